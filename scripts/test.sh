@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit tests and the host test on a
+# release-type build, then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the race tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+JOBS=${JOBS:-$(nproc)}
+LOG_DIR=build/test-logs
+mkdir -p "$LOG_DIR"
+
+run_ctest () {
+    local dir=$1; shift
+    local log="$LOG_DIR/$(basename "$dir").log"
+    # Tests with windows run under a virtual X server.
+    xvfb-run -a -s "-screen 0 1920x1200x24" \
+        ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    # JUCE only prints its assertions; a printed assertion fails the run.
+    if grep -q "JUCE Assertion failure" "$log"; then
+        echo "FAILED: a JUCE assertion was raised (see $log)"
+        return 1
+    fi
+    return "$rc"
+}
+
+echo "== unit and host tests"
+cmake -S . -B build/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_LOG_ASSERTIONS=ON
+cmake --build build/tests -j "$JOBS"
+run_ctest build/tests
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DK417_TESTS_ONLY=ON -DK417_BUILD_BENCHMARKS=OFF \
+      "-DK417_SANITIZE=address;undefined"
+cmake --build build/asan -j "$JOBS" --target k417_unit_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
+
+echo "== race tests under ThreadSanitizer"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_TESTS_ONLY=ON -DK417_BUILD_BENCHMARKS=OFF \
+      -DK417_SANITIZE=thread
+cmake --build build/tsan -j "$JOBS" --target k417_unit_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -R 'Race|Threads'
+
+echo "== all tests passed"

@@ -1,0 +1,73 @@
+#include "dsp/LatencyDelay.h"
+
+LatencyDelay::LatencyDelay (int maximumDelay)
+    : size (juce::jmax (maximumDelay + 1, 4))
+{
+}
+
+void LatencyDelay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    size = juce::jmax (1, (int) spec.sampleRate);
+    const int channels = (int) spec.numChannels;
+    buffer.setSize (channels, size);
+    buffer.clear();
+    writePos.assign ((size_t) channels, 0);
+    readPos.assign ((size_t) channels, 0);
+    delay[0] = delay[1] = 0.0;
+    intDelay[0] = intDelay[1] = 0;
+}
+
+void LatencyDelay::setDelay (double samples, int channel)
+{
+    const double d = samples < 0.0 ? 0.0 : juce::jmin (samples, (double) (size - 1));
+    for (int c = 0; c < 2; ++c)
+    {
+        if (channel == -1 || channel == c)
+        {
+            delay[c] = d;
+            intDelay[c] = (int) d;
+        }
+    }
+}
+
+void LatencyDelay::pushSample (int channel, double value) noexcept
+{
+    auto& w = writePos[(size_t) channel];
+    buffer.setSample (channel, w, value);
+    w = (w + size - 1) % size;
+}
+
+double LatencyDelay::popSample (int channel, double delaySamples) noexcept
+{
+    if (delaySamples >= 0.0)
+        setDelay (delaySamples, channel);
+
+    auto& r = readPos[(size_t) channel];
+    const double result = buffer.getSample (channel, (r + intDelay[juce::jmin (channel, 1)]) % size);
+    r = (r + size - 1) % size;
+    return result;
+}
+
+void LatencyDelay::processBuffer (juce::AudioBuffer<double>& io) noexcept
+{
+    const int channels = juce::jmin (2, io.getNumChannels(), buffer.getNumChannels());
+    const int n = io.getNumSamples();
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* data = io.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            pushSample (c, data[i]);
+            data[i] = popSample (c);
+        }
+    }
+}
+
+void LatencyDelay::reset() noexcept
+{
+    std::fill (writePos.begin(), writePos.end(), 0);
+    std::fill (readPos.begin(), readPos.end(), 0);
+    buffer.clear();
+}

@@ -1,0 +1,525 @@
+#include "processor/PluginProcessor.h"
+#include "processor/GlobalSettings.h"
+#include "processor/Identifiers.h"
+#include "processor/ParameterTexts.h"
+#include "processor/PlatformPaths.h"
+
+namespace
+{
+    using namespace ParameterTexts;
+
+    bool isMonoOrStereo (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    }
+
+    // Parameters whose moves never count as a change of the user's settings.
+    bool isStateNeutral (const juce::String& id)
+    {
+        return id == qx_k417_bypass_b || id == qx_k417_infodump_b || id == qx_k417_gainreduction_val;
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput ("sidechain", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      valueTreeState (*this, &undoManager, juce::Identifier (stateTypeName), createParameterLayout())
+{
+    updateInfoStrings();
+
+    readGlobalSettingsOnce();
+    ioMeterMode.store (GlobalSettings::ioMeterMode.load());
+
+    // Runs on the audio thread when a mode change is applied: it only raises a
+    // flag. The latency timer reports the new latency and repaints the editor
+    // on the message thread (posting a message would allocate and lock here).
+    engine.getCompressor().setModeChangedCallback ([this] (int) { latencyChangePending.store (true); });
+
+    bypassDelay = std::make_unique<LatencyDelay> (48000);
+
+    for (const auto& id : parameterIDs)
+        valueTreeState.addParameterListener (id, this);
+
+    if (! WrapperChecks::isAAX (wrapperType))
+    {
+        presetList.setValueTreeState (&valueTreeState);
+        presetList.setUndoManager (&undoManager);
+        presetList.scanPresetFiles (*this);
+    }
+
+    setUpMeters();
+
+    startTimer (latencyTimer, 30);
+    timerCallback (latencyTimer);
+
+    setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+
+    reportLatencyIfChanged();
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    stopTimer (changeDetectionTimer);
+    stopTimer (meterTimer);
+    stopTimer (latencyTimer);
+    stopTimer (hostGainReductionTimer);
+
+    for (const auto& id : parameterIDs)
+        valueTreeState.removeParameterListener (id, this);
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    auto& s = engine.slots;
+
+    const auto choiceParser = [] (const juce::StringArray& texts)
+    {
+        std::vector<std::pair<juce::String, float>> shown;
+        for (int i = 0; i < texts.size(); ++i)
+            shown.push_back ({ texts[i], (float) i });
+        return numberOrShownText (shown);
+    };
+    const auto switchParser = numberOrShownText ({ { "ON", 1.0f }, { "OFF", 0.0f } });
+
+    addBoolParameter  (layout, qx_k417_infodump_b, "Dump Info", nullptr, blank(), number());
+    addBoolParameter  (layout, qx_k417_bypass_b, "Bypass", &s.bypass, onOff(), switchParser);
+    addBoolParameter  (layout, qx_k417_pflip_b, "Phase Flip", &s.pflip, onOff(), switchParser);
+
+    const juce::StringArray noiseTexts { "OFF", "HALF", "FULL" };
+    addFloatParameter (layout, qx_k417_noise_s, "Noise", &s.noise, 0.0f, 2.0f, 1.0f, 1.0f,
+                       roundedChoice (noiseTexts), choiceParser (noiseTexts));
+    addBoolParameter  (layout, qx_k417_alt_s, "Alt Drv", &s.alt, onOff(), switchParser);
+    addBoolParameter  (layout, qx_k417_air_b, "Mod", &s.air, onOff(), switchParser);
+
+    const juce::StringArray osTexts { "OS :Off", "OS :1", "OS :2", "OS :3" };
+    addFloatParameter (layout, qx_k417_os_s, "OS", &s.os, 0.0f, 3.0f, 1.0f, 1.0f,
+                       roundedChoice (osTexts), choiceParser (osTexts));
+    addFloatParameter (layout, qx_k417_mix_s, "Mix", &s.mix, 0.0f, 100.0f, 1.0f, 1.0f,
+                       generalWithSuffix (" % D"), number());
+    addFloatParameter (layout, qx_k417_out_s, "Output", &s.out, -12.0f, 8.0f, 2.0f, 1.0f,
+                       decimalsWithSuffix (2, " dB"), number());
+    addFloatParameter (layout, qx_k417_pwin_s, "Pro Win", &s.pwin, 0.0f, 5.0f, 1.0f, 1.0f,
+                       truncatedChoice (proWinChoiceTexts), number());
+    addFloatParameter (layout, qx_k417_rls_s, "Release", &s.rls, 40.0f, 400.0f, 0.1f, 1.0f,
+                       decimalsWithSuffix (1, " ms"), number());
+    addFloatParameter (layout, qx_k417_ratio_s, "Ratio", &s.ratio, 0.0f, 5.0f, 1.0f, 1.0f,
+                       truncatedChoice (ratioChoiceTexts), choiceParser (ratioChoiceTexts));
+    addFloatParameter (layout, qx_k417_vth_s, "Vth", &s.vth, -25.0f, 10.0f, 5.0f, 1.0f,
+                       decimalsWithSuffix (2, {}), number());
+    addFloatParameter (layout, qx_k417_sc_s, "SC", &s.sc, 0.0f, 200.0f, 1.0f, 1.0f,
+                       generalWithSuffix ({}), number());
+    addFloatParameter (layout, qx_k417_scmode_s, "SC Mode", &s.scmode, 0.0f, 1.0f, 1.0f, 1.0f,
+                       threshold (0.5f, "FF", "FB"), numberOrShownText ({ { "FF", 0.0f }, { "FB", 1.0f } }));
+    addFloatParameter (layout, qx_k417_scext_b, "SC Ext", &s.scext, 0.0f, 1.0f, 1.0f, 1.0f,
+                       threshold (0.5f, "INT", "EXT"), numberOrShownText ({ { "INT", 0.0f }, { "EXT", 1.0f } }));
+    addFloatParameter (layout, qx_k417_link_s, "Link", &s.link, 0.0f, 100.0f, 0.1f, 1.0f,
+                       decimalsWithSuffix (1, " %", false), number());
+    addFloatParameter (layout, qx_k417_drvamt_s, "Drive Amt", &s.drvamt, 0.0f, 100.0f, 0.01f, 1.0f,
+                       generalWithSuffix (" %"), number());
+    addFloatParameter (layout, qx_k417_stckdrv_s, "Stock&Drive", &s.stckdrv, 0.0f, 1.0f, 1.0f, 1.0f,
+                       threshold (0.5f, "Stock", "Drive", true), numberOrShownText ({ { "Stock", 0.0f }, { "Drive", 1.0f } }));
+    addFloatParameter (layout, qx_k417_inout_s, "Trim In", &s.inout, -24.0f, 12.0f, 0.01f, 1.7f,
+                       decimalsWithSuffix (2, " dB"), number());
+    addFloatParameter (layout, qx_k417_trimout_s, "Trim Out", &s.trimout, -24.0f, 12.0f, 0.01f, 1.7f,
+                       decimalsWithSuffix (2, " dB"), number());
+
+    const auto metaSwitch = [&] (const juce::String& id, const juce::String& name, bool def,
+                                 const juce::String& onText, const juce::String& offText)
+    {
+        parameterIDs.add (id);
+        layout.add (std::make_unique<juce::AudioParameterBool> (
+            juce::ParameterID { id, 1 }, name, def,
+            juce::AudioParameterBoolAttributes()
+                .withAutomatable (false)
+                .withMeta (true)
+                .withStringFromValueFunction ([onText, offText] (bool v, int) { return v ? onText : offText; })
+                .withValueFromStringFunction (boolParser (onText, offText))));
+    };
+    metaSwitch (qx_k417_match_b, "Match", false, "ON", "OFF");
+    metaSwitch (qx_k417_gmmode_b, "GM Mode", true, "Transient", "Sustained");
+
+    wrapperName = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
+
+    if (WrapperChecks::reportsHostGainReduction (wrapperType))
+        addFloatParameter (layout, qx_k417_gainreduction_val, "Gain Reduction", nullptr, 0.0f, 1.0f, 0.001f, 1.0f, {}, {});
+
+    return layout;
+}
+
+void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                        const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
+                                        std::function<juce::String (float, int)> toText,
+                                        std::function<float (const juce::String&)> fromText)
+{
+    parameterIDs.add (id);
+
+    const float def = slot != nullptr ? slot->load() : 0.0f;
+    auto attributes = juce::AudioParameterBoolAttributes()
+        .withStringFromValueFunction ([toText] (bool v, int maxLen) { return toText (v ? 1.0f : 0.0f, maxLen); })
+        .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) != 0.0f; });
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def != 0.0f, attributes));
+}
+
+void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                         const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
+                                         float start, float end, float interval, float skew,
+                                         std::function<juce::String (float, int)> toText,
+                                         std::function<float (const juce::String&)> fromText)
+{
+    parameterIDs.add (id);
+
+    auto attributes = juce::AudioParameterFloatAttributes()
+        .withCategory (juce::AudioProcessorParameter::genericParameter)
+        .withStringFromValueFunction (std::move (toText))
+        .withValueFromStringFunction (std::move (fromText));
+
+    if (id == qx_k417_gainreduction_val)
+        attributes = juce::AudioParameterFloatAttributes()
+            .withLabel ({})
+            .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
+            .withAutomatable (false);
+
+    const float def = slot != nullptr ? slot->load() : 0.0f;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                             juce::NormalisableRange<float> (start, end, interval, skew),
+                                                             def, attributes));
+}
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const
+{
+    return "K417 VRT Tavro";
+}
+
+juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
+{
+    return valueTreeState.getParameter (qx_k417_bypass_b);
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (! isMonoOrStereo (out))
+        return false;
+
+    if (layouts.inputBuses.size() < 2 || ! isMonoOrStereo (layouts.getChannelSet (true, 1)))
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+int32_t PluginProcessor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    return getVST3ClientExtensions()->queryIEditController (iid, obj);
+}
+
+void PluginProcessor::updateInfoStrings()
+{
+    wrapperName = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
+    osName = juce::SystemStats::getOperatingSystemName();
+}
+
+//==============================================================================
+void PluginProcessor::parameterChanged (const juce::String& id, float)
+{
+    // May run on the audio thread: the timer-0 check reads an atomic mirror
+    // (MultiTimer::isTimerRunning takes a lock).
+    if (changeDetectionRunning.load() && ! isStateNeutral (id))
+        stateModified.store (true);
+
+    if (auto* value = valueTreeState.getRawParameterValue (id))
+        engine.setParameter (id, value->load());
+}
+
+void PluginProcessor::startChangeDetection()
+{
+    changeDetectionRunning.store (true);
+    startTimer (changeDetectionTimer, 1000);
+}
+
+void PluginProcessor::stopChangeDetection()
+{
+    stopTimer (changeDetectionTimer);
+    changeDetectionRunning.store (false);
+}
+
+void PluginProcessor::timerCallback (int timerID)
+{
+    switch (timerID)
+    {
+        case latencyTimer:
+            if (latencyChangePending.exchange (false))
+                handleLatencyChange();
+            else
+                reportLatencyIfChanged();
+            // Every state edit goes into the undo manager and nothing undoes it;
+            // a new transaction now and then lets JUCE's limits trim the history.
+            undoManager.beginNewTransaction();
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void PluginProcessor::reportLatencyIfChanged()
+{
+    const int latency = engine.getLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void PluginProcessor::handleLatencyChange()
+{
+    reportLatencyIfChanged();
+
+    if (auto* editor = getActiveEditor())
+        editor->repaint();
+}
+
+//==============================================================================
+void PluginProcessor::setUpMeters()
+{
+}
+
+void PluginProcessor::resetMetersForEmptyBlock()
+{
+}
+
+//==============================================================================
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlock)
+{
+    const auto* input = getBus (true, 0);
+    preparedSpec = { sampleRate, (juce::uint32) juce::jmax (0, maximumBlock),
+                     (juce::uint32) (input != nullptr ? input->getNumberOfChannels() : 0) };
+
+    setUpMeters();
+    startTimer (meterTimer, 50);
+    if (WrapperChecks::reportsHostGainReduction (wrapperType))
+        startTimer (hostGainReductionTimer, 50);
+
+    engine.prepare (preparedSpec);
+
+    workBuffer.setSize ((int) preparedSpec.numChannels, maximumBlock);
+    keyBuffer.setSize ((int) preparedSpec.numChannels, maximumBlock);
+
+    bypassDelay = std::make_unique<LatencyDelay> ((int) sampleRate);
+    bypassDelay->prepare (preparedSpec);
+    bypassDelay->setDelay (0, -1);
+
+    reportLatencyIfChanged();
+
+    // The freshly prepared engine gets every current value. The values go
+    // straight to the engine, not through parameterChanged, so that a host's
+    // re-preparation never counts as a change of the user's settings.
+    for (const auto& id : parameterIDs)
+        if (auto* value = valueTreeState.getRawParameterValue (id))
+            engine.setParameter (id, value->load());
+}
+
+template <typename Sample>
+void PluginProcessor::assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuffer, int mainChannels, int numSamples)
+{
+    const auto sidechain = getBusBuffer (const_cast<juce::AudioBuffer<Sample>&> (hostBuffer), true, 1);
+    keyBuffer.setSize (mainChannels, numSamples, false, false, true);
+
+    const int scChannels = sidechain.getNumChannels();
+    for (int ch = 0; ch < mainChannels; ++ch)
+    {
+        auto* dst = keyBuffer.getWritePointer (ch);
+        if (scChannels == 0)
+        {
+            // No sidechain channels: the engine keys from its own input.
+            if constexpr (std::is_same_v<Sample, double>)
+                std::copy_n (hostBuffer.getReadPointer (ch), numSamples, dst);
+            else
+                std::copy_n (workBuffer.getReadPointer (ch), numSamples, dst);
+        }
+        else
+        {
+            const auto* src = sidechain.getReadPointer (juce::jmin (ch, scChannels - 1));
+            for (int i = 0; i < numSamples; ++i)
+                dst[i] = (double) src[i];
+        }
+    }
+}
+
+void PluginProcessor::processMain (juce::AudioBuffer<double>& main, bool withKey)
+{
+    engine.process (main, withKey ? &keyBuffer : nullptr);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    if (n < 1)
+    {
+        resetMetersForEmptyBlock();
+        return;
+    }
+
+    auto main = getBusBuffer (buffer, true, 0);
+    const bool withKey = engine.slots.scext.load() > 0.5f;
+    if (withKey)
+        assembleKeyFrom (buffer, main.getNumChannels(), n);
+
+    processMain (main, withKey);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    if (n < 1)
+    {
+        resetMetersForEmptyBlock();
+        return;
+    }
+
+    const auto mainIn = getBusBuffer (buffer, true, 0);
+    const int channels = mainIn.getNumChannels();
+    workBuffer.setSize (channels, n, false, false, true);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* src = mainIn.getReadPointer (ch);
+        auto* dst = workBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            dst[i] = (double) src[i];
+    }
+
+    const bool withKey = engine.slots.scext.load() > 0.5f;
+    if (withKey)
+        assembleKeyFrom (buffer, channels, n);
+
+    processMain (workBuffer, withKey);
+
+    auto mainOut = getBusBuffer (buffer, false, 0);
+    const int outChannels = juce::jmin (mainOut.getNumChannels(), workBuffer.getNumChannels());
+    for (int ch = 0; ch < outChannels; ++ch)
+    {
+        const auto* src = workBuffer.getReadPointer (ch);
+        auto* dst = mainOut.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            dst[i] = (float) src[i];
+    }
+}
+
+// Bypassed blocks are delayed by the reported latency so that switching
+// between processed and bypassed blocks keeps the timing. Only the main bus
+// runs through the delay: with a mono main bus, channel 1 of the host buffer
+// is the sidechain.
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    if (buffer.getNumSamples() < 1)
+        return;
+
+    const int latency = engine.getLatencySamples();
+    if (latency < 1 || bypassDelay == nullptr)
+        return;
+
+    auto main = getBusBuffer (buffer, true, 0);
+    bypassDelay->setDelay (latency, -1);
+    bypassDelay->processBuffer (main);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    if (n < 1)
+        return;
+
+    auto main = getBusBuffer (buffer, true, 0);
+    const int channels = main.getNumChannels();
+    workBuffer.setSize (channels, n, false, false, true);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* src = main.getReadPointer (ch);
+        auto* dst = workBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            dst[i] = (double) src[i];
+    }
+
+    processBlockBypassed (workBuffer, midi);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* src = workBuffer.getReadPointer (ch);
+        auto* dst = main.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            dst[i] = (float) src[i];
+    }
+}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = valueTreeState.copyState();
+    state.setProperty (qx_k417_iometermode_inst, ioMeterMode.load(), nullptr);
+    state.setProperty (qx_k417_vuspeed_inst, vuSpeed.load(), nullptr);
+    if (auto xml = state.createXml())
+    {
+        if (auto* gr = xml->getChildByAttribute (idPropertyName, qx_k417_gainreduction_val))
+            xml->removeChildElement (gr, true);
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void PluginProcessor::copyStateToMemory (juce::MemoryBlock& destData)
+{
+    auto state = valueTreeState.copyState();
+    if (auto xml = state.createXml())
+    {
+        if (auto* gr = xml->getChildByAttribute (idPropertyName, qx_k417_gainreduction_val))
+            xml->removeChildElement (gr, true);
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.hasProperty (qx_k417_iometermode_inst))
+    {
+        ioMeterMode.store ((int) tree.getProperty (qx_k417_iometermode_inst) == 2 ? 2 : 1);
+        tree.removeProperty (qx_k417_iometermode_inst, nullptr);
+    }
+    if (tree.hasProperty (qx_k417_vuspeed_inst))
+    {
+        const int v = tree.getProperty (qx_k417_vuspeed_inst);
+        vuSpeed.store (v >= -100 && v <= 100 ? v : 0);
+        tree.removeProperty (qx_k417_vuspeed_inst, nullptr);
+    }
+
+    valueTreeState.replaceState (tree);
+    undoManager.clearUndoHistory();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <memory>
+
+#include "dsp/LatencyDelay.h"
+#include "dsp/SubProcessor.h"
+#include "presets/PresetList.h"
+#include "processor/ZAVGainReductionExtension.h"
+
+// The processor a host's wrapper creates for every instance of the plug-in.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::MultiTimer,
+                        public juce::VST3ClientExtensions
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // JUCE 7.0.5's VST3 wrapper finds extensions by casting the processor to
+    // juce::VST3ClientExtensions; the processor forwards to its extension member.
+    juce::VST3ClientExtensions* getVST3ClientExtensions() { return &gainReductionExtension; }
+    int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback (int timerID) override;
+
+    //==============================================================================
+    void setParameterFlag (const juce::String& parameterID, int value) { engine.setParameterFlag (parameterID, value); }
+    bool getParameterFlag (const juce::String& parameterID) const    { return engine.getParameterFlag (parameterID); }
+    void updateInfoStrings();
+    void handleLatencyChange();
+
+    // Unsaved-changes detection (timer 0), started and stopped by the preset manager.
+    void startChangeDetection();
+    void stopChangeDetection();
+    bool isChangeDetectionRunning() const noexcept { return changeDetectionRunning.load(); }
+
+    // State (bytes and entries).
+    void copyStateToMemory (juce::MemoryBlock& destData);
+
+    // Meters.
+    void setUpMeters();
+
+    SubProcessor& getEngine() noexcept { return engine; }
+    const juce::Array<juce::String>& getParameterIDs() const noexcept { return parameterIDs; }
+
+    //==============================================================================
+    // Fields, in declaration order; public where the editor and the browser use them.
+    std::atomic<int> ioMeterMode { 1 };
+    std::atomic<int> vuSpeed { 0 };
+
+private:
+    SubProcessor engine { "main" };
+    juce::Array<juce::String> parameterIDs;
+
+public:
+    juce::String wrapperName;
+    juce::String osName;
+    juce::String previousVersion;
+    ZAVGainReductionExtension gainReductionExtension;
+    PresetList presetList;
+    std::atomic<bool> stateModified { false };
+    juce::MemoryBlock aBlock, bBlock;
+    bool abFlag = false;
+
+private:
+    juce::AudioBuffer<double> workBuffer;
+    juce::AudioBuffer<double> keyBuffer;
+    std::unique_ptr<LatencyDelay> bypassDelay;
+
+public:
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    bool hostNotify = false;
+    juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
+    bool redDot = false;
+
+    // Timer ids.
+    static constexpr int changeDetectionTimer = 0;
+    static constexpr int meterTimer = 4;
+    static constexpr int latencyTimer = 7;
+    static constexpr int hostGainReductionTimer = 13;
+
+private:
+    static BusesProperties makeBuses();
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                           const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
+                           std::function<juce::String (float, int)> toText,
+                           std::function<float (const juce::String&)> fromText);
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                            const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
+                            float start, float end, float interval, float skew,
+                            std::function<juce::String (float, int)> toText,
+                            std::function<float (const juce::String&)> fromText);
+
+    void reportLatencyIfChanged();
+    template <typename Sample>
+    void assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuffer, int mainChannels, int numSamples);
+    void processMain (juce::AudioBuffer<double>& main, bool withKey);
+    void resetMetersForEmptyBlock();
+
+    // Mirrors of state that the audio thread must read without a lock.
+    std::atomic<bool> changeDetectionRunning { false };
+    std::atomic<bool> latencyChangePending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

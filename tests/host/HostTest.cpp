@@ -1,0 +1,187 @@
+// Loads the built VST3 bundle through JUCE's own VST3 hosting, as a DAW does,
+// and drives it: identity, buses, parameters, state, audio.
+
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <cmath>
+
+namespace
+{
+    juce::File bundle()
+    {
+        // The binary sits in <bundle>/Contents/x86_64-linux.
+        return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle().getFullPathName());
+        if (found.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    class HostTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+            plugin = load();
+            ASSERT_NE (plugin, nullptr);
+        }
+
+        void TearDown() override { plugin.reset(); }
+
+        juce::AudioProcessorParameter* param (const juce::String& name)
+        {
+            for (auto* p : plugin->getParameters())
+                if (p->getName (100) == name)
+                    return p;
+            return nullptr;
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+
+    struct ParamRow { const char* name; const char* defaultText; };
+}
+
+TEST_F (HostTest, IdentityAsTheHostSeesIt)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    const auto& d = *found[0];
+    EXPECT_EQ (d.name, "K417 VRT Tavro");
+    EXPECT_EQ (d.manufacturerName, "Quorix");
+    EXPECT_EQ (d.version, "1.0.12");
+    EXPECT_TRUE (d.category.contains ("Fx"));
+    EXPECT_TRUE (d.category.contains ("Dynamics"));
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (plugin->getName(), "K417 VRT Tavro");
+}
+
+TEST_F (HostTest, ThreeBusesStereoByDefault)
+{
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (true, 1)->getName(), "sidechain");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getBus (true, 1)->getNumberOfChannels(), 2);
+}
+
+TEST_F (HostTest, TwentyFourParametersInOrderWithDefaults)
+{
+    const ParamRow rows[] = {
+        { "Dump Info", " " }, { "Bypass", "OFF" }, { "Phase Flip", "OFF" }, { "Noise", "OFF" },
+        { "Alt Drv", "OFF" }, { "Mod", "OFF" }, { "OS", "OS :Off" }, { "Mix", "0 % D" },
+        { "Output", "0.00 dB" }, { "Pro Win", "75" }, { "Release", "40.0 ms" }, { "Ratio", "Linear" },
+        { "Vth", "10.00" }, { "SC", "0" }, { "SC Mode", "FB" }, { "SC Ext", "INT" },
+        { "Link", "100.0 %" }, { "Drive Amt", "0 %" }, { "Stock&Drive", "Stock" }, { "Trim In", "0.00 dB" },
+        { "Trim Out", "0.00 dB" }, { "Match", "OFF" }, { "GM Mode", "Transient" }, { "Gain Reduction", nullptr },
+    };
+
+    // JUCE's VST3 client adds no parameters of its own here: no programs, no MIDI.
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 24);
+    for (int i = 0; i < 24; ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        EXPECT_EQ (params[i]->getName (100), rows[i].name);
+        if (rows[i].defaultText != nullptr)
+            EXPECT_EQ (params[i]->getCurrentValueAsText(), rows[i].defaultText);
+    }
+
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+}
+
+TEST_F (HostTest, StateRoundTripIntoASecondInstance)
+{
+    param ("Ratio")->setValueNotifyingHost (0.4f); // "5:1"
+    param ("Release")->setValueNotifyingHost (0.5f);
+    param ("Trim In")->setValueNotifyingHost (0.25f);
+    param ("Noise")->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock chunk;
+    plugin->getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 8u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const auto& a = plugin->getParameters();
+    const auto& b = second->getParameters();
+    ASSERT_EQ (a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_EQ (a[i]->getCurrentValueAsText(), b[i]->getCurrentValueAsText()) << a[i]->getName (100);
+}
+
+TEST_F (HostTest, PlaysAudioInSingleAndDoublePrecision)
+{
+    for (const bool doublePrecision : { false, true })
+    {
+        SCOPED_TRACE (doublePrecision ? "double" : "float");
+        if (doublePrecision)
+        {
+            ASSERT_TRUE (plugin->supportsDoublePrecisionProcessing());
+            plugin->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+        }
+        else
+        {
+            plugin->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+        }
+
+        plugin->prepareToPlay (48000.0, 512);
+        juce::MidiBuffer midi;
+        double energy = 0.0;
+        bool finite = true;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            auto run = [&] (auto& buffer)
+            {
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, (ch < 2 ? 0.25 : 0.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * 512 + i) / 48000.0));
+                plugin->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        const double v = buffer.getSample (ch, i);
+                        finite = finite && std::isfinite (v);
+                        energy += v * v;
+                    }
+            };
+
+            if (doublePrecision)
+            {
+                juce::AudioBuffer<double> buffer (4, 512);
+                run (buffer);
+            }
+            else
+            {
+                juce::AudioBuffer<float> buffer (4, 512);
+                run (buffer);
+            }
+        }
+
+        plugin->releaseResources();
+        EXPECT_TRUE (finite);
+        EXPECT_GT (energy, 1.0);
+    }
+}
