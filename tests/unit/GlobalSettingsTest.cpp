@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorFactory.h"
+#include "TestEnvironment.h"
+#include "processor/GlobalSettings.h"
+
+namespace
+{
+    void writeSettings (const juce::String& xml)
+    {
+        auto f = GlobalSettings::getSettingsFile();
+        ASSERT_TRUE (f.getParentDirectory().createDirectory());
+        ASSERT_TRUE (f.replaceWithText (xml));
+    }
+
+    juce::String settingsXml (const juce::String& mode, const juce::String& tooltip)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+               "  <VALUE name=\"iometer_mode\" val=\"" + mode + "\"/>\n"
+               "  <VALUE name=\"tooltip_on\" val=\"" + tooltip + "\"/>\n</PROPERTIES>\n";
+    }
+
+    struct GlobalSettingsTest : ::testing::Test
+    {
+        void SetUp() override { TestEnvironment::wipeHome(); }
+        void TearDown() override
+        {
+            TestEnvironment::wipeHome();
+            GlobalSettings::ioMeterMode = 1;
+            GlobalSettings::helpBarOn = 0;
+        }
+    };
+}
+
+TEST_F (GlobalSettingsTest, FileLivesInTheUsersConfigFolder)
+{
+    const auto f = GlobalSettings::getSettingsFile();
+    EXPECT_EQ (f.getFileName(), "K417 VRT Tavro_Globals.settings");
+    EXPECT_EQ (f.getParentDirectory().getFileName(), "Settings");
+    EXPECT_EQ (f.getParentDirectory().getParentDirectory().getFileName(), "K417 VRT Tavro");
+    EXPECT_EQ (f.getParentDirectory().getParentDirectory().getParentDirectory().getFileName(), "Quorix");
+    EXPECT_TRUE (f.isAChildOf (TestEnvironment::getHome().getChildFile (".config")));
+
+    const auto o = makeGlobalSettingsOptions();
+    EXPECT_EQ (o.millisecondsBeforeSaving, 200);
+    EXPECT_EQ (o.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_FALSE (o.commonToAllUsers);
+}
+
+TEST_F (GlobalSettingsTest, ReadingTable)
+{
+    struct Case { const char* xml; int mode, tooltip; };
+    const Case cases[] = {
+        { nullptr, 1, 0 },
+        { "2|1", 2, 1 },
+        { "1|0", 1, 0 },
+        { "3|-1", 1, 0 },
+        { "0|2", 1, 0 },
+        { "abc|xyz", 1, 0 },
+        { "garbage", 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        TestEnvironment::wipeHome();
+        if (c.xml != nullptr)
+        {
+            const juce::String spec (c.xml);
+            if (spec.contains ("|"))
+                writeSettings (settingsXml (spec.upToFirstOccurrenceOf ("|", false, false), spec.fromFirstOccurrenceOf ("|", false, false)));
+            else
+                writeSettings ("not xml at all <<<");
+        }
+        GlobalSettings::ioMeterMode = 99;
+        GlobalSettings::helpBarOn = 99;
+        GlobalSettings::readFromFile();
+        EXPECT_EQ (GlobalSettings::ioMeterMode.load(), c.mode) << (c.xml ? c.xml : "no file");
+        EXPECT_EQ (GlobalSettings::helpBarOn.load(), c.tooltip) << (c.xml ? c.xml : "no file");
+    }
+}
+
+TEST_F (GlobalSettingsTest, ReadingWritesNothing)
+{
+    GlobalSettings::readFromFile();
+    EXPECT_FALSE (GlobalSettings::getSettingsFile().exists());
+    auto p = makeProcessor();
+    EXPECT_FALSE (GlobalSettings::getSettingsFile().exists());
+}
+
+TEST_F (GlobalSettingsTest, SwitchesWriteAtOnceAndSurviveARead)
+{
+    EXPECT_EQ (GlobalSettings::toggleHelpBar(), 1);
+    GlobalSettings::writeIoMeterMode (2);
+    ASSERT_TRUE (GlobalSettings::getSettingsFile().existsAsFile());
+
+    GlobalSettings::ioMeterMode = 1;
+    GlobalSettings::helpBarOn = 0;
+    GlobalSettings::readFromFile();
+    EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
+    EXPECT_EQ (GlobalSettings::helpBarOn.load(), 1);
+
+    EXPECT_EQ (GlobalSettings::toggleHelpBar(), 0);
+    GlobalSettings::helpBarOn = 5;
+    EXPECT_EQ (GlobalSettings::toggleHelpBar(), 0) << "any other value negates to 0";
+}
+
+TEST_F (GlobalSettingsTest, DeletedFileIsWrittenAgainByTheNextSwitch)
+{
+    GlobalSettings::writeIoMeterMode (2);
+    ASSERT_TRUE (GlobalSettings::getSettingsFile().deleteFile());
+    EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
+    GlobalSettings::toggleHelpBar();
+    EXPECT_TRUE (GlobalSettings::getSettingsFile().existsAsFile());
+}
+
+TEST_F (GlobalSettingsTest, UnwritableFolderKeepsTheProcessValues)
+{
+    // A plain file where the settings folder should be makes every write fail.
+    auto folder = GlobalSettings::getSettingsFile().getParentDirectory();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    GlobalSettings::writeIoMeterMode (2);
+    EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
+    EXPECT_TRUE (folder.existsAsFile());
+    EXPECT_EQ (folder.loadFileAsString(), "in the way");
+}
+
+TEST_F (GlobalSettingsTest, ReadOncePerProcess)
+{
+    auto first = makeProcessor();
+    const int modeAtFirstRead = GlobalSettings::ioMeterMode.load();
+
+    // A later change of the file is not read again by later instances.
+    writeSettings (settingsXml (modeAtFirstRead == 2 ? "1" : "2", "1"));
+    auto second = makeProcessor();
+    EXPECT_EQ (second->ioMeterMode.load(), modeAtFirstRead);
+
+    // Switching the face process-wide is what later instances start with.
+    GlobalSettings::writeIoMeterMode (2);
+    auto third = makeProcessor();
+    EXPECT_EQ (third->ioMeterMode.load(), 2);
+    EXPECT_EQ (first->ioMeterMode.load(), modeAtFirstRead);
+}
