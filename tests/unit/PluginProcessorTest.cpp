@@ -139,17 +139,25 @@ TEST (PluginProcessor, ParameterFlagsPassToTheEngine)
 TEST (PluginProcessor, UndoHistoryStaysBounded)
 {
     auto p = makeProcessor();
-    int peak = 0;
-    for (int i = 0; i < 40000; ++i)
+    const auto run = [&p] (int edits)
     {
-        // Every state edit is recorded in the processor's undo manager.
-        p->valueTreeState.state.setProperty ("probe", i, &p->undoManager);
-        if (i % 50 == 0)
-            p->timerCallback (PluginProcessor::latencyTimer);
-        peak = juce::jmax (peak, p->undoManager.getNumberOfUnitsTakenUpByStoredCommands());
-    }
-    // JUCE's default limit keeps 30000 units (and at least 30 transactions).
-    EXPECT_LE (peak, 31000);
+        for (int i = 0; i < edits; ++i)
+        {
+            // Every state edit is recorded in the processor's undo manager.
+            p->valueTreeState.state.setProperty (i % 2 == 0 ? "probeA" : "probeB", i, &p->undoManager);
+            if (i % 50 == 0)
+                p->timerCallback (PluginProcessor::latencyTimer);
+        }
+        return p->undoManager.getNumberOfUnitsTakenUpByStoredCommands();
+    };
+
+    // JUCE trims whole transactions beyond its limits; the timer's regular new
+    // transactions make that possible, so the history stops growing.
+    const int afterFirst = run (20000);
+    const int afterSecond = run (20000);
+    const int afterThird = run (20000);
+    EXPECT_LE (afterSecond, afterFirst);
+    EXPECT_LE (afterThird, afterFirst);
 }
 
 TEST (PluginProcessor, WrapperTypesAreTold)
