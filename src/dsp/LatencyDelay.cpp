@@ -33,6 +33,9 @@ void LatencyDelay::setDelay (double samples, int channel)
 
 void LatencyDelay::pushSample (int channel, double value) noexcept
 {
+    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()))
+        return;
+
     auto& w = writePos[(size_t) channel];
     buffer.setSample (channel, w, value);
     w = (w + size - 1) % size;
@@ -42,6 +45,10 @@ double LatencyDelay::popSample (int channel, double delaySamples) noexcept
 {
     if (delaySamples >= 0.0)
         setDelay (delaySamples, channel);
+
+    // A channel the line was not prepared for has no storage.
+    if (! juce::isPositiveAndBelow (channel, buffer.getNumChannels()))
+        return 0.0;
 
     auto& r = readPos[(size_t) channel];
     const double result = buffer.getSample (channel, (r + intDelay[juce::jmin (channel, 1)]) % size);
