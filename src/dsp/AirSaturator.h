@@ -1,17 +1,94 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
+#include <memory>
+#include <vector>
 
-// Input saturator with air shelf (placeholder: passes audio through with no
-// latency until the real stage lands; the interface is final).
+#include "dsp/Biquad.h"
+
+// Input saturator with air shelf, the first colouring stage of the wet chain.
+//
+// The signal is driven by 4 and soft-clipped with a drive that follows its
+// low-frequency envelope; only the part of the clipping error above 4 kHz is
+// added back, the result is scaled back by 1/4, and a 3.5 kHz high shelf (the
+// "air") is faded in as the envelope rises. The stage always runs 8x
+// oversampled with linear-phase half-band filters; their latency is part of
+// the plug-in's latency.
+//
+// setShelfGain() may be called from any thread: it stores the gain atomically
+// and raises the update flag; the redesign happens on the audio thread at the
+// start of the next block.
 class AirSaturator
 {
 public:
-    AirSaturator() = default;
+    AirSaturator();
 
-    void prepare (double, int, int) {}
-    void setShelfGain (double) {}
-    void processBuffer (juce::AudioBuffer<double>&) {}
-    int getLatencySamples() const noexcept { return 0; }
-    void reset() {}
+    // Message thread; allocates (oversampler, channel states).
+    void prepare (double rate, int maximumBlock, int channels);
+
+    void setShelfGain (double gainDb) noexcept;
+
+    // A rate <= 0 means the base rate. Redesigns when the rate changes.
+    void setRate (double rate) noexcept;
+    void updateCoefficients() noexcept;
+
+    // The whole stage on a buffer, in place: up-sample, process, down-sample.
+    // Blocks longer than prepared are run in prepared-size pieces.
+    void processBuffer (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // The per-sample algorithm at the processing rate, in place.
+    void process (juce::dsp::AudioBlock<double>& block) noexcept;
+
+    int getLatencySamples() const noexcept;
+    void reset() noexcept;
+
+    // Message thread; allocates.
+    void rebuildOversampler();
+
+    double getProcessingRate() const noexcept { return processingRate; }
+    const BiquadCoefficients& getShelfCoefficients() const noexcept { return shelf; }
+    const BiquadCoefficients& getHighPassCoefficients() const noexcept { return highPass; }
+
+private:
+    struct ChannelState
+    {
+        double follower = 0.0, envelope = 0.0;
+        BiquadState highPass, shelf;
+    };
+
+    void processChunk (juce::dsp::AudioBlock<double>& block) noexcept;
+
+    double baseRate = 44100.0;
+    int maximumBlock = 512;
+    int channelCount = 2;
+
+    double processingRate = 44100.0;
+
+    double drive = 4.0;
+    double errorWeight = 1.4;
+    std::atomic<double> shelfGainDb { 3.18 };
+    bool shelfBlendOn = true;
+    double thresholdOffsetDb = -18.0;
+
+    // Nothing changes these: the stage always runs at 8x.
+    bool oversamplingOn = true;
+    int oversamplingFactor = 8;
+
+    double followerFrequency = 20.0, attackTime = 0.2, releaseTime = 0.25;
+    double envelopeScale = 80.0, driveCeiling = 4.0;
+    double highPassFrequency = 4000.0, shelfFrequency = 3500.0;
+
+    double followerCoefficient = 0.0, attackCoefficient = 0.0, releaseCoefficient = 0.0;
+    double blendThreshold = 0.006;
+
+    BiquadCoefficients highPass, shelf;
+
+    std::atomic<bool> coefficientsNeedUpdate { true };
+
+    std::vector<ChannelState> states;
+
+    std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirSaturator)
 };

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "dsp/AirSaturator.h"
+
+namespace
+{
+    constexpr double pi = 3.141592653589793238462643383279502884;
+
+    // Runs a mono signal through the stage (all channels get the same input)
+    // in blocks of the given size and returns channel 0.
+    std::vector<double> run (AirSaturator& sat, const std::vector<double>& input, int channels, int blockSize)
+    {
+        std::vector<double> out (input.size());
+        juce::AudioBuffer<double> buffer (channels, blockSize);
+
+        for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+        {
+            const int n = (int) std::min<size_t> ((size_t) blockSize, input.size() - start);
+            buffer.setSize (channels, n, false, false, true);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, input[start + (size_t) i]);
+
+            sat.processBuffer (buffer);
+
+            for (int i = 0; i < n; ++i)
+                out[start + (size_t) i] = buffer.getSample (0, i);
+        }
+
+        return out;
+    }
+
+    std::vector<double> sine (double amplitude, double frequency, double rate, int length, double offset = 0.0)
+    {
+        std::vector<double> x ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            x[(size_t) i] = offset + amplitude * std::sin (2.0 * pi * frequency * i / rate);
+        return x;
+    }
+
+    // Amplitude of one frequency over [start, start + length), by correlation.
+    double toneAmplitude (const std::vector<double>& y, double frequency, double rate, int start, int length)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = start; i < start + length; ++i)
+        {
+            const double w = 2.0 * pi * frequency * i / rate;
+            re += y[(size_t) i] * std::cos (w);
+            im += y[(size_t) i] * std::sin (w);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / length;
+    }
+
+    double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+    double magnitudeDb (const BiquadCoefficients& c, double frequency, double rate)
+    {
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * frequency / rate);
+        const auto h = (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
+        return toDb (std::abs (h));
+    }
+
+    bool isStable (const BiquadCoefficients& c)
+    {
+        // Both poles of z^2 + a1 z + a2 inside the unit circle.
+        return std::abs (c.a2) < 1.0 && std::abs (c.a1) < 1.0 + c.a2;
+    }
+
+    bool isFinite (const BiquadCoefficients& c)
+    {
+        return std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2)
+            && std::isfinite (c.a1) && std::isfinite (c.a2);
+    }
+
+    AirSaturator& prepared (AirSaturator& sat, double rate, int block, int channels, double shelfDb)
+    {
+        sat.prepare (rate, block, channels);
+        sat.setShelfGain (shelfDb);
+        return sat;
+    }
+}
+
+TEST (AirSaturatorTest, ImpulsePeaksAtReportedLatencyAtEveryRate)
+{
+    // The linear-phase chain must be compensated exactly, or the dry path and
+    // an external key drift against the wet signal.
+    juce::dsp::Oversampling<double> reference (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+    reference.initProcessing (256);
+    const int expected = juce::roundToInt (reference.getLatencyInSamples());
+
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        AirSaturator sat;
+        prepared (sat, rate, 256, 2, 0.4);
+
+        const int latency = sat.getLatencySamples();
+        EXPECT_EQ (latency, expected) << rate;
+        EXPECT_GT (latency, 0);
+
+        std::vector<double> impulse (1024, 0.0);
+        impulse[3] = 1e-3;
+        const auto y = run (sat, impulse, 2, 256);
+
+        size_t peak = 0;
+        for (size_t i = 0; i < y.size(); ++i)
+            if (std::abs (y[i]) > std::abs (y[peak]))
+                peak = i;
+
+        EXPECT_EQ ((int) peak, 3 + latency) << rate;
+        EXPECT_NEAR (y[peak], 1e-3, 2e-4) << rate;
+    }
+}
+
+TEST (AirSaturatorTest, SilenceInSilenceOut)
+{
+    AirSaturator sat;
+    prepared (sat, 48000.0, 512, 2, 1.2);
+    const auto y = run (sat, std::vector<double> (4096, 0.0), 2, 512);
+
+    for (double v : y)
+        ASSERT_EQ (v, 0.0);
+}
+
+TEST (AirSaturatorTest, QuietSinePassesAtUnityGain)
+{
+    // With no envelope the clip drive is tiny, the error vanishes and the
+    // shelf is blended out: apart from the oversampling filters' passband
+    // ripple (measured on a plain up/down round trip) the stage is transparent.
+    const double rate = 48000.0;
+    const int length = 48000;
+
+    for (double frequency : { 100.0, 1000.0, 5000.0, 12000.0, 20000.0 })
+    {
+        const auto x = sine (1e-4, frequency, rate, length);
+
+        AirSaturator sat;
+        prepared (sat, rate, 512, 2, 1.2);
+        const auto y = run (sat, x, 2, 512);
+
+        juce::dsp::Oversampling<double> roundTrip (1, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+        roundTrip.initProcessing ((size_t) length);
+        auto z = x;
+        double* channels[] = { z.data() };
+        juce::dsp::AudioBlock<double> block (channels, 1, z.size());
+        roundTrip.processSamplesUp (block);
+        roundTrip.processSamplesDown (block);
+
+        const double ripple = toneAmplitude (z, frequency, rate, length / 2, length / 2) / 1e-4;
+        const double gain = toneAmplitude (y, frequency, rate, length / 2, length / 2) / 1e-4;
+        EXPECT_NEAR (toDb (ripple), 0.0, 0.02) << frequency;
+        EXPECT_NEAR (toDb (gain / ripple), 0.0, 0.001) << frequency;
+    }
+}
+
+TEST (AirSaturatorTest, SaturationCurveAtKnownLevels)
+{
+    // A 1 kHz sine at rising levels, measured after the envelope has settled:
+    // level of the fundamental and of the 5th harmonic (above the 4 kHz
+    // high-pass, so its clipping error is added back), both relative to the
+    // input amplitude. The figures pin the stage's curve.
+    struct Case { double amplitude, fundamentalDb, fifthDb; };
+    const Case cases[] = {
+        { 0.01, -0.0059, -150.0 },
+        { 0.1, 0.0431, -64.168 },
+        { 0.5, 0.5793, -29.576 },
+        { 1.0, 0.6318, -34.573 },
+    };
+
+    const double rate = 48000.0;
+    const int length = 96000;
+
+    for (const auto& c : cases)
+    {
+        AirSaturator sat;
+        prepared (sat, rate, 512, 2, 0.4);
+        const auto y = run (sat, sine (c.amplitude, 1000.0, rate, length), 2, 512);
+        const double fundamental = toDb (toneAmplitude (y, 1000.0, rate, length / 2, length / 2) / c.amplitude);
+        const double fifth = toDb (toneAmplitude (y, 5000.0, rate, length / 2, length / 2) / c.amplitude);
+        EXPECT_NEAR (fundamental, c.fundamentalDb, 0.001) << c.amplitude;
+
+        if (c.amplitude < 0.05)
+            EXPECT_LT (fifth, c.fifthDb) << c.amplitude; // no measurable distortion
+        else
+            EXPECT_NEAR (fifth, c.fifthDb, 0.01) << c.amplitude;
+    }
+}
+
+TEST (AirSaturatorTest, AirShelfFollowsModAtTheProcessingRate)
+{
+    // A small DC bias holds the envelope above the blend threshold, so the
+    // output is fully shelved; the tones on top measure the shelf. The shelf
+    // must be designed for the oversampled rate (at the base rate its response
+    // near the top of the band would differ by tenths of a dB).
+    const double rate = 44100.0;
+    const int length = 44100;
+    const double bias = 0.002, amplitude = 2e-4;
+
+    for (double gainDb : { 0.4, 1.2 })
+    {
+        BiquadCoefficients expected;
+        designHighShelf (expected, 3500.0, 0.9, gainDb, 8.0 * rate);
+
+        for (double frequency : { 500.0, 3500.0, 8000.0, 16000.0 })
+        {
+            AirSaturator sat;
+            prepared (sat, rate, 512, 2, gainDb);
+            const auto y = run (sat, sine (amplitude, frequency, rate, length, bias), 2, 512);
+
+            EXPECT_DOUBLE_EQ (sat.getProcessingRate(), 8.0 * rate);
+            const double measured = toDb (toneAmplitude (y, frequency, rate, length / 2, length / 2) / amplitude);
+            EXPECT_NEAR (measured, magnitudeDb (expected, frequency, 8.0 * rate), 0.01) << gainDb << " dB at " << frequency;
+        }
+    }
+}
+
+TEST (AirSaturatorTest, ModSwitchTakesEffectAtTheNextBlock)
+{
+    // A quarter of the rate: every 4 samples hold whole periods, so the DC
+    // bias does not leak into the short measurement windows.
+    const double rate = 44100.0, frequency = 11025.0, amplitude = 2e-4;
+    const int block = 512;
+    AirSaturator sat;
+    prepared (sat, rate, block, 2, 0.4);
+
+    const auto x = sine (amplitude, frequency, rate, 40 * block, 0.002);
+    std::vector<double> first (x.begin(), x.begin() + 20 * block), second (x.begin() + 20 * block, x.end());
+    const auto y1 = run (sat, first, 2, block);
+    sat.setShelfGain (1.2);
+    const auto y2 = run (sat, second, 2, block);
+
+    BiquadCoefficients off, on;
+    designHighShelf (off, 3500.0, 0.9, 0.4, 8.0 * rate);
+    designHighShelf (on, 3500.0, 0.9, 1.2, 8.0 * rate);
+
+    // Measured over the block right after the switch (past the oversampler's
+    // latency): no ramp, the new shelf is there at once.
+    const int latency = sat.getLatencySamples();
+    EXPECT_NEAR (toDb (toneAmplitude (y1, frequency, rate, 10 * block, 10 * block) / amplitude), magnitudeDb (off, frequency, 8.0 * rate), 0.01);
+    EXPECT_NEAR (toDb (toneAmplitude (y2, frequency, rate, (latency + 16) & ~3, block) / amplitude), magnitudeDb (on, frequency, 8.0 * rate), 0.02);
+}
+
+TEST (AirSaturatorTest, DesignsStayFiniteAndStableFrom22kTo192k)
+{
+    juce::Random random (417);
+
+    for (double rate : { 22050.0, 24000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        AirSaturator sat;
+        prepared (sat, rate, 512, 2, 1.2);
+
+        std::vector<double> noise (8192);
+        for (auto& v : noise)
+            v = random.nextDouble() * 2.0 - 1.0;
+
+        const auto y = run (sat, noise, 2, 512);
+        EXPECT_DOUBLE_EQ (sat.getProcessingRate(), 8.0 * rate);
+        EXPECT_TRUE (isFinite (sat.getShelfCoefficients()) && isStable (sat.getShelfCoefficients())) << rate;
+        EXPECT_TRUE (isFinite (sat.getHighPassCoefficients()) && isStable (sat.getHighPassCoefficients())) << rate;
+
+        for (double v : y)
+            ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 2.0) << rate;
+    }
+
+    // Below 8.2 kHz the 4 kHz high-pass, below 7.2 kHz the 3.5 kHz shelf are
+    // clamped to 0.49 x rate.
+    for (double processingRate : { 4000.0, 7000.0, 8000.0 })
+    {
+        AirSaturator sat;
+        prepared (sat, 44100.0, 512, 2, 1.2);
+        sat.setRate (processingRate);
+        sat.updateCoefficients();
+        EXPECT_TRUE (isFinite (sat.getShelfCoefficients()) && isStable (sat.getShelfCoefficients())) << processingRate;
+        EXPECT_TRUE (isFinite (sat.getHighPassCoefficients()) && isStable (sat.getHighPassCoefficients())) << processingRate;
+    }
+}
+
+TEST (AirSaturatorTest, LongBlocksAreProcessedInPreparedPieces)
+{
+    // A block longer than prepared must neither overrun the oversampler nor
+    // sound different from the same signal in prepared-size blocks.
+    const auto x = sine (0.7, 997.0, 48000.0, 3000);
+
+    AirSaturator chunked, whole;
+    prepared (chunked, 48000.0, 64, 2, 1.2);
+    prepared (whole, 48000.0, 64, 2, 1.2);
+
+    const auto expected = run (chunked, x, 2, 64);
+    const auto y = run (whole, x, 2, 3000);
+
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (y[i], expected[i]) << i;
+}
