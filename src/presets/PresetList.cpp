@@ -1,6 +1,73 @@
 #include "presets/PresetList.h"
+#include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBytes.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace
+{
+    const juce::String qx_k417_presetname { "qx_k417_presetname" };
+
+    namespace fs = std::filesystem;
+
+    // The path with every symbolic link resolved as far as the path exists;
+    // empty when it can't be worked out.
+    fs::path resolvedPath (const juce::File& file)
+    {
+        std::error_code error;
+        auto resolved = fs::weakly_canonical (fs::path (file.getFullPathName().toStdString()), error);
+        return error ? fs::path() : resolved;
+    }
+
+    bool isStrictlyBelow (const fs::path& inner, const fs::path& outer)
+    {
+        auto i = inner.begin();
+        for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+        {
+            if (o->empty() && std::next (o) == outer.end())
+                break;   // a trailing separator
+            if (i == inner.end() || *i != *o)
+                return false;
+        }
+        return i != inner.end() && ! i->empty();
+    }
+
+    // Depth first, files and folders in the order the folder lists them. Each
+    // real folder is walked once, so a symbolic link back up the tree ends the
+    // descent instead of looping.
+    void collectPresetFiles (const juce::File& folder, std::set<std::string>& walked, juce::Array<juce::File>& found)
+    {
+        const auto key = resolvedPath (folder).string();
+        if (key.empty() || ! walked.insert (key).second)
+            return;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto file = entry.getFile();
+            if (entry.isDirectory())
+                collectPresetFiles (file, walked, found);
+            else if (PresetList::isPresetFileName (file.getFileName()) && file.existsAsFile())
+                found.add (file);
+        }
+    }
+
+    void appendExtra (juce::ValueTree& state, const juce::String& key, const juce::var& value, juce::UndoManager* undo)
+    {
+        juce::ValueTree entry { juce::Identifier (extraTypeName) };
+        entry.setProperty (juce::Identifier (idPropertyName), key, undo);
+        entry.setProperty (juce::Identifier (valuePropertyName), value, undo);
+        state.appendChild (entry, undo);
+    }
+}
+
+juce::String PresetList::defaultPresetFileName()
+{
+    return "Default" + presetExtension;
+}
 
 PresetList::PresetList()
     : presetsFolder (PlatformPaths::getProductDocumentsFolder().getChildFile ("Presets"))
@@ -11,6 +78,160 @@ PresetList::PresetList()
 
 PresetList::~PresetList() = default;
 
-void PresetList::scanPresetFiles (PluginProcessor&)
+//==============================================================================
+bool PresetList::isPresetFileName (const juce::String& fileName)
 {
+    return fileName.endsWithIgnoreCase (presetExtension) && ! fileName.startsWithChar ('.');
+}
+
+juce::File PresetList::pickDefault (const juce::Array<juce::File>& candidates)
+{
+    for (const auto& f : candidates)
+        if (f.getFileName() == defaultPresetFileName())
+            return f;
+
+    for (const auto& f : candidates)
+        if (f.getFileName().equalsIgnoreCase (defaultPresetFileName()))
+            return f;
+
+    return {};
+}
+
+juce::File PresetList::findDefaultPresetFile() const
+{
+    const auto exact = presetsFolder.getChildFile (defaultPresetFileName());
+    if (exact.existsAsFile())
+        return exact;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().equalsIgnoreCase (defaultPresetFileName()))
+            return entry.getFile();
+
+    return {};
+}
+
+juce::Array<juce::File> PresetList::findPresetFiles() const
+{
+    juce::Array<juce::File> found;
+    std::set<std::string> walked;
+    collectPresetFiles (presetsFolder, walked, found);
+    return found;
+}
+
+//==============================================================================
+void PresetList::scanPresetFiles (PluginProcessor& processor)
+{
+    if (valueTreeState == nullptr)
+        return;
+
+    juce::StringArray paths;
+    for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder, false, "*", juce::File::findFiles))
+        if (isPresetFileName (entry.getFile().getFileName()))
+            paths.add (entry.getFile().getFullPathName());
+
+    {
+        const juce::ScopedLock lock (processor.getStateLock());
+        paths = ensureDefaultPreset (paths);
+    }
+
+    juce::Array<juce::File> files;
+    for (const auto& p : paths)
+        files.add (juce::File::createFileWithoutCheckingPath (p));
+
+    const auto defaultPreset = pickDefault (files);
+    if (defaultPreset == juce::File())
+        return;
+
+    juce::MemoryBlock bytes;
+    if (defaultPreset.loadFileAsData (bytes) && bytes.getSize() <= (size_t) std::numeric_limits<int>::max())
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+}
+
+juce::StringArray PresetList::ensureDefaultPreset (juce::StringArray presetPaths)
+{
+    for (const auto& p : presetPaths)
+        if (juce::File::createFileWithoutCheckingPath (p).getFileName().equalsIgnoreCase (defaultPresetFileName()))
+            return presetPaths;
+
+    const auto target = presetsFolder.getChildFile (defaultPresetFileName());
+    if (! target.getParentDirectory().isDirectory() || valueTreeState == nullptr)
+        return presetPaths;
+
+    // No empty placeholder is created first: the file appears only once it is
+    // complete, so a failed write leaves no empty Default behind that would
+    // count as present from then on.
+    auto& state = valueTreeState->state;
+    appendExtra (state, qx_k417_presetname, "Default", undoManager);
+    appendExtra (state, qx_k417_wwidth, 765.0, undoManager);
+    appendExtra (state, qx_k417_wheight, 562.0, undoManager);
+
+    juce::MemoryBlock bytes;
+    StateBytes::write (valueTreeState->copyState(), bytes);
+    replaceFileContent (target, bytes);
+
+    presetPaths.add (target.getFullPathName());
+    return presetPaths;
+}
+
+//==============================================================================
+bool PresetList::isInsidePresetsFolder (const juce::File& file) const
+{
+    const auto folder = resolvedPath (presetsFolder);
+    const auto inner = resolvedPath (file);
+    return ! folder.empty() && ! inner.empty() && isStrictlyBelow (inner, folder);
+}
+
+juce::File PresetList::getPresetFileForName (const juce::String& relativeName) const
+{
+    if (relativeName.isEmpty() || juce::File::isAbsolutePath (relativeName)
+        || relativeName.startsWithChar ('\\') || (relativeName.length() > 1 && relativeName[1] == ':'))
+        return {};
+
+    juce::StringArray parts;
+    parts.addTokens (relativeName, "/\\", {});
+    if (parts.contains (".."))
+        return {};
+
+    const auto file = presetsFolder.getChildFile (relativeName + presetExtension);
+    return isInsidePresetsFolder (file) ? file : juce::File();
+}
+
+bool PresetList::hasVisibleSubfolders (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        if (! entry.getFile().getFileName().startsWithChar ('.') && ! entry.isHidden())
+            return true;
+
+    return false;
+}
+
+bool PresetList::isDefaultPresetFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    return file.getFileNameWithoutExtension().equalsIgnoreCase ("Default");
+}
+
+bool PresetList::replaceFileContent (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    if (file.getFullPathName().isEmpty() || bytes.isEmpty() || file.isDirectory())
+        return false;
+
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (temp.getFile().getSize() != (juce::int64) bytes.getSize())
+        return false;
+
+    // A rename within the folder: readers see the old file or the new one.
+    return temp.getFile().replaceFileIn (file);
 }

@@ -4,8 +4,14 @@
 
 class PluginProcessor;
 
-// Processor-side owner of the presets folder:
-// <common documents>/Quorix/K417 VRT Tavro/Presets.
+// Processor-side owner of the presets folder,
+// <common documents>/Quorix/K417 VRT Tavro/Presets, and the rules for the
+// preset files in it.
+//
+// File names are taken with juce::File's own name functions: on this platform
+// the backslash is an ordinary character, not a separator. Extensions and the
+// Default preset's name are compared ignoring letter case, as on the file
+// systems the presets are shared with.
 class PresetList
 {
 public:
@@ -20,7 +26,57 @@ public:
     // Writes the Default preset when it is missing and loads it into the processor.
     void scanPresetFiles (PluginProcessor& processor);
 
+    // Returns the list of full preset paths, with the Default preset's path
+    // appended when it had to be written: then the live state gets the entries
+    // presetname "Default", wwidth 765 and wheight 562, and the file the whole
+    // state. The caller holds the processor's state lock.
+    juce::StringArray ensureDefaultPreset (juce::StringArray presetPaths);
+
+    // Every preset file below the presets folder, at any depth, in the order of
+    // the walk; names beginning with a dot are left out. Symbolic links to
+    // folders are followed only where they lead to a folder not yet walked.
+    juce::Array<juce::File> findPresetFiles() const;
+
+    // The Default preset: "Default.K417Preset" directly in the presets folder,
+    // that exact name first, else the first name equal to it ignoring case.
+    // juce::File() when there is none. A file of that name in a sub-folder is
+    // an ordinary user preset.
+    juce::File findDefaultPresetFile() const;
+
+    // The preset file that a stored preset name (a path relative to the presets
+    // folder, without the extension) stands for, or juce::File() when the name
+    // is empty, absolute, contains a ".." part or leads outside the presets
+    // folder through a symbolic link. A stored name is never trusted to point
+    // anywhere else.
+    juce::File getPresetFileForName (const juce::String& relativeName) const;
+
+    // Whether the file (existing or not) lies inside the presets folder once
+    // every symbolic link on its way is resolved.
+    bool isInsidePresetsFolder (const juce::File& file) const;
+
+    // Whether the folder has a direct sub-folder that the browser's tree shows
+    // (name not beginning with a dot, not hidden).
+    static bool hasVisibleSubfolders (const juce::File& folder);
+
+    // Whether an existing file (not a folder) has the base name "Default" in any
+    // letter case, whatever its extension.
+    static bool isDefaultPresetFile (const juce::File& file);
+
+    // A preset file's name: the extension ".K417Preset" (any case), no leading dot.
+    static bool isPresetFileName (const juce::String& fileName);
+
+    // Replaces the file's whole content through a hidden temporary file beside
+    // it that is moved over it once completely written, so a failed write
+    // leaves the old file whole. False when anything failed.
+    static bool replaceFileContent (const juce::File& file, const juce::MemoryBlock& bytes);
+
+    // "Default.K417Preset" (a function: the extension is a constant of another
+    // file, whose initialisation order relative to this one is not fixed).
+    static juce::String defaultPresetFileName();
+
 private:
+    static juce::File pickDefault (const juce::Array<juce::File>& candidates);
+
     juce::File presetsFolder;
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
     juce::UndoManager* undoManager = nullptr;

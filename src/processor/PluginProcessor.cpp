@@ -3,6 +3,8 @@
 #include "processor/Identifiers.h"
 #include "processor/ParameterTexts.h"
 #include "processor/PlatformPaths.h"
+#include "processor/StateBytes.h"
+#include "presets/DefaultPresetFile.h"
 
 namespace
 {
@@ -263,6 +265,19 @@ void PluginProcessor::timerCallback (int timerID)
 {
     switch (timerID)
     {
+        case changeDetectionTimer:
+            // Taken first, so that a change arriving during the write still counts.
+            if (stateModified.exchange (false))
+            {
+                setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
+                redDot = true;
+            }
+            break;
+
+        case hostGainReductionTimer:
+            updateHostGainReduction();
+            break;
+
         case latencyTimer:
             if (latencyChangePending.exchange (false))
                 handleLatencyChange();
@@ -276,6 +291,17 @@ void PluginProcessor::timerCallback (int timerID)
         default:
             break;
     }
+}
+
+void PluginProcessor::updateHostGainReduction()
+{
+    const float g = hostGainReductionFeed.takeReduction (engine.slots.bypass.load() > 0.5f);
+    gainReductionExtension.setHostGainReduction (g);
+
+    if (auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val))
+        meter->setValueNotifyingHost (wrapperType == juce::AudioProcessor::wrapperType_VST3
+                                          ? HostGainReductionFeed::toVST3Value (g)
+                                          : HostGainReductionFeed::toMeterValue (g));
 }
 
 //==============================================================================
@@ -471,51 +497,125 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 }
 
 //==============================================================================
+// The host chunk: the state with this instance's meter mode and VU speed as
+// root properties. The two are atomics because a host may save or restore on
+// its own thread while the editor reads them.
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = valueTreeState.copyState();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock lock (stateLock);
+        state = valueTreeState.copyState();
+    }
+
     state.setProperty (qx_k417_iometermode_inst, ioMeterMode.load(), nullptr);
     state.setProperty (qx_k417_vuspeed_inst, vuSpeed.load(), nullptr);
-    if (auto xml = state.createXml())
-    {
-        if (auto* gr = xml->getChildByAttribute (idPropertyName, qx_k417_gainreduction_val))
-            xml->removeChildElement (gr, true);
-        copyXmlToBinary (*xml, destData);
-    }
+    StateBytes::write (state, destData);
 }
 
+// Preset files and A/B blocks: the same bytes without the per-instance properties.
 void PluginProcessor::copyStateToMemory (juce::MemoryBlock& destData)
 {
-    auto state = valueTreeState.copyState();
-    if (auto xml = state.createXml())
+    juce::ValueTree state;
     {
-        if (auto* gr = xml->getChildByAttribute (idPropertyName, qx_k417_gainreduction_val))
-            xml->removeChildElement (gr, true);
-        copyXmlToBinary (*xml, destData);
+        const juce::ScopedLock lock (stateLock);
+        state = valueTreeState.copyState();
     }
+
+    StateBytes::write (state, destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName))
+    const auto xml = StateBytes::read (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (tree.hasProperty (qx_k417_iometermode_inst))
-    {
-        ioMeterMode.store ((int) tree.getProperty (qx_k417_iometermode_inst) == 2 ? 2 : 1);
-        tree.removeProperty (qx_k417_iometermode_inst, nullptr);
-    }
-    if (tree.hasProperty (qx_k417_vuspeed_inst))
-    {
-        const int v = tree.getProperty (qx_k417_vuspeed_inst);
-        vuSpeed.store (v >= -100 && v <= 100 ? v : 0);
-        tree.removeProperty (qx_k417_vuspeed_inst, nullptr);
-    }
+    auto tree = StateBytes::toStateTree (*xml);
+    const auto instance = StateBytes::takeInstanceProperties (tree);
+    if (instance.ioMeterMode.has_value())
+        ioMeterMode.store (*instance.ioMeterMode);
+    if (instance.vuSpeed.has_value())
+        vuSpeed.store (*instance.vuSpeed);
 
+    StateBytes::migrateNoiseSwitch (tree);
+    StateBytes::dropNonFiniteParameterValues (tree, [this] (const juce::String& id)
+                                              { return valueTreeState.getParameter (id) != nullptr; });
+
+    const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
     undoManager.clearUndoHistory();
+}
+
+void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType)
+{
+    if (childType.isEmpty())
+        return;
+
+    const juce::ScopedLock lock (stateLock);
+    auto& state = valueTreeState.state;
+    const juce::Identifier id (idPropertyName), valueKey (valuePropertyName);
+
+    bool matched = false;
+    for (auto child : state)
+    {
+        if (child.getType().toString().equalsIgnoreCase (childType)
+            && child.getProperty (id).toString().equalsIgnoreCase (key))
+        {
+            child.setProperty (valueKey, value, &undoManager);
+            matched = true;
+        }
+    }
+
+    if (! matched)
+    {
+        juce::ValueTree entry { juce::Identifier (childType) };
+        entry.setProperty (id, key, &undoManager);
+        entry.setProperty (valueKey, value, &undoManager);
+        state.appendChild (entry, &undoManager);
+    }
+}
+
+juce::var PluginProcessor::getStateChildValue (const juce::String& key, const juce::String& childType)
+{
+    const juce::String none ("-1");
+    if (childType.isEmpty())
+        return none;
+
+    const juce::ScopedLock lock (stateLock);
+    const auto& state = valueTreeState.state;
+    if (! state.getChildWithName (juce::Identifier (childType)).isValid())
+        return none;
+
+    const juce::Identifier id (idPropertyName), valueKey (valuePropertyName);
+    for (const auto& child : state)
+        if (child.getProperty (id).toString().equalsIgnoreCase (key)
+            && child.getType().toString().equalsIgnoreCase (childType))
+            return child.getProperty (valueKey);
+
+    return none;
+}
+
+bool PluginProcessor::stateHasExtra()
+{
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock lock (stateLock);
+        state = valueTreeState.copyState();
+    }
+
+    return state.getChildWithName (juce::Identifier (extraTypeName)).isValid();
+}
+
+juce::var PluginProcessor::getDefaultPresetValue (const juce::String& key, const juce::String& childType)
+{
+    return DefaultPresetFile (presetList.findDefaultPresetFile()).getValue (key, childType);
+}
+
+void PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
+                                             const juce::String& childType, const juce::var& valueForNewEntry)
+{
+    DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
 }
 
 //==============================================================================

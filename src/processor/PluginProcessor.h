@@ -7,6 +7,7 @@
 #include "dsp/LatencyDelay.h"
 #include "dsp/SubProcessor.h"
 #include "presets/PresetList.h"
+#include "processor/HostGainReductionFeed.h"
 #include "processor/ZAVGainReductionExtension.h"
 
 // The processor a host's wrapper creates for every instance of the plug-in.
@@ -65,6 +66,20 @@ public:
 
     // State (bytes and entries).
     void copyStateToMemory (juce::MemoryBlock& destData);
+    void setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType);
+    juce::var getStateChildValue (const juce::String& key, const juce::String& childType);
+    bool stateHasExtra();
+    juce::var getDefaultPresetValue (const juce::String& key, const juce::String& childType);
+    void setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
+                                const juce::var& valueForNewEntry);
+
+    // JUCE keeps the value tree state's own lock private, so the processor has
+    // its own recursive lock around every copy, replacement and entry edit of
+    // the state tree.
+    const juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
+
+    // Where timer 13 takes the engine's host gain-reduction peaks from.
+    HostGainReductionFeed& getHostGainReductionFeed() noexcept { return hostGainReductionFeed; }
 
     // Meters.
     void setUpMeters();
@@ -127,6 +142,16 @@ private:
     void assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuffer, int mainChannels, int numSamples);
     void processMain (juce::AudioBuffer<double>& main, bool withKey);
     void resetMetersForEmptyBlock();
+
+    void updateHostGainReduction();
+
+    juce::CriticalSection stateLock;
+    HostGainReductionFeed hostGainReductionFeed { [this]
+    {
+        auto& compressor = engine.getCompressor();
+        return HostGainReductionFeed::Peaks { compressor.takeHostGainReductionLeft(),
+                                              compressor.takeHostGainReductionRight() };
+    } };
 
     // Mirrors of state that the audio thread must read without a lock.
     std::atomic<bool> changeDetectionRunning { false };

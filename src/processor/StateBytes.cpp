@@ -1,0 +1,147 @@
+#include "processor/StateBytes.h"
+#include "processor/Identifiers.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+void removeGainReductionEntry (juce::XmlElement* root)
+{
+    if (root == nullptr)
+        return;
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->getStringAttribute (idPropertyName) == qx_k417_gainreduction_val)
+        {
+            root->removeChildElement (child, true);
+            return;
+        }
+    }
+}
+
+namespace StateBytes
+{
+    namespace
+    {
+        constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
+        constexpr int headerSize = 8;
+    }
+
+    void write (const juce::XmlElement& root, juce::MemoryBlock& dest)
+    {
+        juce::AudioProcessor::copyXmlToBinary (root, dest);
+    }
+
+    void write (const juce::ValueTree& state, juce::MemoryBlock& dest)
+    {
+        if (auto xml = state.createXml())
+        {
+            removeGainReductionEntry (xml.get());
+            write (*xml, dest);
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= headerSize)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data);
+        if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+            return {};
+
+        const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length == 0 || length > (juce::uint32) (sizeInBytes - headerSize))
+            return {};
+
+        // JUCE's reader would stop at a zero byte and take what comes before it,
+        // and it asserts on text that is not UTF-8.
+        const auto* text = bytes + headerSize;
+        if (std::memchr (text, 0, length) != nullptr
+            || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+            return {};
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data, headerSize + (int) length);
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName))
+            return {};
+
+        return xml;
+    }
+
+    juce::ValueTree toStateTree (const juce::XmlElement& root)
+    {
+        const auto parsed = juce::ValueTree::fromXml (root);
+        if (parsed.getType().toString() == stateTypeName)
+            return parsed;
+
+        juce::ValueTree canonical { juce::Identifier (stateTypeName) };
+        canonical.copyPropertiesAndChildrenFrom (parsed, nullptr);
+        return canonical;
+    }
+
+    InstanceProperties takeInstanceProperties (juce::ValueTree& state)
+    {
+        InstanceProperties found;
+        const juce::Identifier modeKey (qx_k417_iometermode_inst), speedKey (qx_k417_vuspeed_inst);
+
+        if (state.hasProperty (modeKey))
+        {
+            found.ioMeterMode = (int) state.getProperty (modeKey) == 2 ? 2 : 1;
+            state.removeProperty (modeKey, nullptr);
+        }
+
+        if (state.hasProperty (speedKey))
+        {
+            const int v = state.getProperty (speedKey);
+            found.vuSpeed = (v >= -100 && v <= 100) ? v : 0;
+            state.removeProperty (speedKey, nullptr);
+        }
+
+        return found;
+    }
+
+    void migrateNoiseSwitch (juce::ValueTree& state)
+    {
+        const juce::Identifier id (idPropertyName), value (valuePropertyName);
+        auto old = state.getChildWithProperty (id, qx_k417_noise_b);
+        if (! old.isValid())
+            return;
+
+        const float x = old.getProperty (value);
+        state.removeChild (old, nullptr);
+
+        const double n = x > 0.5f ? 2.0 : 0.0;   // "FULL" or "OFF"
+        auto noise = state.getChildWithProperty (id, qx_k417_noise_s);
+        if (noise.isValid())
+        {
+            noise.setProperty (value, n, nullptr);
+        }
+        else
+        {
+            juce::ValueTree entry { juce::Identifier (paramTypeName) };
+            entry.setProperty (id, qx_k417_noise_s, nullptr);
+            entry.setProperty (value, n, nullptr);
+            state.appendChild (entry, nullptr);
+        }
+    }
+
+    void dropNonFiniteParameterValues (juce::ValueTree& state,
+                                       const std::function<bool (const juce::String&)>& namesParameter)
+    {
+        const juce::Identifier id (idPropertyName), value (valuePropertyName);
+
+        for (int i = state.getNumChildren(); --i >= 0;)
+        {
+            const auto child = state.getChild (i);
+            if (! child.hasProperty (value) || ! namesParameter (child.getProperty (id).toString()))
+                continue;
+
+            // The value tree state reads the value as a float, so a finite double
+            // beyond the float range would still arrive as an infinity.
+            const double v = child.getProperty (value);
+            if (! std::isfinite (v) || std::abs (v) > (double) FLT_MAX)
+                state.removeChild (i, nullptr);
+        }
+    }
+}

@@ -1,0 +1,477 @@
+// The state tree, its bytes (host chunk, preset files, A/B blocks) and the
+// entry operations on the live state and on the Default preset file.
+
+#include <gtest/gtest.h>
+
+#include "ProcessorFactory.h"
+#include "TestEnvironment.h"
+#include "presets/DefaultPresetFile.h"
+#include "processor/Identifiers.h"
+#include "processor/StateBytes.h"
+
+#include <cmath>
+
+namespace
+{
+    // State bytes around an XML text, with a length field that may lie.
+    juce::MemoryBlock bytesWithLength (const juce::String& text, juce::uint32 length)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) length);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock bytesOf (const juce::String& text)
+    {
+        return bytesWithLength (text, (juce::uint32) text.getNumBytesAsUTF8());
+    }
+
+    juce::String textOf (const juce::MemoryBlock& b)
+    {
+        return b.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
+                               : juce::String();
+    }
+
+    const juce::String header { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
+
+    float plain (PluginProcessor& p, const juce::String& id)
+    {
+        return p.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    void load (PluginProcessor& p, const juce::MemoryBlock& b)
+    {
+        p.setStateInformation (b.getData(), (int) b.getSize());
+    }
+
+    juce::MemoryBlock chunkOf (PluginProcessor& p)
+    {
+        juce::MemoryBlock b;
+        p.getStateInformation (b);
+        return b;
+    }
+
+    class StateTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            TestEnvironment::wipeHome();
+            p = makeProcessor();
+        }
+
+        std::unique_ptr<PluginProcessor> p;
+    };
+}
+
+//==============================================================================
+TEST_F (StateTest, FreshHostChunkByteForByte)
+{
+    const auto chunk = chunkOf (*p);
+    const auto* bytes = static_cast<const juce::uint8*> (chunk.getData());
+    ASSERT_GT (chunk.getSize(), 9u);
+
+    EXPECT_EQ (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) chunk.getSize() - 9);
+    EXPECT_EQ (bytes[chunk.getSize() - 1], 0);
+
+    // 23 parameter entries (the gain-reduction meter is never stored), then the
+    // three entries of the Default preset that the fresh instance loaded.
+    const juce::String expected = header
+        + "<K417 qx_k417_iometermode_inst=\"1\" qx_k417_vuspeed_inst=\"0\">"
+          "<PARAM id=\"qx_k417_air_b\" value=\"0.0\"/><PARAM id=\"qx_k417_alt_s\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_bypass_b\" value=\"0.0\"/><PARAM id=\"qx_k417_drvamt_s\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_gmmode_b\" value=\"1.0\"/><PARAM id=\"qx_k417_infodump_b\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_inout_s\" value=\"0.0\"/><PARAM id=\"qx_k417_link_s\" value=\"100.0\"/>"
+          "<PARAM id=\"qx_k417_match_b\" value=\"0.0\"/><PARAM id=\"qx_k417_mix_s\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_noise_s\" value=\"0.0\"/><PARAM id=\"qx_k417_os_s\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_out_s\" value=\"0.0\"/><PARAM id=\"qx_k417_pflip_b\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_pwin_s\" value=\"0.0\"/><PARAM id=\"qx_k417_ratio_s\" value=\"5.0\"/>"
+          "<PARAM id=\"qx_k417_rls_s\" value=\"40.0\"/><PARAM id=\"qx_k417_sc_s\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_scext_b\" value=\"0.0\"/><PARAM id=\"qx_k417_scmode_s\" value=\"1.0\"/>"
+          "<PARAM id=\"qx_k417_stckdrv_s\" value=\"0.0\"/><PARAM id=\"qx_k417_trimout_s\" value=\"0.0\"/>"
+          "<PARAM id=\"qx_k417_vth_s\" value=\"10.0\"/>"
+          "<EXTRA id=\"qx_k417_presetname\" value=\"Default\"/><EXTRA id=\"qx_k417_wwidth\" value=\"765.0\"/>"
+          "<EXTRA id=\"qx_k417_wheight\" value=\"562.0\"/></K417>";
+    EXPECT_EQ (textOf (chunk), expected);
+    EXPECT_EQ (chunk.getSize(), (size_t) expected.getNumBytesAsUTF8() + 9);
+
+    // The live tree keeps the meter's entry; only stored states lose it.
+    EXPECT_TRUE (p->valueTreeState.state.getChildWithProperty ("id", qx_k417_gainreduction_val).isValid());
+    EXPECT_FALSE (p->valueTreeState.state.hasProperty (qx_k417_iometermode_inst));
+}
+
+TEST_F (StateTest, CopyStateToMemoryLeavesOutTheInstanceProperties)
+{
+    p->ioMeterMode = 2;
+    p->vuSpeed = -40;
+    juce::MemoryBlock preset;
+    p->copyStateToMemory (preset);
+
+    auto expected = textOf (chunkOf (*p));
+    expected = expected.replace (" qx_k417_iometermode_inst=\"2\" qx_k417_vuspeed_inst=\"-40\"", "");
+    EXPECT_EQ (textOf (preset), expected);
+    EXPECT_TRUE (textOf (preset).startsWith (header + "<K417><PARAM "));
+
+    // Loading preset bytes leaves another instance's meter mode and VU speed alone.
+    auto other = makeProcessor();
+    other->ioMeterMode = 1;
+    other->vuSpeed = 33;
+    load (*other, preset);
+    EXPECT_EQ (other->ioMeterMode.load(), 1);
+    EXPECT_EQ (other->vuSpeed.load(), 33);
+}
+
+TEST_F (StateTest, RootPropertiesAreCheckedOnRestore)
+{
+    struct Case { const char* mode; const char* speed; int expectedMode, expectedSpeed; };
+    const Case cases[] = {
+        { "7", "150", 1, 0 },   { "2", "-100", 2, -100 }, { "1", "100", 1, 100 },
+        { "0", "-101", 1, 0 },  { "2.9", "55", 2, 55 },   { "x", "x", 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " / " + c.speed);
+        p->ioMeterMode = 2;
+        p->vuSpeed = 12;
+        load (*p, bytesOf (header + "<K417 qx_k417_iometermode_inst=\"" + c.mode + "\" qx_k417_vuspeed_inst=\""
+                           + c.speed + "\"><PARAM id=\"qx_k417_rls_s\" value=\"100.0\"/></K417>"));
+        EXPECT_EQ (p->ioMeterMode.load(), c.expectedMode);
+        EXPECT_EQ (p->vuSpeed.load(), c.expectedSpeed);
+        EXPECT_FALSE (p->valueTreeState.state.hasProperty (qx_k417_iometermode_inst));
+        EXPECT_FALSE (p->valueTreeState.state.hasProperty (qx_k417_vuspeed_inst));
+        EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 100.0f);
+    }
+
+    // The chunk written next carries the restored values.
+    load (*p, bytesOf (header + "<K417 qx_k417_iometermode_inst=\"2\" qx_k417_vuspeed_inst=\"-7\"/>"));
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<K417 qx_k417_iometermode_inst=\"2\" qx_k417_vuspeed_inst=\"-7\">"));
+}
+
+TEST_F (StateTest, RestoreReplacesTheWholeStateAndClearsUndo)
+{
+    p->setStateChildValue ("x", qx_k417_presetnote, extraTypeName);
+    setPlain (*p, qx_k417_vth_s, -20.0f);
+    ASSERT_TRUE (p->undoManager.canUndo());
+
+    load (*p, bytesOf (header + "<K417><PARAM id=\"qx_k417_ratio_s\" value=\"1.0\"/>"
+                                "<PARAM id=\"qx_k417_future_s\" value=\"3.0\"/>"
+                                "<EXTRA id=\"qx_k417_wwidth\" value=\"900\"/></K417>"));
+
+    EXPECT_FALSE (p->undoManager.canUndo());
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 1.0f);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_vth_s), 10.0f) << "a parameter missing from the state takes its default";
+    EXPECT_EQ (p->getStateChildValue (qx_k417_presetnote, extraTypeName).toString(), "-1");
+    EXPECT_EQ (p->getStateChildValue (qx_k417_wwidth, extraTypeName).toString(), "900");
+
+    // Unknown entries are kept and written out again; the meter entry is not.
+    const auto saved = textOf (chunkOf (*p));
+    EXPECT_TRUE (saved.contains ("<PARAM id=\"qx_k417_future_s\" value=\"3.0\"/>"));
+    EXPECT_FALSE (saved.contains (qx_k417_gainreduction_val));
+    EXPECT_EQ (p->valueTreeState.state.getNumChildren(), 24 + 2);
+}
+
+TEST_F (StateTest, NoiseSwitchOfOlderStatesIsMigrated)
+{
+    struct Case { const char* entries; float expectedNoise; };
+    const Case cases[] = {
+        { "<PARAM id=\"qx_k417_noise_b\" value=\"1.0\"/>", 2.0f },
+        { "<PARAM id=\"qx_k417_noise_b\" value=\"0.0\"/><PARAM id=\"qx_k417_noise_s\" value=\"1.0\"/>", 0.0f },
+        { "<PARAM id=\"qx_k417_noise_s\" value=\"1.0\"/><PARAM id=\"qx_k417_noise_b\" value=\"0.6\"/>", 2.0f },
+        { "<PARAM id=\"qx_k417_noise_b\" value=\"0.5\"/>", 0.0f },
+        { "<EXTRA id=\"qx_k417_noise_b\" value=\"ON\"/><PARAM id=\"qx_k417_noise_s\" value=\"2.0\"/>", 0.0f },
+        { "<PARAM id=\"qx_k417_noise_s\" value=\"1.0\"/>", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entries);
+        load (*p, bytesOf (header + "<K417>" + c.entries + "</K417>"));
+        EXPECT_FLOAT_EQ (plain (*p, qx_k417_noise_s), c.expectedNoise);
+        EXPECT_FALSE (textOf (chunkOf (*p)).contains (qx_k417_noise_b));
+        EXPECT_EQ (p->valueTreeState.state.getNumChildren(), 24);
+    }
+}
+
+TEST_F (StateTest, BadBytesChangeNothing)
+{
+    setPlain (*p, qx_k417_rls_s, 222.0f);
+    p->setStateChildValue ("kept", qx_k417_presetnote, extraTypeName);
+    p->ioMeterMode = 2;
+    p->vuSpeed = 9;
+    const auto before = chunkOf (*p);
+
+    const juce::String good = header + "<K417 qx_k417_iometermode_inst=\"1\"><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/></K417>";
+    const auto goodBytes = bytesOf (good);
+    auto withByte = [&] (int index, juce::uint8 value)
+    {
+        auto b = goodBytes;
+        static_cast<juce::uint8*> (b.getData())[index] = value;
+        return b;
+    };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "8 bytes", juce::MemoryBlock (goodBytes.getData(), 8) },
+        { "magic and length only, 9 bytes", juce::MemoryBlock (goodBytes.getData(), 9) },
+        { "another magic", withByte (3, '?') },
+        { "length 0", bytesWithLength (good, 0) },
+        { "cut inside the root tag", juce::MemoryBlock (goodBytes.getData(), 8 + (size_t) header.length() + 12) },
+        { "cut before the end tag", juce::MemoryBlock (goodBytes.getData(), goodBytes.getSize() - 8) },
+        { "length beyond the bytes", bytesWithLength (good, (juce::uint32) good.length() + 2) },
+        { "length near 4 GB", bytesWithLength (good, 0xfffffff0u) },
+        { "not XML", bytesOf ("K417 qx_k417_rls_s=50") },
+        { "another root tag", bytesOf (header + "<K418><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/></K418>") },
+        { "a zero byte inside the text", withByte (8 + header.length() + 20, 0) },
+        { "not UTF-8", withByte (8 + header.length() + 20, 0xff) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load (*p, c.bytes);
+        EXPECT_EQ (chunkOf (*p), before);
+        EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 222.0f);
+        EXPECT_EQ (p->ioMeterMode.load(), 2);
+    }
+
+    p->setStateInformation (nullptr, 100);
+    EXPECT_EQ (chunkOf (*p), before);
+
+    // The whole chunk loads; extra bytes after the text are ignored.
+    auto longer = goodBytes;
+    longer.append ("trailing", 8);
+    load (*p, longer);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 50.0f);
+    EXPECT_EQ (p->ioMeterMode.load(), 1);
+}
+
+TEST_F (StateTest, RootTagInAnotherLetterCaseIsStoredCanonically)
+{
+    load (*p, bytesOf (header + "<k417><PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/></k417>"));
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 2.0f);
+    EXPECT_EQ (p->valueTreeState.state.getType().toString(), "K417");
+    EXPECT_TRUE (textOf (chunkOf (*p)).startsWith (header + "<K417 "));
+    EXPECT_TRUE (textOf (chunkOf (*p)).endsWith ("</K417>"));
+}
+
+TEST_F (StateTest, NonFiniteParameterValuesTakeTheDefault)
+{
+    load (*p, bytesOf (header + "<K417>"
+                       "<PARAM id=\"qx_k417_rls_s\" value=\"nan\"/>"
+                       "<PARAM id=\"qx_k417_vth_s\" value=\"inf\"/>"
+                       "<PARAM id=\"qx_k417_link_s\" value=\"-inf\"/>"
+                       "<PARAM id=\"qx_k417_sc_s\" value=\"1e39\"/>"
+                       "<PARAM id=\"qx_k417_mix_s\" value=\"1e30\"/>"
+                       "<PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/>"
+                       "<EXTRA id=\"qx_k417_presetnote\" value=\"Infinity\"/>"
+                       "<EXTRA id=\"qx_k417_bypass_b\" value=\"NaN\"/>"
+                       "</K417>"));
+
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 40.0f);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_vth_s), 10.0f);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_link_s), 100.0f);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_sc_s), 0.0f);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_mix_s), 100.0f) << "finite values are limited to the range";
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 2.0f);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_bypass_b), 0.0f);
+    EXPECT_EQ (p->getStateChildValue (qx_k417_presetnote, extraTypeName).toString(), "Infinity");
+
+    for (auto* param : p->getParameters())
+        EXPECT_TRUE (std::isfinite (param->getValue())) << param->getName (100);
+    EXPECT_FALSE (textOf (chunkOf (*p)).containsIgnoreCase ("nan\""));
+}
+
+//==============================================================================
+TEST_F (StateTest, EntryOperationsIgnoreLetterCase)
+{
+    EXPECT_EQ (p->getStateChildValue ("qx_k417_never", extraTypeName).toString(), "-1");
+
+    const int before = p->valueTreeState.state.getNumChildren();
+    p->setStateChildValue (800, "qx_k417_WWidth", extraTypeName);
+    EXPECT_EQ (p->valueTreeState.state.getNumChildren(), before) << "the Default preset's wwidth entry was updated";
+    p->setStateChildValue (900, qx_k417_wwidth, "extra");
+    EXPECT_EQ (p->valueTreeState.state.getNumChildren(), before);
+
+    const auto v = p->getStateChildValue ("QX_K417_WWIDTH", extraTypeName);
+    EXPECT_TRUE (v.isInt());
+    EXPECT_EQ ((int) v, 900);
+
+    // Reading first asks for a child of exactly the type given.
+    EXPECT_EQ (p->getStateChildValue (qx_k417_wwidth, "Extra").toString(), "-1");
+
+    // A new key is appended after the existing children, with its value as given.
+    p->setStateChildValue (1.5, qx_k417_presetnote, extraTypeName);
+    p->setStateChildValue ("NOTE", "qx_k417_PRESETNOTE", extraTypeName);
+    const auto& state = p->valueTreeState.state;
+    ASSERT_EQ (state.getNumChildren(), before + 1);
+    EXPECT_EQ (state.getChild (before).getProperty ("id").toString(), qx_k417_presetnote);
+    EXPECT_EQ (state.getChild (before).getProperty ("value").toString(), "NOTE");
+    EXPECT_TRUE (p->undoManager.canUndo()) << "entry edits are recorded";
+
+    // A type that no child has answers "-1" whatever the key.
+    EXPECT_EQ (p->getStateChildValue (qx_k417_presetnote, "OTHER").toString(), "-1");
+}
+
+TEST_F (StateTest, StateHasExtraTellsRestoredFromFresh)
+{
+    EXPECT_TRUE (p->stateHasExtra()) << "the Default preset's entries";
+
+    auto aax = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
+    EXPECT_FALSE (aax->stateHasExtra());
+    aax->setStateChildValue (1, qx_k417_reddotstate, "extra");
+    EXPECT_FALSE (aax->stateHasExtra()) << "the type is compared exactly";
+    aax->setStateChildValue (1, qx_k417_version, extraTypeName);
+    EXPECT_TRUE (aax->stateHasExtra());
+}
+
+TEST (StateBytes, RemoveGainReductionEntryTakesTheFirstOnly)
+{
+    removeGainReductionEntry (nullptr);
+
+    auto xml = juce::parseXML ("<K417><PARAM id=\"a\"/><EXTRA id=\"qx_k417_gainreduction_val\" n=\"1\"/>"
+                               "<PARAM id=\"qx_k417_gainreduction_val\" n=\"2\"/><PARAM id=\"QX_K417_GAINREDUCTION_VAL\"/></K417>");
+    ASSERT_NE (xml, nullptr);
+    removeGainReductionEntry (xml.get());
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("n"), "2");
+    EXPECT_EQ (xml->getChildElement (2)->getStringAttribute ("id"), "QX_K417_GAINREDUCTION_VAL");
+}
+
+//==============================================================================
+namespace
+{
+    // A presets tree: the Default preset at the top, presets beside it, and a
+    // user preset named Default in a sub-folder.
+    class DefaultPresetEntries : public StateTest
+    {
+    protected:
+        void SetUp() override
+        {
+            StateTest::SetUp();
+            folder = p->presetList.getPresetsFolder();
+            top = p->presetList.findDefaultPresetFile();
+            ASSERT_EQ (top, folder.getChildFile ("Default.K417Preset"));
+
+            sub = folder.getChildFile ("Drums/Default.K417Preset");
+            beside = folder.getChildFile ("Punchy.K417Preset");
+            ASSERT_TRUE (sub.getParentDirectory().createDirectory());
+            ASSERT_TRUE (sub.replaceWithData (fileBytes ("sub").getData(), fileBytes ("sub").getSize()));
+            ASSERT_TRUE (beside.replaceWithData (fileBytes ("beside").getData(), fileBytes ("beside").getSize()));
+        }
+
+        static juce::MemoryBlock fileBytes (const juce::String& label)
+        {
+            return bytesOf (header + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
+                                     "<EXTRA id=\"qx_k417_glbl_btn\" value=\"" + label + "\"/></K417>");
+        }
+
+        static juce::MemoryBlock contentOf (const juce::File& f)
+        {
+            juce::MemoryBlock b;
+            f.loadFileAsData (b);
+            return b;
+        }
+
+        juce::File folder, top, sub, beside;
+    };
+}
+
+TEST_F (DefaultPresetEntries, OnlyTheTopFileIsReadAndWritten)
+{
+    const auto subBefore = contentOf (sub), besideBefore = contentOf (beside);
+
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "InvalidTree")
+        << "the Default preset has no label entry yet";
+
+    // The type exists, the key does not: a new entry, which then gets the value.
+    p->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 1);
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "2");
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", "extra").toString(), "2");
+    EXPECT_EQ (p->getDefaultPresetValue ("QX_K417_GLBL_BTN", extraTypeName).toString(), "InvalidTree")
+        << "keys in the file are compared exactly";
+
+    p->setDefaultPresetValue (1, "qx_k417_glbl_btn", "Extra", 7);
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "1");
+    EXPECT_EQ (p->getDefaultPresetValue (qx_k417_wwidth, extraTypeName).toString(), "765.0");
+    EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, "PARAM").toString(), "40.0");
+    EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, extraTypeName).toString(), "InvalidTree");
+
+    EXPECT_EQ (contentOf (sub), subBefore);
+    EXPECT_EQ (contentOf (beside), besideBefore);
+
+    const auto text = textOf (contentOf (top));
+    EXPECT_TRUE (text.endsWith ("<EXTRA id=\"qx_k417_wheight\" value=\"562.0\"/><EXTRA id=\"qx_k417_glbl_btn\" value=\"1\"/></K417>"));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file left behind";
+
+    // The live state is not touched by either operation.
+    EXPECT_EQ (p->getStateChildValue ("qx_k417_glbl_btn", extraTypeName).toString(), "-1");
+}
+
+TEST_F (DefaultPresetEntries, EntriesAreMatchedOnTheirFirstAttribute)
+{
+    const juce::String text = header + "<k417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
+                                       "<extra value=\"a\" id=\"qx_k417_glbl_btn\"/>"
+                                       "<OTHER id=\"qx_k417_label\" value=\"x\"/>"
+                                       "<EXTRA id=\"qx_k417_label\"/></k417>";
+    const auto b = bytesOf (text);
+    ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
+
+    // "value" comes first here, so its text is the key and "id" the second attribute.
+    EXPECT_EQ (p->getDefaultPresetValue ("a", extraTypeName).toString(), "qx_k417_glbl_btn");
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "InvalidTree");
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_label", extraTypeName).toString(), "") << "no second attribute";
+
+    // An entry of the key exists under another tag: nothing is appended; the
+    // EXTRA entry of that key gets the value.
+    p->setDefaultPresetValue ("on", "qx_k417_label", extraTypeName, "new");
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_label", extraTypeName).toString(), "on");
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_label", "OTHER").toString(), "x");
+    EXPECT_EQ (textOf (contentOf (top)).indexOf ("<EXTRA id=\"qx_k417_label\" value=\"on\"/>") > 0, true);
+    EXPECT_TRUE (textOf (contentOf (top)).startsWith (header + "<K417>"));
+
+    // No child of the type at all: the file is rewritten unchanged.
+    p->setDefaultPresetValue ("z", "qx_k417_new", "NOTYPE", "w");
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_new", "NOTYPE").toString(), "InvalidTree");
+}
+
+TEST_F (DefaultPresetEntries, MissingOrDamagedDefaultPresetGivesInvalidTree)
+{
+    const juce::MemoryBlock damaged[] = { juce::MemoryBlock(), juce::MemoryBlock ("VC2!", 4),
+                                          bytesOf (header + "<OTHER/>"),
+                                          juce::MemoryBlock (fileBytes ("x").getData(), fileBytes ("x").getSize() - 10) };
+    for (const auto& b : damaged)
+    {
+        top.deleteFile();
+        ASSERT_TRUE (top.create());
+        if (! b.isEmpty())
+            ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
+
+        EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, "PARAM").toString(), "InvalidTree");
+        p->setDefaultPresetValue (1, "qx_k417_glbl_btn", extraTypeName, 1);
+        EXPECT_EQ (contentOf (top), b) << "a damaged Default preset is left as it is";
+    }
+
+    top.deleteFile();
+    EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, "PARAM").toString(), "InvalidTree");
+    p->setDefaultPresetValue (1, "qx_k417_glbl_btn", extraTypeName, 1);
+    EXPECT_FALSE (top.exists());
+    EXPECT_EQ (DefaultPresetFile (juce::File()).getValue ("a", "b").toString(), "InvalidTree");
+}
+
+TEST_F (DefaultPresetEntries, DefaultNameInAnotherLetterCase)
+{
+    // Exact name first; without it, the name in another letter case.
+    const auto lower = folder.getChildFile ("default.k417preset");
+    const auto b = fileBytes ("lower");
+    ASSERT_TRUE (lower.replaceWithData (b.getData(), b.getSize()));
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "InvalidTree");
+
+    top.deleteFile();
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "lower");
+}
