@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "dsp/BufferHelpers.h"
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
 #include "processor/ParameterTexts.h"
@@ -43,7 +44,8 @@ PluginProcessor::PluginProcessor()
     // Runs on the audio thread when a mode change is applied: it only raises a
     // flag. The latency timer reports the new latency and repaints the editor
     // on the message thread (posting a message would allocate and lock here).
-    engine.getCompressor().setModeChangedCallback ([this] (int) { latencyChangePending.store (true); });
+    // The engine publishes the new latency before it calls this.
+    engine.setModeChangedCallback ([this] (int) { latencyChangePending.store (true); });
 
     bypassDelay = std::make_unique<LatencyDelay> (48000);
 
@@ -329,6 +331,18 @@ void PluginProcessor::resetMetersForEmptyBlock()
 {
 }
 
+void PluginProcessor::prepareMeterAverages (const juce::dsp::ProcessSpec&)
+{
+}
+
+void PluginProcessor::measureInputForMeters (const juce::AudioBuffer<double>&)
+{
+}
+
+void PluginProcessor::measureOutputForMeters (const juce::AudioBuffer<double>&)
+{
+}
+
 //==============================================================================
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 {
@@ -343,14 +357,16 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     engine.prepare (preparedSpec);
 
-    workBuffer.setSize ((int) preparedSpec.numChannels, maximumBlock);
-    keyBuffer.setSize ((int) preparedSpec.numChannels, maximumBlock);
+    workBuffer.setSize ((int) preparedSpec.numChannels, (int) preparedSpec.maximumBlockSize, false, true);
+    keyBuffer.setSize ((int) preparedSpec.numChannels, (int) preparedSpec.maximumBlockSize, false, true);
 
     bypassDelay = std::make_unique<LatencyDelay> ((int) sampleRate);
     bypassDelay->prepare (preparedSpec);
     bypassDelay->setDelay (0, -1);
 
     reportLatencyIfChanged();
+
+    prepareMeterAverages (preparedSpec);
 
     // The freshly prepared engine gets every current value. The values go
     // straight to the engine, not through parameterChanged, so that a host's
@@ -360,10 +376,32 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlock)
             engine.setParameter (id, value->load());
 }
 
+namespace
+{
+    // The channels of one bus within a host buffer, as a view. Limited to the
+    // channels the buffer really has, so a host (or a test) that passes fewer
+    // channels than the layout promises never makes us read past its array.
+    template <typename Sample>
+    juce::AudioBuffer<Sample> busView (const juce::AudioProcessor& processor, juce::AudioBuffer<Sample>& buffer,
+                                       bool isInput, int busIndex)
+    {
+        const int offset = processor.getChannelIndexInProcessBlockBuffer (isInput, busIndex, 0);
+        const int channels = juce::jlimit (0, juce::jmax (0, buffer.getNumChannels() - offset),
+                                           processor.getChannelCountOfBus (isInput, busIndex));
+        if (channels == 0)
+            return juce::AudioBuffer<Sample> (buffer.getArrayOfWritePointers(), 0, buffer.getNumSamples());
+        return juce::AudioBuffer<Sample> (buffer.getArrayOfWritePointers() + offset, channels, buffer.getNumSamples());
+    }
+}
+
+// Key channel i takes sidechain channel min (i, sidechain channels - 1); with
+// no sidechain channels the engine keys from its own input (the main channels
+// of the host buffer, or their double copy in the work buffer).
 template <typename Sample>
 void PluginProcessor::assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuffer, int mainChannels, int numSamples)
 {
-    const auto sidechain = getBusBuffer (const_cast<juce::AudioBuffer<Sample>&> (hostBuffer), true, 1);
+    auto& host = const_cast<juce::AudioBuffer<Sample>&> (hostBuffer);
+    const auto sidechain = busView (*this, host, true, 1);
     keyBuffer.setSize (mainChannels, numSamples, false, false, true);
 
     const int scChannels = sidechain.getNumChannels();
@@ -372,7 +410,6 @@ void PluginProcessor::assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuff
         auto* dst = keyBuffer.getWritePointer (ch);
         if (scChannels == 0)
         {
-            // No sidechain channels: the engine keys from its own input.
             if constexpr (std::is_same_v<Sample, double>)
                 std::copy_n (hostBuffer.getReadPointer (ch), numSamples, dst);
             else
@@ -389,7 +426,9 @@ void PluginProcessor::assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuff
 
 void PluginProcessor::processMain (juce::AudioBuffer<double>& main, bool withKey)
 {
+    measureInputForMeters (main);
     engine.process (main, withKey ? &keyBuffer : nullptr);
+    measureOutputForMeters (main);
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
@@ -403,7 +442,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::Mid
         return;
     }
 
-    auto main = getBusBuffer (buffer, true, 0);
+    auto main = busView (*this, buffer, true, 0);
     const bool withKey = engine.slots.scext.load() > 0.5f;
     if (withKey)
         assembleKeyFrom (buffer, main.getNumChannels(), n);
@@ -422,38 +461,26 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
     }
 
-    const auto mainIn = getBusBuffer (buffer, true, 0);
-    const int channels = mainIn.getNumChannels();
-    workBuffer.setSize (channels, n, false, false, true);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* src = mainIn.getReadPointer (ch);
-        auto* dst = workBuffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            dst[i] = (double) src[i];
-    }
+    copyToDoubleBuffer (busView (*this, buffer, true, 0), workBuffer);
 
     const bool withKey = engine.slots.scext.load() > 0.5f;
     if (withKey)
-        assembleKeyFrom (buffer, channels, n);
+        assembleKeyFrom (buffer, workBuffer.getNumChannels(), n);
 
     processMain (workBuffer, withKey);
 
-    auto mainOut = getBusBuffer (buffer, false, 0);
-    const int outChannels = juce::jmin (mainOut.getNumChannels(), workBuffer.getNumChannels());
-    for (int ch = 0; ch < outChannels; ++ch)
-    {
-        const auto* src = workBuffer.getReadPointer (ch);
-        auto* dst = mainOut.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            dst[i] = (float) src[i];
-    }
+    // Only the main output channels go back; the sidechain channels of the
+    // host buffer stay as the host gave them.
+    auto mainOut = busView (*this, buffer, false, 0);
+    copyFromDoubleBuffer (workBuffer, mainOut, mainOut.getNumChannels(), n);
 }
 
 // Bypassed blocks are delayed by the reported latency so that switching
 // between processed and bypassed blocks keeps the timing. Only the main bus
-// runs through the delay: with a mono main bus, channel 1 of the host buffer
-// is the sidechain.
+// runs through the delay (with a mono main bus, channel 1 of the host buffer
+// is the sidechain), and the delay touches no more channels than it was
+// prepared for. JUCE 7's VST3 wrapper does not call these while the processor
+// has a bypass parameter; other wrappers and hosts may.
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     if (buffer.getNumSamples() < 1)
@@ -463,37 +490,25 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, j
     if (latency < 1 || bypassDelay == nullptr)
         return;
 
-    auto main = getBusBuffer (buffer, true, 0);
+    auto main = busView (*this, buffer, true, 0);
     bypassDelay->setDelay (latency, -1);
     bypassDelay->processBuffer (main);
 }
 
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const int n = buffer.getNumSamples();
-    if (n < 1)
+    const int latency = engine.getLatencySamples();
+    if (n < 1 || latency < 1 || bypassDelay == nullptr)
         return;
 
-    auto main = getBusBuffer (buffer, true, 0);
-    const int channels = main.getNumChannels();
-    workBuffer.setSize (channels, n, false, false, true);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* src = main.getReadPointer (ch);
-        auto* dst = workBuffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            dst[i] = (double) src[i];
-    }
+    auto main = busView (*this, buffer, true, 0);
+    copyToDoubleBuffer (main, workBuffer);
 
-    processBlockBypassed (workBuffer, midi);
+    bypassDelay->setDelay (latency, -1);
+    bypassDelay->processBuffer (workBuffer);
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* src = workBuffer.getReadPointer (ch);
-        auto* dst = main.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            dst[i] = (float) src[i];
-    }
+    copyFromDoubleBuffer (workBuffer, main, main.getNumChannels(), n);
 }
 
 //==============================================================================

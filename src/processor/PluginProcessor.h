@@ -85,6 +85,8 @@ public:
     void setUpMeters();
 
     SubProcessor& getEngine() noexcept { return engine; }
+    // The detector key as the last block assembled it (for tests).
+    const juce::AudioBuffer<double>& getKeyBuffer() const noexcept { return keyBuffer; }
     const juce::Array<juce::String>& getParameterIDs() const noexcept { return parameterIDs; }
 
     //==============================================================================
@@ -142,6 +144,13 @@ private:
     void assembleKeyFrom (const juce::AudioBuffer<Sample>& hostBuffer, int mainChannels, int numSamples);
     void processMain (juce::AudioBuffer<double>& main, bool withKey);
     void resetMetersForEmptyBlock();
+
+    // Metering hooks around the engine, empty until the meters land: the
+    // passes before the engine (levels, windows, gain-match input references)
+    // and after it (output levels and references).
+    void prepareMeterAverages (const juce::dsp::ProcessSpec& spec);
+    void measureInputForMeters (const juce::AudioBuffer<double>& main);
+    void measureOutputForMeters (const juce::AudioBuffer<double>& main);
 
     void updateHostGainReduction();
 
