@@ -69,15 +69,40 @@ namespace StateBytes
         return xml;
     }
 
+    namespace
+    {
+        // As juce::ValueTree::fromXml (binary values included), but without
+        // what a value tree can't hold and JUCE asserts on: text content, and
+        // a binary value whose name would be empty.
+        juce::ValueTree treeFromXml (const juce::XmlElement& xml, const juce::Identifier& type)
+        {
+            juce::ValueTree tree { type };
+            for (int i = 0; i < xml.getNumAttributes(); ++i)
+            {
+                const auto name = xml.getAttributeName (i);
+                const auto text = xml.getAttributeValue (i);
+                juce::MemoryBlock binary;
+                if (name.startsWith ("base64:") && binary.fromBase64Encoding (text))
+                {
+                    if (name.length() > 7)
+                        tree.setProperty (juce::Identifier (name.substring (7)), juce::var (binary), nullptr);
+                    continue;
+                }
+
+                tree.setProperty (juce::Identifier (name), text, nullptr);
+            }
+
+            for (const auto* child : xml.getChildIterator())
+                if (! child->isTextElement())
+                    tree.appendChild (treeFromXml (*child, juce::Identifier (child->getTagName())), nullptr);
+
+            return tree;
+        }
+    }
+
     juce::ValueTree toStateTree (const juce::XmlElement& root)
     {
-        const auto parsed = juce::ValueTree::fromXml (root);
-        if (parsed.getType().toString() == stateTypeName)
-            return parsed;
-
-        juce::ValueTree canonical { juce::Identifier (stateTypeName) };
-        canonical.copyPropertiesAndChildrenFrom (parsed, nullptr);
-        return canonical;
+        return treeFromXml (root, juce::Identifier (stateTypeName));
     }
 
     InstanceProperties takeInstanceProperties (juce::ValueTree& state)

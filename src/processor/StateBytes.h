@@ -31,6 +31,7 @@ namespace StateBytes
 
     // The value tree of an accepted root, always of the type "K417", so that a
     // root tag accepted in another letter case is saved canonically next time.
+    // Text content between elements (never written by this plug-in) is dropped.
     juce::ValueTree toStateTree (const juce::XmlElement& root);
 
     // The per-instance root properties of a host chunk, taken off the tree.

@@ -25,6 +25,12 @@ namespace
         return b;
     }
 
+    // MemoryBlock's own comparison hands null pointers to memcmp when both are empty.
+    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+    }
+
     juce::String textOf (const juce::MemoryBlock& b)
     {
         return b.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
@@ -173,7 +179,7 @@ TEST_F (PresetListTest, EmptyOrDamagedDefaultPresetStaysAsItIs)
         auto p = makeProcessor();
         EXPECT_FLOAT_EQ (release (*p), 40.0f);
         EXPECT_FALSE (p->stateHasExtra());
-        EXPECT_EQ (contentOf (defaultFile()), bytes);
+        EXPECT_TRUE (sameBytes (contentOf (defaultFile()), bytes));
     }
 }
 

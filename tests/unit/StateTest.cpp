@@ -29,6 +29,12 @@ namespace
         return bytesWithLength (text, (juce::uint32) text.getNumBytesAsUTF8());
     }
 
+    // MemoryBlock's own comparison hands null pointers to memcmp when both are empty.
+    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+    }
+
     juce::String textOf (const juce::MemoryBlock& b)
     {
         return b.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
@@ -287,6 +293,24 @@ TEST_F (StateTest, NonFiniteParameterValuesTakeTheDefault)
     EXPECT_FALSE (textOf (chunkOf (*p)).containsIgnoreCase ("nan\""));
 }
 
+TEST_F (StateTest, ForeignXmlContentLoadsWithoutAssertions)
+{
+    // Text content has no place in a value tree; binary values come back as
+    // JUCE writes them, and one without a name is dropped.
+    juce::MemoryBlock blob ("\x01\x02\x03", 3);
+    const auto encoded = blob.toBase64Encoding();
+    load (*p, bytesOf (header + "<K417>stray<PARAM id=\"qx_k417_rls_s\" value=\"77.0\">inner</PARAM>"
+                                "<EXTRA id=\"qx_k417_blob\" base64:value=\"" + encoded + "\" base64:=\"" + encoded + "\"/>"
+                                "<!-- note --><![CDATA[data]]>tail</K417>"));
+    EXPECT_EQ (TestEnvironment::assertionCount(), 0);
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 77.0f);
+
+    const auto value = p->getStateChildValue ("qx_k417_blob", extraTypeName);
+    ASSERT_NE (value.getBinaryData(), nullptr);
+    EXPECT_EQ (*value.getBinaryData(), blob);
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<EXTRA id=\"qx_k417_blob\" base64:value=\"" + encoded + "\"/>"));
+}
+
 //==============================================================================
 TEST_F (StateTest, EntryOperationsIgnoreLetterCase)
 {
@@ -454,7 +478,7 @@ TEST_F (DefaultPresetEntries, MissingOrDamagedDefaultPresetGivesInvalidTree)
 
         EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, "PARAM").toString(), "InvalidTree");
         p->setDefaultPresetValue (1, "qx_k417_glbl_btn", extraTypeName, 1);
-        EXPECT_EQ (contentOf (top), b) << "a damaged Default preset is left as it is";
+        EXPECT_TRUE (sameBytes (contentOf (top), b)) << "a damaged Default preset is left as it is";
     }
 
     top.deleteFile();
