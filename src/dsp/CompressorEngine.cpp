@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -149,6 +150,11 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
     vthSmoother.setCurrentAndTargetValue (vthGain);
     outputSmoother.reset (rampSteps (0.015, processingRate));
     outputSmoother.setCurrentAndTargetValue (outputGain);
+    // The first Vth and Output after preparation (the processor re-sends every
+    // parameter) jump rather than ramp: a fresh engine holds Vth -10 dB, and a
+    // ramp from there to the session's Vth would drive the first 30 ms of
+    // audio up to 20 dB too hot.
+    snapVth = snapOutput = true;
 
     reset();
     publishModeAndLatency();
@@ -268,7 +274,10 @@ void CompressorEngine::setVth (float v)
 {
     vthDb = v;
     vthGain = std::pow (10.0, (10.0 - vthDb) / 20.0);
-    vthSmoother.setTargetValue (vthGain);
+    if (std::exchange (snapVth, false))
+        vthSmoother.setCurrentAndTargetValue (vthGain);
+    else
+        vthSmoother.setTargetValue (vthGain);
     windowFollowCountdown = (int) std::lround (0.08 * processingRate);
 }
 
@@ -276,7 +285,10 @@ void CompressorEngine::setOutputLevel (float v)
 {
     outputDb = v;
     outputGain = std::pow (10.0, outputDb / 20.0);
-    outputSmoother.setTargetValue (outputGain);
+    if (std::exchange (snapOutput, false))
+        outputSmoother.setCurrentAndTargetValue (outputGain);
+    else
+        outputSmoother.setTargetValue (outputGain);
     windowFollowCountdown = (int) std::lround (0.08 * processingRate);
 }
 

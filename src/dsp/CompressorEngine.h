@@ -136,6 +136,7 @@ private:
     int detectorSource = 1;
 
     juce::SmoothedValue<double> vthSmoother, outputSmoother;
+    bool snapVth = false, snapOutput = false;   // raised by prepare
 
     ChannelState channels[2];
 
