@@ -1,0 +1,303 @@
+#include "dsp/HalfBandOversampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define K417_HALFBAND_SSE2 1
+#else
+ #define K417_HALFBAND_SSE2 0
+#endif
+
+namespace
+{
+    // out[i] = sum over j of taps[j] * (w[i + j] + w[i + c - j]), summed from
+    // 0.0 in ascending j: the even taps of a symmetric half-band filter whose
+    // window for output i starts at w[i]. Each output keeps the exact order of
+    // a plain loop; the vector path only computes neighbouring outputs side by
+    // side.
+    void evenTapSums (const double* w, int c, const double* taps, int m, double* out, int n) noexcept
+    {
+        int i = 0;
+
+       #if K417_HALFBAND_SSE2
+        for (; i + 8 <= n; i += 8)
+        {
+            const double* lo = w + i;
+            const double* hi = w + i + c;
+            __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
+
+            for (int j = 0; j < m; ++j)
+            {
+                const __m128d h = _mm_set1_pd (taps[j]);
+                const double* l = lo + j;
+                const double* r = hi - j;
+                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l),     _mm_loadu_pd (r)),     h));
+                a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 2), _mm_loadu_pd (r + 2)), h));
+                a2 = _mm_add_pd (a2, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 4), _mm_loadu_pd (r + 4)), h));
+                a3 = _mm_add_pd (a3, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 6), _mm_loadu_pd (r + 6)), h));
+            }
+
+            _mm_storeu_pd (out + i,     a0);
+            _mm_storeu_pd (out + i + 2, a1);
+            _mm_storeu_pd (out + i + 4, a2);
+            _mm_storeu_pd (out + i + 6, a3);
+        }
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const double* lo = w + i;
+            const double* hi = w + i + c;
+            __m128d a0 = _mm_setzero_pd();
+
+            for (int j = 0; j < m; ++j)
+                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (lo + j), _mm_loadu_pd (hi - j)), _mm_set1_pd (taps[j])));
+
+            _mm_storeu_pd (out + i, a0);
+        }
+       #endif
+
+        for (; i < n; ++i)
+        {
+            double acc = 0.0;
+
+            for (int j = 0; j < m; ++j)
+                acc += (w[i + j] + w[i + c - j]) * taps[j];
+
+            out[i] = acc;
+        }
+    }
+}
+
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
+    : numChannels (std::max (1, channels))
+{
+    // The transition widths and attenuations JUCE uses at maximum quality,
+    // computed in single precision as it does.
+    for (int s = 0; s < numStages; ++s)
+    {
+        const float twUp = 0.10f * (s == 0 ? 0.5f : 1.0f);
+        const float twDown = 0.12f * (s == 0 ? 0.5f : 1.0f);
+
+        Stage stage;
+        stage.up = design (twUp, -90.0f + 10.0f * (float) s);
+        stage.down = design (twDown, -75.0f + 10.0f * (float) s);
+        stages.push_back (std::move (stage));
+    }
+
+    // As juce::dsp::Oversampling: a delay of 0.618 .. 1.618 samples that makes
+    // the latency whole, by a Thiran allpass.
+    const double latency = getUncompensatedLatency();
+    fractionalDelay = 1.0 - (latency - std::floor (latency));
+
+    if (fractionalDelay == 1.0)
+        fractionalDelay = 0.0;
+    else if (fractionalDelay < 0.618)
+        fractionalDelay += 1.0;
+
+    // The delay line's own split of the delay into whole and fractional parts.
+    int whole = (int) std::floor (fractionalDelay);
+    double fraction = fractionalDelay - (double) whole;
+
+    if (fraction < 0.618 && whole >= 1)
+    {
+        fraction++;
+        whole--;
+    }
+
+    jassert (whole == 0);
+    thiranAlpha = (1.0 - fraction) / (1.0 + fraction);
+
+    thiranInput.assign ((size_t) numChannels, 0.0);
+    thiranOutput.assign ((size_t) numChannels, 0.0);
+}
+
+HalfBandOversampler::~HalfBandOversampler() = default;
+
+HalfBandOversampler::HalfBand HalfBandOversampler::design (float transitionWidth, float stopbandDb)
+{
+    const auto coefficients = *juce::dsp::FilterDesign<double>::designFIRLowpassHalfBandEquirippleMethod ((double) transitionWidth, (double) stopbandDb);
+    const double* h = coefficients.getRawCoefficients();
+
+    HalfBand f;
+    f.c = (int) coefficients.getFilterOrder() / 2;
+    jassert (f.c % 2 == 1);
+
+    for (int k = 0; k < f.c; k += 2)
+        f.taps.push_back (h[k]);
+
+    f.centre = h[f.c];
+    return f;
+}
+
+void HalfBandOversampler::initProcessing (int newMaximumBlock)
+{
+    maximumBlock = std::max (1, newMaximumBlock);
+
+    for (size_t s = 0; s < stages.size(); ++s)
+    {
+        auto& st = stages[s];
+        const int in = maximumBlock << s;
+        st.upHistory.setSize (numChannels, st.up.c + in);
+        st.output.setSize (numChannels, 2 * in);
+        st.downEven.setSize (numChannels, st.down.c + in);
+        st.downOdd.setSize (numChannels, (st.down.c + 1) / 2 + in);
+        st.sums.assign ((size_t) in, 0.0);
+    }
+
+    reset();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    for (auto& st : stages)
+    {
+        st.upHistory.clear();
+        st.output.clear();
+        st.downEven.clear();
+        st.downOdd.clear();
+    }
+
+    std::fill (thiranInput.begin(), thiranInput.end(), 0.0);
+    std::fill (thiranOutput.begin(), thiranOutput.end(), 0.0);
+}
+
+double HalfBandOversampler::getUncompensatedLatency() const noexcept
+{
+    double latency = 0.0;
+    int order = 1;
+
+    for (const auto& st : stages)
+    {
+        order *= 2;
+        latency += static_cast<double> (st.up.order() + st.down.order()) * 0.5 / static_cast<double> (order);
+    }
+
+    return latency;
+}
+
+double HalfBandOversampler::getLatencyInSamples() const noexcept
+{
+    return getUncompensatedLatency() + fractionalDelay;
+}
+
+void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* sums,
+                                    const double* input, double* output, int n) noexcept
+{
+    const int c = f.c;
+    double* incoming = history + c;
+
+    for (int i = 0; i < n; ++i)
+        incoming[i] = 2.0 * input[i];
+
+    evenTapSums (history, c, f.taps.data(), (int) f.taps.size(), sums, n);
+
+    const double* odd = history + (c + 1) / 2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        output[2 * i] = sums[i];
+        output[2 * i + 1] = odd[i] * f.centre;
+    }
+
+    std::memmove (history, history + n, (size_t) c * sizeof (double));
+}
+
+void HalfBandOversampler::downsample (const HalfBand& f, double* even, double* odd,
+                                      const double* input, double* output, int n) noexcept
+{
+    const int c = f.c;
+    const int d = (c + 1) / 2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        even[c + i] = input[2 * i];
+        odd[d + i] = input[2 * i + 1];
+    }
+
+    evenTapSums (even, c, f.taps.data(), (int) f.taps.size(), output, n);
+
+    for (int i = 0; i < n; ++i)
+        output[i] += odd[i] * f.centre;
+
+    std::memmove (even, even + n, (size_t) c * sizeof (double));
+    std::memmove (odd, odd + n, (size_t) d * sizeof (double));
+}
+
+juce::dsp::AudioBlock<double> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const double>& input) noexcept
+{
+    jassert ((int) input.getNumSamples() <= maximumBlock && (int) input.getNumChannels() <= numChannels);
+
+    const int n = std::min ((int) input.getNumSamples(), maximumBlock);
+    const int channels = std::min ((int) input.getNumChannels(), numChannels);
+
+    if (n <= 0 || channels <= 0 || stages.empty())
+        return {};
+
+    for (size_t s = 0; s < stages.size(); ++s)
+    {
+        auto& st = stages[s];
+        const int len = n << s;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double* in = s == 0 ? input.getChannelPointer ((size_t) ch)
+                                      : stages[s - 1].output.getReadPointer (ch);
+            upsample (st.up, st.upHistory.getWritePointer (ch), st.sums.data(), in, st.output.getWritePointer (ch), len);
+        }
+    }
+
+    return juce::dsp::AudioBlock<double> (stages.back().output)
+               .getSubsetChannelBlock (0, (size_t) channels)
+               .getSubBlock (0, (size_t) (n << stages.size()));
+}
+
+void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<double>& output) noexcept
+{
+    jassert ((int) output.getNumSamples() <= maximumBlock && (int) output.getNumChannels() <= numChannels);
+
+    const int n = std::min ((int) output.getNumSamples(), maximumBlock);
+    const int channels = std::min ((int) output.getNumChannels(), numChannels);
+
+    if (n <= 0 || channels <= 0 || stages.empty())
+        return;
+
+    for (size_t s = stages.size(); s-- > 0;)
+    {
+        auto& st = stages[s];
+        const int len = n << s;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            double* out = s == 0 ? output.getChannelPointer ((size_t) ch)
+                                 : stages[s - 1].output.getWritePointer (ch);
+            downsample (st.down, st.downEven.getWritePointer (ch), st.downOdd.getWritePointer (ch),
+                        st.output.getReadPointer (ch), out, len);
+        }
+    }
+
+    if (fractionalDelay > 0.0)
+    {
+        const double a = thiranAlpha;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            double* samples = output.getChannelPointer ((size_t) ch);
+            double x1 = thiranInput[(size_t) ch], y1 = thiranOutput[(size_t) ch];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = samples[i];
+                const double y = x1 + a * (x - y1);
+                x1 = x;
+                y1 = y;
+                samples[i] = y;
+            }
+
+            thiranInput[(size_t) ch] = x1;
+            thiranOutput[(size_t) ch] = y1;
+        }
+    }
+}
