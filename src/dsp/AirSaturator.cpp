@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FastTanh.h"
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
@@ -122,57 +124,189 @@ void AirSaturator::processChunk (juce::dsp::AudioBlock<double>& block) noexcept
 void AirSaturator::process (juce::dsp::AudioBlock<double>& block) noexcept
 {
     const size_t numChannels = std::min (block.getNumChannels(), states.size());
-    const size_t numSamples = block.getNumSamples();
+    const int numSamples = (int) block.getNumSamples();
+    size_t ch = 0;
 
+   #if K417_AIRSATURATOR_SSE2
+    // Two channels at a time, one per vector lane; a channel left over runs
+    // alone in lane 0 through the same code, so it sounds the same.
+    for (; ch + 2 <= numChannels; ch += 2)
+        processLanes<true> (block.getChannelPointer (ch), block.getChannelPointer (ch + 1), states[ch], states[ch + 1], numSamples);
+
+    if (ch < numChannels)
+    {
+        ChannelState unused;
+        processLanes<false> (block.getChannelPointer (ch), nullptr, states[ch], unused, numSamples);
+    }
+   #else
+    for (; ch < numChannels; ++ch)
+        processChannel (block.getChannelPointer (ch), states[ch], numSamples);
+   #endif
+}
+
+// The portable form, for targets without SSE2.
+void AirSaturator::processChannel (double* samples, ChannelState& st, int numSamples) const noexcept
+{
     const double g = std::max (drive, 1e-6);
     const double v = followerCoefficient;
     const double attack = attackCoefficient, release = releaseCoefficient;
     const double threshold = blendThreshold;
     const BiquadCoefficients hp = highPass, sh = shelf;
 
-    for (size_t ch = 0; ch < numChannels; ++ch)
+    double f = st.follower, e = st.envelope;
+    BiquadState hps = st.highPass, shs = st.shelf;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& st = states[ch];
-        double* samples = block.getChannelPointer (ch);
+        const double h = g * samples[i];
 
-        double f = st.follower, e = st.envelope;
-        BiquadState hps = st.highPass, shs = st.shelf;
+        f = (1.0 - v) * h + v * f;
 
-        for (size_t i = 0; i < numSamples; ++i)
+        const double target = std::abs (envelopeGain * f);
+        const double c = target > e ? attack : release;
+        e = (1.0 - c) * target + c * e;
+
+        const double b = juce::jlimit (1e-6, driveCeiling, envelopeScale * e);
+        const double err = std::tanh (b * h) / b - h;
+
+        const double p = processBiquad (hp, hps, err);
+        const double d = (errorWeight * p + h) / g;
+        const double s = processBiquad (sh, shs, d);
+
+        double out = d;
+
+        if (shelfBlendOn)
         {
-            const double h = g * samples[i];
+            const double k = juce::jlimit (0.0, 1.0, e / threshold);
+            const double j = k * k * (3.0 - 2.0 * k);
+            out = (1.0 - j) * d + j * s;
+        }
 
-            f = (1.0 - v) * h + v * f;
+        samples[i] = out;
+    }
 
-            const double target = std::abs (envelopeGain * f);
-            const double c = target > e ? attack : release;
-            e = (1.0 - c) * target + c * e;
+    st.follower = f;
+    st.envelope = e;
+    st.highPass = hps;
+    st.shelf = shs;
+}
 
-            const double b = juce::jlimit (1e-6, driveCeiling, envelopeScale * e);
-            const double err = std::tanh (b * h) / b - h;
+#if K417_AIRSATURATOR_SSE2
+template <bool twoChannels>
+void AirSaturator::processLanes (double* left, double* right, ChannelState& a, ChannelState& b, int numSamples) const noexcept
+{
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d signMask = _mm_set1_pd (-0.0);
+    const double gain = std::max (drive, 1e-6);
+    const __m128d g = _mm_set1_pd (gain);
+    // Multiplications by reciprocals: exact for the drive of 4, within an
+    // ulp for the blend threshold.
+    const __m128d inverseG = _mm_set1_pd (1.0 / gain);
+    const __m128d inverseThreshold = _mm_set1_pd (1.0 / blendThreshold);
+    const __m128d v = _mm_set1_pd (followerCoefficient);
+    const __m128d attack = _mm_set1_pd (attackCoefficient), release = _mm_set1_pd (releaseCoefficient);
+    const __m128d gainOfEnvelope = _mm_set1_pd (envelopeGain), scale = _mm_set1_pd (envelopeScale);
+    const __m128d lowestDrive = _mm_set1_pd (1e-6), ceiling = _mm_set1_pd (driveCeiling);
+    const __m128d weight = _mm_set1_pd (errorWeight);
+    const __m128d zero = _mm_setzero_pd(), two = _mm_set1_pd (2.0), three = _mm_set1_pd (3.0);
 
-            const double p = processBiquad (hp, hps, err);
-            const double d = (errorWeight * p + h) / g;
-            const double s = processBiquad (sh, shs, d);
+    const __m128d hb0 = _mm_set1_pd (highPass.b0), hb1 = _mm_set1_pd (highPass.b1), hb2 = _mm_set1_pd (highPass.b2);
+    const __m128d ha1 = _mm_set1_pd (highPass.a1), ha2 = _mm_set1_pd (highPass.a2);
+    const __m128d sb0 = _mm_set1_pd (shelf.b0), sb1 = _mm_set1_pd (shelf.b1), sb2 = _mm_set1_pd (shelf.b2);
+    const __m128d sa1 = _mm_set1_pd (shelf.a1), sa2 = _mm_set1_pd (shelf.a2);
 
-            double out = d;
+    // Lane 0 is the left channel, lane 1 the right (unused for one channel).
+    __m128d f = _mm_set_pd (b.follower, a.follower);
+    __m128d e = _mm_set_pd (b.envelope, a.envelope);
+    __m128d hs1 = _mm_set_pd (b.highPass.s1, a.highPass.s1), hs2 = _mm_set_pd (b.highPass.s2, a.highPass.s2);
+    __m128d ss1 = _mm_set_pd (b.shelf.s1, a.shelf.s1), ss2 = _mm_set_pd (b.shelf.s2, a.shelf.s2);
+
+    const __m128d oneMinusV = _mm_sub_pd (one, v);
+
+    // Three passes over short chunks: the envelope recurrence, then the clip
+    // error and blend weight (no recurrence, so the long tanh computations of
+    // neighbouring samples overlap), then the two filters and the blend. The
+    // arithmetic per sample is unchanged.
+    constexpr int chunk = 64;
+    alignas (16) __m128d driven[chunk], clipDrive[chunk], blend[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        double* l = left + start;
+        double* r = twoChannels ? right + start : nullptr;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = twoChannels ? _mm_set_pd (r[i], l[i]) : _mm_set_sd (l[i]);
+            const __m128d h = _mm_mul_pd (g, x);
+
+            f = _mm_add_pd (_mm_mul_pd (oneMinusV, h), _mm_mul_pd (v, f));
+
+            const __m128d target = _mm_andnot_pd (signMask, _mm_mul_pd (gainOfEnvelope, f));
+            const __m128d rising = _mm_cmpgt_pd (target, e);
+            const __m128d c = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
+            e = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, c), target), _mm_mul_pd (c, e));
+
+            driven[i] = h;
+            clipDrive[i] = _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e)));
+            blend[i] = e;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d h = driven[i], drv = clipDrive[i];
+            clipDrive[i] = _mm_sub_pd (_mm_div_pd (fastTanh2 (_mm_mul_pd (drv, h)), drv), h);
+
+            const __m128d k = _mm_max_pd (zero, _mm_min_pd (one, _mm_mul_pd (blend[i], inverseThreshold)));
+            blend[i] = _mm_mul_pd (_mm_mul_pd (k, k), _mm_sub_pd (three, _mm_mul_pd (two, k)));
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d h = driven[i], err = clipDrive[i];
+
+            const __m128d p = _mm_add_pd (_mm_mul_pd (hb0, err), hs1);
+            hs1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, err), _mm_mul_pd (ha1, p)), hs2);
+            hs2 = _mm_sub_pd (_mm_mul_pd (hb2, err), _mm_mul_pd (ha2, p));
+
+            const __m128d d = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (weight, p), h), inverseG);
+
+            const __m128d s = _mm_add_pd (_mm_mul_pd (sb0, d), ss1);
+            ss1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, d), _mm_mul_pd (sa1, s)), ss2);
+            ss2 = _mm_sub_pd (_mm_mul_pd (sb2, d), _mm_mul_pd (sa2, s));
+
+            __m128d out = d;
 
             if (shelfBlendOn)
             {
-                const double k = juce::jlimit (0.0, 1.0, e / threshold);
-                const double j = k * k * (3.0 - 2.0 * k);
-                out = (1.0 - j) * d + j * s;
+                const __m128d j = blend[i];
+                out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, j), d), _mm_mul_pd (j, s));
             }
 
-            samples[i] = out;
-        }
+            _mm_storel_pd (l + i, out);
 
-        st.follower = f;
-        st.envelope = e;
-        st.highPass = hps;
-        st.shelf = shs;
+            if constexpr (twoChannels)
+                _mm_storeh_pd (r + i, out);
+        }
     }
+
+    auto store = [] (__m128d value, double& lane0, double& lane1)
+    {
+        alignas (16) double t[2];
+        _mm_store_pd (t, value);
+        lane0 = t[0];
+        lane1 = t[1];
+    };
+
+    store (f, a.follower, b.follower);
+    store (e, a.envelope, b.envelope);
+    store (hs1, a.highPass.s1, b.highPass.s1);
+    store (hs2, a.highPass.s2, b.highPass.s2);
+    store (ss1, a.shelf.s1, b.shelf.s1);
+    store (ss2, a.shelf.s2, b.shelf.s2);
 }
+#endif
 
 int AirSaturator::getLatencySamples() const noexcept
 {
@@ -193,10 +327,9 @@ void AirSaturator::reset() noexcept
 
 void AirSaturator::rebuildOversampler()
 {
-    const size_t stages = oversamplingFactor == 2 ? 1 : oversamplingFactor == 4 ? 2 : 3;
+    const int stages = oversamplingFactor == 2 ? 1 : oversamplingFactor == 4 ? 2 : 3;
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<double>> (
-        (size_t) channelCount, stages, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
-    oversampler->initProcessing ((size_t) std::max (1, maximumBlock));
+    oversampler = std::make_unique<HalfBandOversampler> (channelCount, stages);
+    oversampler->initProcessing (std::max (1, maximumBlock));
     oversampler->reset();
 }

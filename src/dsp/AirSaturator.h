@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "dsp/Biquad.h"
+#include "dsp/HalfBandOversampler.h"
+
+#include "dsp/FastTanh.h"
+
+#define K417_AIRSATURATOR_SSE2 K417_FAST_TANH_SSE2
 
 // Input saturator with air shelf, the first colouring stage of the wet chain.
 //
@@ -58,6 +63,11 @@ private:
     };
 
     void processChunk (juce::dsp::AudioBlock<double>& block) noexcept;
+    void processChannel (double* samples, ChannelState& state, int numSamples) const noexcept;
+   #if K417_AIRSATURATOR_SSE2
+    template <bool twoChannels>
+    void processLanes (double* left, double* right, ChannelState& a, ChannelState& b, int numSamples) const noexcept;
+   #endif
 
     double baseRate = 44100.0;
     int maximumBlock = 512;
@@ -88,7 +98,9 @@ private:
 
     std::vector<ChannelState> states;
 
-    std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
+    // JUCE's three-stage linear-phase FIR oversampler at maximum quality with
+    // integer latency, in a faster form with identical output.
+    std::unique_ptr<HalfBandOversampler> oversampler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirSaturator)
 };

@@ -5,6 +5,7 @@
 #include <complex>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "dsp/AirSaturator.h"
 
 namespace
@@ -295,4 +296,147 @@ TEST (AirSaturatorTest, LongBlocksAreProcessedInPreparedPieces)
 
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ (y[i], expected[i]) << i;
+}
+
+namespace
+{
+    // The stage written out plainly: JUCE's FIR oversampler around the
+    // per-sample algorithm, one channel after the other.
+    struct ReferenceSaturator
+    {
+        explicit ReferenceSaturator (double baseRate, int maximumBlock, double shelfDb)
+            : oversampler (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true)
+        {
+            oversampler.initProcessing ((size_t) maximumBlock);
+            const double r = 8.0 * baseRate;
+            v = std::exp (-2.0 * pi * 20.0 / r);
+            attack = std::exp (-1.0 / (0.2 * r));
+            release = std::exp (-1.0 / (0.25 * r));
+            designHighPass (highPass, 4000.0, 0.7071067811865476, r);
+            designHighShelf (shelf, 3500.0, 0.9, shelfDb, r);
+        }
+
+        void process (juce::AudioBuffer<double>& buffer)
+        {
+            juce::dsp::AudioBlock<double> block (buffer);
+            auto up = oversampler.processSamplesUp (block);
+
+            for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
+            {
+                auto& s = state[ch];
+                for (size_t i = 0; i < up.getNumSamples(); ++i)
+                {
+                    const double h = 4.0 * up.getSample ((int) ch, (int) i);
+                    s.f = (1.0 - v) * h + v * s.f;
+                    const double t = std::abs (3.056 * s.f);
+                    const double c = t > s.e ? attack : release;
+                    s.e = (1.0 - c) * t + c * s.e;
+                    const double b = juce::jlimit (1e-6, 4.0, 80.0 * s.e);
+                    const double p = processBiquad (highPass, s.hp, std::tanh (b * h) / b - h);
+                    const double d = (1.4 * p + h) / 4.0;
+                    const double sh = processBiquad (shelf, s.shelf, d);
+                    const double k = juce::jlimit (0.0, 1.0, s.e / 0.006);
+                    const double j = k * k * (3.0 - 2.0 * k);
+                    up.setSample ((int) ch, (int) i, (1.0 - j) * d + j * sh);
+                }
+            }
+
+            oversampler.processSamplesDown (block);
+        }
+
+        juce::dsp::Oversampling<double> oversampler;
+        double v, attack, release;
+        BiquadCoefficients highPass, shelf;
+        struct State { double f = 0.0, e = 0.0; BiquadState hp, shelf; } state[2];
+    };
+}
+
+TEST (AirSaturatorTest, OutputEqualsThePlainFormOfTheStage)
+{
+    // The stage runs a faster oversampler and both channels side by side; its
+    // output must equal the plain form (JUCE's oversampler, one channel at a
+    // time) to rounding.
+    const int block = 256;
+    juce::Random random (5);
+
+    for (double shelfDb : { 0.4, 1.2 })
+    {
+        AirSaturator sat;
+        prepared (sat, 44100.0, block, 2, shelfDb);
+        ReferenceSaturator reference (44100.0, block, shelfDb);
+
+        juce::AudioBuffer<double> a (2, block), b (2, block);
+        double worst = 0.0;
+
+        for (int n = 0; n < 40; ++n)
+        {
+            // Quiet, loud and clipped passages with a DC drift, to move the
+            // envelope through the whole blend and drive range.
+            const double level = n < 10 ? 1e-3 : n < 25 ? 0.3 : 1.5;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    a.setSample (ch, i, level * (random.nextDouble() - 0.5) + 0.01 * std::sin (0.001 * (n * block + i) + ch));
+            b.makeCopyOf (a);
+
+            sat.processBuffer (a);
+            reference.process (b);
+
+            double peak = 0.0, difference = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    peak = std::max (peak, std::abs (b.getSample (ch, i)));
+                    difference = std::max (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+                }
+            worst = std::max (worst, difference / peak);
+        }
+
+        EXPECT_LE (worst, 1e-12) << shelfDb;
+    }
+}
+
+TEST (AirSaturatorTest, MonoAndStereoPreparationsAgree)
+{
+    // Channels are processed in pairs where possible; a lone channel, and a
+    // buffer with fewer channels than prepared, must sound the same.
+    const auto x = sine (0.8, 440.0, 48000.0, 4096, 0.05);
+
+    AirSaturator mono, stereo, stereoFedMono;
+    prepared (mono, 48000.0, 512, 1, 1.2);
+    prepared (stereo, 48000.0, 512, 2, 1.2);
+    prepared (stereoFedMono, 48000.0, 512, 2, 1.2);
+
+    const auto a = run (mono, x, 1, 512);
+    const auto b = run (stereo, x, 2, 512);
+    const auto c = run (stereoFedMono, x, 1, 512);
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_NEAR (a[i], b[i], 1e-12) << i;
+        ASSERT_EQ (a[i], c[i]) << i;
+    }
+}
+
+TEST (AirSaturatorTest, ProcessingNeverAllocates)
+{
+    if (! AllocationCounter::isActive())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    AirSaturator sat;
+    prepared (sat, 48000.0, 256, 2, 0.4);
+
+    juce::AudioBuffer<double> block (2, 256), longBlock (2, 1000), mono (1, 256);
+    for (auto* b : { &block, &longBlock, &mono })
+        for (int ch = 0; ch < b->getNumChannels(); ++ch)
+            for (int i = 0; i < b->getNumSamples(); ++i)
+                b->setSample (ch, i, 0.9 * std::sin (0.07 * i));
+
+    AllocationCounter::Scope scope;
+    sat.processBuffer (block);
+    sat.setShelfGain (1.2);
+    sat.processBuffer (longBlock);
+    sat.processBuffer (mono);
+    sat.reset();
+    sat.processBuffer (block);
+    EXPECT_EQ (scope.allocations(), 0);
 }

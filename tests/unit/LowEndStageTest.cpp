@@ -5,6 +5,7 @@
 #include <complex>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "dsp/LowEndStage.h"
 
 namespace
@@ -245,4 +246,26 @@ TEST (LowEndStageTest, OnlyPreparedChannelsAreProcessed)
     for (int i = 0; i < 512; ++i)
         difference = std::max (difference, std::abs (buffer.getSample (0, i) - original.getSample (0, i)));
     EXPECT_GT (difference, 1e-4);
+}
+
+TEST (LowEndStageTest, ProcessingNeverAllocates)
+{
+    if (! AllocationCounter::isActive())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    LowEndStage stage;
+    stage.prepare (48000.0, 256, 2);
+
+    juce::AudioBuffer<double> block (2, 256), longBlock (2, 1000);
+    for (auto* b : { &block, &longBlock })
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b->getNumSamples(); ++i)
+                b->setSample (ch, i, 0.5 * std::sin (0.02 * i));
+
+    AllocationCounter::Scope scope;
+    stage.process (block);
+    stage.setHigh (true);
+    stage.process (longBlock);
+    stage.process (block);
+    EXPECT_EQ (scope.allocations(), 0);
 }
