@@ -1,0 +1,241 @@
+// Real-time factor (seconds of stereo audio per second of CPU on one core) of
+// the whole SubProcessor chain and of the compressor engine alone, per
+// oversampling mode, sample rate and block size; and the cost of silence
+// after a loud signal relative to the signal itself.
+
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "dsp/CompressorEngine.h"
+#include "dsp/SubProcessor.h"
+#include "processor/Identifiers.h"
+
+namespace
+{
+    constexpr int numChannels = 2;
+
+    // A busy programme-like signal: three tones under a moving envelope plus
+    // a little noise, peaking around -6 dBFS. Four seconds, looped.
+    juce::AudioBuffer<double> makeSignal (double rate)
+    {
+        const int length = (int) (4.0 * rate);
+        juce::AudioBuffer<double> signal (numChannels, length);
+        juce::Random random (417);
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            const double envelope = 0.55 + 0.45 * std::sin (twoPi * 1.7 * t);
+            const double tones = 0.25 * std::sin (twoPi * 110.0 * t) + 0.15 * std::sin (twoPi * 440.0 * t)
+                               + 0.08 * std::sin (twoPi * 1830.0 * t);
+            for (int c = 0; c < numChannels; ++c)
+                signal.setSample (c, i, envelope * tones * (c == 0 ? 1.0 : 0.9) + 0.01 * (2.0 * random.nextDouble() - 1.0));
+        }
+        return signal;
+    }
+
+    // A setting that keeps every stage busy: compressing, Drive on, noise on.
+    void configure (SubProcessor& sub, int mode)
+    {
+        const std::pair<const juce::String*, float> values[] = {
+            { &qx_k417_os_s, (float) mode }, { &qx_k417_vth_s, -10.0f },   { &qx_k417_ratio_s, 2.0f },
+            { &qx_k417_rls_s, 120.0f },      { &qx_k417_pwin_s, 2.0f },    { &qx_k417_link_s, 100.0f },
+            { &qx_k417_scmode_s, 1.0f },     { &qx_k417_sc_s, 60.0f },     { &qx_k417_stckdrv_s, 1.0f },
+            { &qx_k417_drvamt_s, 60.0f },    { &qx_k417_noise_s, 1.0f },   { &qx_k417_air_b, 1.0f },
+            { &qx_k417_alt_s, 1.0f },        { &qx_k417_inout_s, 3.0f },   { &qx_k417_trimout_s, -3.0f },
+            { &qx_k417_mix_s, 20.0f },       { &qx_k417_out_s, 0.0f },
+        };
+        for (const auto& [id, value] : values)
+            sub.setParameter (*id, value);
+    }
+
+    void configure (CompressorEngine& engine)
+    {
+        engine.setVth (-10.0f);
+        engine.setRatio (2.0f);
+        engine.setRelease (120.0f);
+        engine.setProgramWindow (2.0f);
+        engine.setLink (1.0f);
+        engine.setDetectorSource (1.0f);
+        engine.setKeyHighPass (60.0f);
+        engine.setDriveAmount (60.0f);
+        engine.setDriveOn (true);
+        engine.setNoiseMode (1.0f);
+        engine.setOutputLevel (0.0f);
+    }
+
+    // Feeds consecutive blocks of a looped signal.
+    struct Feeder
+    {
+        const juce::AudioBuffer<double>& signal;
+        int position = 0;
+
+        void fill (juce::AudioBuffer<double>& block)
+        {
+            const int n = block.getNumSamples();
+            if (position + n > signal.getNumSamples())
+                position = 0;
+            for (int c = 0; c < numChannels; ++c)
+                block.copyFrom (c, 0, signal, c, position, n);
+            position += n;
+        }
+    };
+
+    double threadCpuSeconds()
+    {
+        timespec ts {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+        return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+    }
+
+    void reportRealTimeFactor (benchmark::State& state, int block, double rate)
+    {
+        state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+    }
+
+    //==============================================================================
+    void BM_SubProcessor (benchmark::State& state)
+    {
+        const int mode = (int) state.range (0);
+        const double rate = (double) state.range (1);
+        const int block = (int) state.range (2);
+
+        const auto signal = makeSignal (rate);
+        Feeder feeder { signal };
+        SubProcessor sub ("main");
+        sub.prepare ({ rate, (juce::uint32) block, (juce::uint32) numChannels });
+        configure (sub, mode);
+
+        juce::AudioBuffer<double> buffer (numChannels, block);
+        for (int i = 0; i < (int) (0.5 * rate) / block; ++i)   // settle
+        {
+            feeder.fill (buffer);
+            sub.process (buffer, nullptr);
+        }
+
+        for (auto _ : state)
+        {
+            feeder.fill (buffer);
+            sub.process (buffer, nullptr);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        reportRealTimeFactor (state, block, rate);
+        state.counters["latency"] = sub.getLatencySamples();
+    }
+
+    // Silence after two seconds of loud signal: every state decays towards
+    // zero, where denormals would slow a stage down. Also reports the cost
+    // of a silent block relative to a block of signal.
+    void BM_SubProcessorSilenceAfterSignal (benchmark::State& state)
+    {
+        const int mode = (int) state.range (0);
+        const double rate = (double) state.range (1);
+        const int block = (int) state.range (2);
+
+        const auto signal = makeSignal (rate);
+        Feeder feeder { signal };
+        SubProcessor sub ("main");
+        sub.prepare ({ rate, (juce::uint32) block, (juce::uint32) numChannels });
+        configure (sub, mode);
+        sub.setParameter (qx_k417_inout_s, 12.0f);
+
+        juce::AudioBuffer<double> buffer (numChannels, block);
+        const int signalBlocks = (int) (2.0 * rate) / block;
+        for (int i = 0; i < signalBlocks / 4; ++i)
+        {
+            feeder.fill (buffer);
+            sub.process (buffer, nullptr);
+        }
+
+        const double signalStart = threadCpuSeconds();
+        for (int i = 0; i < signalBlocks; ++i)
+        {
+            feeder.fill (buffer);
+            sub.process (buffer, nullptr);
+        }
+        const double signalPerBlock = (threadCpuSeconds() - signalStart) / signalBlocks;
+
+        const double silenceStart = threadCpuSeconds();
+        for (auto _ : state)
+        {
+            buffer.clear();
+            sub.process (buffer, nullptr);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        const double silencePerBlock = (threadCpuSeconds() - silenceStart) / (double) state.iterations();
+
+        reportRealTimeFactor (state, block, rate);
+        state.counters["silence_over_signal"] = silencePerBlock / signalPerBlock;
+        state.counters["silent_seconds"] = (double) state.iterations() * block / rate;
+    }
+
+    void BM_CompressorEngine (benchmark::State& state)
+    {
+        const int mode = (int) state.range (0);
+        const double rate = (double) state.range (1);
+        const int block = (int) state.range (2);
+
+        const auto signal = makeSignal (rate);
+        Feeder feeder { signal };
+        CompressorEngine engine;
+        engine.setOversamplingMode (mode);
+        engine.prepare (rate, block, numChannels);
+        configure (engine);
+
+        juce::AudioBuffer<double> buffer (numChannels, block);
+        for (auto _ : state)
+        {
+            feeder.fill (buffer);
+            engine.processOversampledBlock (buffer, nullptr);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        reportRealTimeFactor (state, block, rate);
+    }
+
+    void chainArguments (benchmark::internal::Benchmark* b)
+    {
+        b->ArgNames ({ "os", "rate", "block" });
+        for (const int mode : { 0, 1, 2, 3 })
+            for (const int rate : { 44100, 48000, 96000 })
+                for (const int block : { 64, 512 })
+                    b->Args ({ mode, rate, block });
+    }
+
+    void silenceArguments (benchmark::internal::Benchmark* b)
+    {
+        b->ArgNames ({ "os", "rate", "block" });
+        for (const int mode : { 0, 1, 2, 3 })
+            b->Args ({ mode, 48000, 512 });
+        b->MinTime (2.0);
+    }
+
+    void engineArguments (benchmark::internal::Benchmark* b)
+    {
+        b->ArgNames ({ "os", "rate", "block" });
+        for (const int mode : { 0, 1, 2, 3 })
+            for (const int rate : { 44100, 48000, 96000 })
+                b->Args ({ mode, rate, 512 });
+    }
+}
+
+BENCHMARK (BM_SubProcessor)->Apply (chainArguments);
+BENCHMARK (BM_SubProcessorSilenceAfterSignal)->Apply (silenceArguments);
+BENCHMARK (BM_CompressorEngine)->Apply (engineArguments);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
