@@ -104,6 +104,11 @@ SubProcessor::SubProcessor (const juce::String& n)
 
     // Every derived setting is due until the first preparation applies them.
     changedMask.store ((1u << numParams) - 1u);
+
+    // The oversamplers exist from construction on, and so does their latency:
+    // the processor reports it to the host before the first preparation, so a
+    // preparation that keeps it needs no latency change.
+    publishLatency();
 }
 
 SubProcessor::~SubProcessor() = default;

@@ -185,3 +185,44 @@ TEST_F (HostTest, PlaysAudioInSingleAndDoublePrecision)
         EXPECT_GT (energy, 1.0);
     }
 }
+
+TEST_F (HostTest, ReportsTheLatencyTheAudioIsDelayedBy)
+{
+    // Fully bypassed, the output is the input delayed by exactly the engine's
+    // latency; the host must know that same number from the start. (Only the
+    // default OS mode: a later latency change reaches this in-process JUCE
+    // host from the plug-in's own message thread, which the host asserts on.)
+    plugin->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    plugin->prepareToPlay (48000.0, 512);
+    const int latency = plugin->getLatencySamples();
+    ASSERT_GT (latency, 0);
+    ASSERT_LT (latency, 1000);
+    param ("Bypass")->setValueNotifyingHost (1.0f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<double> buffer (4, 512);
+
+    // Silent blocks let the bypass fade finish.
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
+
+    int found = -1;
+    for (int block = 0; block < 3 && found < 0; ++block)
+    {
+        buffer.clear();
+        if (block == 0)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, 7, 1.0);
+        plugin->processBlock (buffer, midi);
+        for (int i = 0; i < 512 && found < 0; ++i)
+            if (buffer.getSample (0, i) != 0.0)
+                found = block * 512 + i;
+    }
+    EXPECT_EQ (found, 7 + latency);
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+
+    plugin->releaseResources();
+}
