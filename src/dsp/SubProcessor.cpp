@@ -271,6 +271,11 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& s)
 
     chunkSize = block;
     preparedChannels = channels;
+
+    // Preparation puts some stage settings back to their defaults (the drive
+    // state, for one); the first block derives every setting again, as it
+    // would after the processor re-sends all values.
+    changedMask.store ((1u << numParams) - 1u);
     prepared.store (true);
 }
 

@@ -121,6 +121,33 @@ TEST (SubProcessor, TrimTargetsAreWorkedOutOnTheAudioThreadAtTheNextBlock)
     EXPECT_EQ (e->getTrimOutTarget(), 0.0);
 }
 
+TEST (SubProcessor, SettingsMadeBeforePreparationHoldAfterIt)
+{
+    // Both engines get their values before preparing; the second again after
+    // it, as the processor's re-send does. Without the re-send preparation
+    // must lose nothing either (the drive state is reset by preparation).
+    const Setting settings[] = { { &qx_k417_stckdrv_s, 1.0f }, { &qx_k417_drvamt_s, 70.0f }, { &qx_k417_vth_s, -20.0f },
+                                 { &qx_k417_ratio_s, 2.0f }, { &qx_k417_out_s, 4.0f }, { &qx_k417_alt_s, 1.0f },
+                                 { &qx_k417_air_b, 1.0f }, { &qx_k417_mix_s, 20.0f }, { &qx_k417_inout_s, 6.0f } };
+    auto before = std::make_unique<SubProcessor> ("main");
+    auto after = std::make_unique<SubProcessor> ("main");
+    for (const auto& st : settings)
+    {
+        before->setParameter (*st.id, st.value);
+        after->setParameter (*st.id, st.value);
+    }
+    before->prepare ({ 44100.0, 256, 2 });
+    after->prepare ({ 44100.0, 256, 2 });
+    for (const auto& st : settings)
+        after->setParameter (*st.id, st.value);
+
+    const auto a = runTone (*before, 2, 256, 8);
+    const auto b = runTone (*after, 2, 256, 8);
+    for (size_t block = 0; block < a.size(); ++block)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (a[block].getSample (0, i), b[block].getSample (0, i)) << block << " " << i;
+}
+
 //==============================================================================
 TEST (SubProcessor, BypassCrossfadeIsAStraightLineOverFifteenMilliseconds)
 {
