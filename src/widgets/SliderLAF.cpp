@@ -177,6 +177,10 @@ namespace LAFs
             stopFades();
             slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         }
+
+        // Lay the knob out again with the new size (the slider only does so
+        // by itself when its text-box style changed).
+        slider->resized();
     }
 
     void SliderLAF::stopFades()
