@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -199,8 +200,28 @@ namespace
         reportRealTimeFactor (state, block, rate);
     }
 
+    // On a shared machine the fastest of several repetitions is the most
+    // faithful figure; run with --benchmark_repetitions=N to get it.
+    double fastest (const std::vector<double>& v)
+    {
+        return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end());
+    }
+
+    double slowest (const std::vector<double>& v)
+    {
+        return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end());
+    }
+
+    void addStatistics (benchmark::internal::Benchmark* b)
+    {
+        // "min" of the times, and "max" of the counters (the best real-time factor).
+        b->ComputeStatistics ("min", fastest);
+        b->ComputeStatistics ("max", slowest);
+    }
+
     void chainArguments (benchmark::internal::Benchmark* b)
     {
+        addStatistics (b);
         b->ArgNames ({ "os", "rate", "block" });
         for (const int mode : { 0, 1, 2, 3 })
             for (const int rate : { 44100, 48000, 96000 })
@@ -210,6 +231,7 @@ namespace
 
     void silenceArguments (benchmark::internal::Benchmark* b)
     {
+        addStatistics (b);
         b->ArgNames ({ "os", "rate", "block" });
         for (const int mode : { 0, 1, 2, 3 })
             b->Args ({ mode, 48000, 512 });
@@ -218,6 +240,7 @@ namespace
 
     void engineArguments (benchmark::internal::Benchmark* b)
     {
+        addStatistics (b);
         b->ArgNames ({ "os", "rate", "block" });
         for (const int mode : { 0, 1, 2, 3 })
             for (const int rate : { 44100, 48000, 96000 })

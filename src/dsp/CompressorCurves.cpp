@@ -27,6 +27,22 @@ namespace
           { -19.41, -15.08, -11.12, -7.73, -4.82, -2.39, -0.59, -0.19 } },
     };
 
+    // The table rearranged by column: values[ratio][column] = {T1, T2, T3}.
+    struct GainColumns
+    {
+        double values[numTabulatedRatios][numVthColumns][3];
+
+        constexpr GainColumns() noexcept : values()
+        {
+            for (int r = 0; r < numTabulatedRatios; ++r)
+                for (int c = 0; c < numVthColumns; ++c)
+                    for (int l = 0; l < 3; ++l)
+                        values[r][c][l] = gainTable[r][l][c];
+        }
+    };
+
+    constexpr GainColumns gainColumns;
+
     // Breakpoints of both shapers, at -21, -15 and -9 dB.
     constexpr double breakpointLevels[3] = { -21.0, -15.0, -9.0 };
 
@@ -63,15 +79,28 @@ namespace
     inline double lerp (double a, double b, double t) noexcept { return a + t * (b - a); }
 }
 
-double gainCurve (double level, int ratioIndex, double vth) noexcept
+const double* gainCurveColumn (int ratioIndex, double vth) noexcept
 {
-    if (ratioIndex >= numTabulatedRatios || ratioIndex < 0 || level <= -35.0)
-        return 0.0;
+    if (ratioIndex >= numTabulatedRatios || ratioIndex < 0)
+        return nullptr;
 
     const int column = std::clamp ((int) std::round ((vth + 25.0) / 5.0), 0, numVthColumns - 1);
-    const double t1 = gainTable[ratioIndex][0][column];
-    const double t2 = gainTable[ratioIndex][1][column];
-    const double t3 = gainTable[ratioIndex][2][column];
+    return gainColumns.values[ratioIndex][column];
+}
+
+double gainCurve (double level, int ratioIndex, double vth) noexcept
+{
+    return gainCurveFromColumn (level, gainCurveColumn (ratioIndex, vth));
+}
+
+double gainCurveFromColumn (double level, const double* column) noexcept
+{
+    if (column == nullptr || level <= -35.0)
+        return 0.0;
+
+    const double t1 = column[0];
+    const double t2 = column[1];
+    const double t3 = column[2];
 
     if (level < -21.0)
         return t1 * ((level + 35.0) / 14.0);
@@ -121,12 +150,27 @@ ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double g) noe
     return r;
 }
 
+double kneeGain (double level) noexcept
+{
+    return level > -21.0 ? 1.0 : decibelsToGain (level + 21.0);
+}
+
 ShaperRecord scaleCurveBelowKnee (const ShaperRecord& row, double level) noexcept
 {
-    return scaleCurveBelowKneeWithGain (row, std::pow (10.0, (level + 21.0) / 20.0));
+    return scaleCurveBelowKneeWithGain (row, decibelsToGain (level + 21.0));
 }
 
 ShaperRecord shaperCurve (double level) noexcept
+{
+    return shaperCurve (level, kneeGain (level));
+}
+
+ShaperRecord driveCurve (double level) noexcept
+{
+    return driveCurve (level, kneeGain (level));
+}
+
+ShaperRecord shaperCurve (double level, double g) noexcept
 {
     if (level > -21.0)
     {
@@ -151,12 +195,12 @@ ShaperRecord shaperCurve (double level) noexcept
         return r;
     }
 
-    auto r = scaleCurveBelowKnee (shaperRows[0], level);
-    r.fade = level < -45.0 ? std::pow (10.0, (level + 45.0) / 20.0) : 1.0;
+    auto r = scaleCurveBelowKneeWithGain (shaperRows[0], g);
+    r.fade = level < -45.0 ? decibelsToGain (level + 45.0) : 1.0;
     return r;
 }
 
-ShaperRecord driveCurve (double level) noexcept
+ShaperRecord driveCurve (double level, double g) noexcept
 {
     if (level > -21.0)
     {
@@ -179,7 +223,7 @@ ShaperRecord driveCurve (double level) noexcept
         return r;
     }
 
-    return scaleCurveBelowKnee (driveRows[0], level);
+    return scaleCurveBelowKneeWithGain (driveRows[0], g);
 }
 
 void storeMaxMagnitude (std::atomic<float>& cell, float value) noexcept

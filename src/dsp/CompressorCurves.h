@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 // The compressor's tabulated curves: the gain computer, the level-dependent
 // shaper of the main path and of the drive path, and the helpers they share.
@@ -14,6 +15,19 @@ struct ShaperRecord
     double fade = 1.0;
 };
 
+// Per-sample decibel conversions. exp and log are two to three times cheaper
+// than pow and log10 and agree with them to within a few units in the last
+// place, so the per-sample loop uses these.
+inline double decibelsToGain (double dB) noexcept
+{
+    return std::exp (dB * 0.11512925464970228420);   // ln(10) / 20
+}
+
+inline double powerToDecibels (double power) noexcept
+{
+    return std::log (power) * 4.3429448190325182765;  // 10 / ln(10)
+}
+
 // Number of ratio choices that use the gain table ("Limit" .. "2:1"); index 5
 // ("Linear") switches the gain computer off.
 constexpr int numTabulatedRatios = 5;
@@ -21,11 +35,28 @@ constexpr int numTabulatedRatios = 5;
 // Gain reduction in dB for a detector level, ratio index and Vth.
 double gainCurve (double levelDb, int ratioIndex, double vthDb) noexcept;
 
+// The table values of one ratio and Vth column at -21, -15 and -9 dB; null
+// for a ratio without a table ("Linear"). Lets a caller pick the column once
+// per block.
+const double* gainCurveColumn (int ratioIndex, double vthDb) noexcept;
+
+// gainCurve for a column picked by gainCurveColumn (0 for null).
+double gainCurveFromColumn (double levelDb, const double* column) noexcept;
+
 // Main shaper coefficients for a shaper (input) level in dB.
 ShaperRecord shaperCurve (double levelDb) noexcept;
 
 // Drive shaper coefficients for a shaper level in dB (no fade).
 ShaperRecord driveCurve (double levelDb) noexcept;
+
+// The gain g = 10^((level + 21) / 20) that both shapers use below -21 dB
+// (1 at and above -21 dB, where it is not used).
+double kneeGain (double levelDb) noexcept;
+
+// Both curves with the knee gain of their level already computed, so a
+// caller evaluating both for one level computes it once.
+ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
+ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
 
 // Coefficient transform below the -21 dB breakpoint: keeps the clip level and
 // rescales the polynomial so it behaves as the knee row would at a level

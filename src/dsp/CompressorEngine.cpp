@@ -24,7 +24,7 @@ namespace
 
     inline double levelDb (double meanSquare) noexcept
     {
-        return 10.0 * std::log10 (std::max (1.0e-30, meanSquare));
+        return powerToDecibels (std::max (1.0e-30, meanSquare));
     }
 }
 
@@ -486,9 +486,7 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
 
     // Coefficients, read once per block.
     const double release = releaseCoefficient;
-    const double vth = vthDb;
-    const int ratio = ratioIndex;
-    const bool gainComputerOn = ratio < numTabulatedRatios;
+    const double* const gainColumn = gainCurveColumn (ratioIndex, vthDb);   // null for "Linear"
     const double k = link;
     const double a = detectorCoefficient;
     const double fall = windowFall, rise = windowRise;
@@ -505,10 +503,18 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         lastDesignedLift = lift;
     }
 
-    float peak0 = 0.0f, peak1 = 0.0f;
+    // The loop works on local copies of every state it advances (written back
+    // below), so that none of it can alias the audio and the compiler keeps it
+    // in registers.
+    ChannelState c0 = channels[0], c1 = channels[1];
+    auto keyHp = keyHighPass, driveHp = drivePathHighPass, drivePeak = drivePathLowPeak;
+    auto shelf = postShelf, peakEq = postPeak, lowPass = mode1LowPass;
+    auto vthRamp = vthSmoother, outputRamp = outputSmoother;
+    auto mixRamp = driveMixSmoother, gainRamp = driveGainSmoother, trimRamp = driveTrimSmoother, blendRamp = peakBlendSmoother;
+    auto hiss = noise;
+    int followCountdown = windowFollowCountdown;
 
-    auto& c0 = channels[0];
-    auto& c1 = channels[1];
+    float peak0 = 0.0f, peak1 = 0.0f;
 
     auto attackCoefficient = [rate, restingAttack] (double target) noexcept
     {
@@ -517,9 +523,8 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         return std::exp (-1.0 / ((0.0027 * std::exp (std::min (target, 0.0) / 10.0) + 0.0003) * rate));
     };
 
-    // Level-dependent attack, then release (both towards the target f), then
-    // the program-window memory.
-    auto smooth = [&] (ChannelState& ch, double f) noexcept
+    // Level-dependent attack, else release (both towards the target f).
+    auto smooth = [&attackCoefficient, release] (ChannelState& ch, double f) noexcept
     {
         if (ch.smoothedReduction > f)
         {
@@ -532,6 +537,7 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         }
     };
 
+    // Program-window memory.
     auto updateWindow = [fall, rise] (ChannelState& ch, double f) noexcept
     {
         if (ch.window > f)
@@ -548,9 +554,9 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         return evaluateShaper (r, u) * z;
     };
 
-    auto driveShaper = [] (double y, double shapedPeak, double blend, double level) noexcept
+    auto driveShaper = [] (double y, double shapedPeak, double blend, double level, double levelKneeGain) noexcept
     {
-        const auto d = driveCurve (level);
+        const auto d = driveCurve (level, levelKneeGain);
         const double z = std::max (1.0e-6, shapedPeak / d.c0);
         const double u = std::clamp (y / z, -d.c0, d.c0);
         return blend * evaluateShaper (d, u) * z + (1.0 - blend) * y;
@@ -558,15 +564,15 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
 
     for (int i = 0; i < n; ++i)
     {
-        // 1. Vth drive and output gain.
-        const double d = vthSmoother.getNextValue();
-        const double w = outputSmoother.getNextValue();
+        // Vth drive and output gain.
+        const double d = vthRamp.getNextValue();
+        const double w = outputRamp.getNextValue();
         const double x0 = io0[i];
         const double x1 = stereo ? io1[i] : 0.0;
         const double e0 = d * x0;
         const double e1 = d * x1;
 
-        // 2. Detector inputs.
+        // Detector inputs.
         double k0, k1;
         if (key0 != nullptr)
         {
@@ -584,14 +590,14 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
             k1 = keyScale * e1;
         }
 
-        // 3.-5. Key high-pass, mean squares and levels.
-        const double j0 = keyHighPass.process (0, k0);
+        // Key high-pass, mean squares and levels.
+        const double j0 = keyHp.process (0, k0);
         c0.keyMeanSquare = a * (j0 * j0) + (1.0 - a) * c0.keyMeanSquare;
         c0.inputMeanSquare = a * (x0 * x0) + (1.0 - a) * c0.inputMeanSquare;
 
         if (stereo)
         {
-            const double j1 = keyHighPass.process (1, k1);
+            const double j1 = keyHp.process (1, k1);
             c1.keyMeanSquare = a * (j1 * j1) + (1.0 - a) * c1.keyMeanSquare;
             c1.inputMeanSquare = a * (x1 * x1) + (1.0 - a) * c1.inputMeanSquare;
         }
@@ -606,21 +612,21 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         const double S0 = levelDb (c0.inputMeanSquare);
         const double S1 = stereo ? levelDb (c1.inputMeanSquare) : S0;
 
-        // 6. Gain computer; the link blends each channel's level with the mean
+        // Gain computer; the link blends each channel's level with the mean
         // of the two levels in dB.
         double f0 = 0.0, f1 = 0.0;
-        if (gainComputerOn)
+        if (gainColumn != nullptr)
         {
             const double M = (D0 + D1) / 2.0 * k;
-            f0 = gainCurve ((1.0 - k) * D0 + M, ratio, vth);
-            f1 = stereo ? gainCurve ((1.0 - k) * D1 + M, ratio, vth) : f0;
+            f0 = gainCurveFromColumn ((1.0 - k) * D0 + M, gainColumn);
+            f1 = stereo ? gainCurveFromColumn ((1.0 - k) * D1 + M, gainColumn) : f0;
         }
 
-        // 7.-11. Attack, release, window follow and window memory.
+        // Attack, release, window follow and window memory.
         smooth (c0, f0);
-        if (windowFollowCountdown > 0)
+        if (followCountdown > 0)
         {
-            --windowFollowCountdown;
+            --followCountdown;
             if (f0 > c0.window)
                 c0.window = f0;
             if (stereo && f1 > c1.window)
@@ -634,7 +640,7 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
             updateWindow (c1, f1);
         }
 
-        // 12.-13. Applied reduction and block peaks.
+        // Applied reduction (the deeper of the two) and block peaks.
         const double g0 = std::min (c0.smoothedReduction, c0.window);
         const double g1 = stereo ? std::min (c1.smoothedReduction, c1.window) : g0;
 
@@ -643,16 +649,16 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         if (stereo && std::abs (g1) > std::abs (peak1))
             peak1 = (float) g1;
 
-        // 14.-16. Input peaks, drive-path filters and filtered peaks.
+        // Input peaks, drive-path filters and filtered peaks.
         c0.inputPeak = std::max (decay1 * c0.inputPeak, std::abs (e0));
-        const double N0 = drivePathLowPeak.process (0, drivePathHighPass.process (0, e0));
+        const double N0 = drivePeak.process (0, driveHp.process (0, e0));
         c0.filteredPeak = std::max (decay1 * c0.filteredPeak, std::abs (N0));
 
         double N1 = 0.0;
         if (stereo)
         {
             c1.inputPeak = std::max (decay1 * c1.inputPeak, std::abs (e1));
-            N1 = drivePathLowPeak.process (1, drivePathHighPass.process (1, e1));
+            N1 = drivePeak.process (1, driveHp.process (1, e1));
             c1.filteredPeak = std::max (decay1 * c1.filteredPeak, std::abs (N1));
         }
         else
@@ -661,23 +667,25 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
             c1.filteredPeak = c0.filteredPeak;
         }
 
-        // 17.-20. Main shaper.
-        const auto A = shaperCurve (S0);
-        const auto B = stereo ? shaperCurve (S1) : A;
+        // Main shaper.
+        const double kneeGain0 = kneeGain (S0);
+        const double kneeGain1 = stereo ? kneeGain (S1) : kneeGain0;
+        const auto A = shaperCurve (S0, kneeGain0);
+        const auto B = stereo ? shaperCurve (S1, kneeGain1) : A;
         const double h = std::min (A.fade, B.fade);
-        const double t = peakBlendSmoother.getNextValue();
-        const double v = driveGainSmoother.getNextValue();
+        const double t = blendRamp.getNextValue();
+        const double v = gainRamp.getNextValue();
         const double G = (v - 1.0) * h + 1.0;
         const double th = t * h;
 
         double y0 = mainShaper (A, G, th, c0.filteredPeak, c0.inputPeak, N0);
         double y1 = stereo ? mainShaper (B, G, th, c1.filteredPeak, c1.inputPeak, N1) : 0.0;
 
-        // 21.-23. Reduction, feedback sources and shaped peaks.
+        // Reduction, feedback sources and shaped peaks.
         if (g0 != 0.0)
-            y0 *= std::pow (10.0, g0 / 20.0);
+            y0 *= decibelsToGain (g0);
         if (stereo && g1 != 0.0)
-            y1 *= std::pow (10.0, g1 / 20.0);
+            y1 *= decibelsToGain (g1);
 
         c0.feedback = w * y0;
         c1.feedback = stereo ? w * y1 : c0.feedback;
@@ -685,33 +693,50 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         c0.shapedPeak = std::max (decay2 * c0.shapedPeak, std::abs (y0));
         c1.shapedPeak = stereo ? std::max (decay2 * c1.shapedPeak, std::abs (y1)) : c0.shapedPeak;
 
-        // 24. Drive shaper: blended in by the drive mix, and in Stock too as the
+        // Drive shaper: blended in by the drive mix, and in Stock too as the
         // reduction deepens (fully at 20 dB).
-        const double m = driveMixSmoother.getNextValue();
+        const double m = mixRamp.getNextValue();
         if (drive || g0 < -0.1)
-            y0 = driveShaper (y0, c0.shapedPeak, std::max (m, std::clamp (-g0 / 20.0, 0.0, 1.0)), S0);
+            y0 = driveShaper (y0, c0.shapedPeak, std::max (m, std::clamp (-g0 / 20.0, 0.0, 1.0)), S0, kneeGain0);
         if (stereo && (drive || g1 < -0.1))
-            y1 = driveShaper (y1, c1.shapedPeak, std::max (m, std::clamp (-g1 / 20.0, 0.0, 1.0)), S1);
+            y1 = driveShaper (y1, c1.shapedPeak, std::max (m, std::clamp (-g1 / 20.0, 0.0, 1.0)), S1, kneeGain1);
 
         // Post chain: shelf, peak, drive trim, noise, output gain, mode-1 low-pass.
-        const double r = driveTrimSmoother.getNextValue();
+        const double r = trimRamp.getNextValue();
         const double trim = (r - 1.0) * h + 1.0;
 
-        y0 = postPeak.process (0, postShelf.process (0, y0));
-        double out0 = (noise.nextSample (0) + trim * y0) * w;
+        y0 = peakEq.process (0, shelf.process (0, y0));
+        double out0 = (hiss.nextSample (0) + trim * y0) * w;
         if (lowPassOn)
-            out0 = mode1LowPass.process (0, out0);
+            out0 = lowPass.process (0, out0);
         io0[i] = out0;
 
         if (stereo)
         {
-            y1 = postPeak.process (1, postShelf.process (1, y1));
-            double out1 = (noise.nextSample (1) + trim * y1) * w;
+            y1 = peakEq.process (1, shelf.process (1, y1));
+            double out1 = (hiss.nextSample (1) + trim * y1) * w;
             if (lowPassOn)
-                out1 = mode1LowPass.process (1, out1);
+                out1 = lowPass.process (1, out1);
             io1[i] = out1;
         }
     }
+
+    channels[0] = c0;
+    channels[1] = c1;
+    keyHighPass = keyHp;
+    drivePathHighPass = driveHp;
+    drivePathLowPeak = drivePeak;
+    postShelf = shelf;
+    postPeak = peakEq;
+    mode1LowPass = lowPass;
+    vthSmoother = vthRamp;
+    outputSmoother = outputRamp;
+    driveMixSmoother = mixRamp;
+    driveGainSmoother = gainRamp;
+    driveTrimSmoother = trimRamp;
+    peakBlendSmoother = blendRamp;
+    noise = hiss;
+    windowFollowCountdown = followCountdown;
 
     postPeakLiftSmoother.skip (n);
 
