@@ -79,6 +79,20 @@ namespace
             && std::isfinite (c.a1) && std::isfinite (c.a2);
     }
 
+    // Gain of a plain up/down round trip through the stage's oversampling
+    // filters at one frequency: their passband ripple, to be divided out.
+    double roundTripGain (const std::vector<double>& x, double frequency, double rate, int start, int length)
+    {
+        juce::dsp::Oversampling<double> roundTrip (1, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+        roundTrip.initProcessing (x.size());
+        auto z = x;
+        double* channels[] = { z.data() };
+        juce::dsp::AudioBlock<double> block (channels, 1, z.size());
+        roundTrip.processSamplesUp (block);
+        roundTrip.processSamplesDown (block);
+        return toneAmplitude (z, frequency, rate, start, length) / toneAmplitude (x, frequency, rate, start, length);
+    }
+
     AirSaturator& prepared (AirSaturator& sat, double rate, int block, int channels, double shelfDb)
     {
         sat.prepare (rate, block, channels);
@@ -134,7 +148,7 @@ TEST (AirSaturatorTest, QuietSinePassesAtUnityGain)
     // shelf is blended out: apart from the oversampling filters' passband
     // ripple (measured on a plain up/down round trip) the stage is transparent.
     const double rate = 48000.0;
-    const int length = 48000;
+    const int length = 24000; // the second half holds whole periods of every tone
 
     for (double frequency : { 100.0, 1000.0, 5000.0, 12000.0, 20000.0 })
     {
@@ -144,15 +158,7 @@ TEST (AirSaturatorTest, QuietSinePassesAtUnityGain)
         prepared (sat, rate, 512, 2, 1.2);
         const auto y = run (sat, x, 2, 512);
 
-        juce::dsp::Oversampling<double> roundTrip (1, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
-        roundTrip.initProcessing ((size_t) length);
-        auto z = x;
-        double* channels[] = { z.data() };
-        juce::dsp::AudioBlock<double> block (channels, 1, z.size());
-        roundTrip.processSamplesUp (block);
-        roundTrip.processSamplesDown (block);
-
-        const double ripple = toneAmplitude (z, frequency, rate, length / 2, length / 2) / 1e-4;
+        const double ripple = roundTripGain (x, frequency, rate, length / 2, length / 2);
         const double gain = toneAmplitude (y, frequency, rate, length / 2, length / 2) / 1e-4;
         EXPECT_NEAR (toDb (ripple), 0.0, 0.02) << frequency;
         EXPECT_NEAR (toDb (gain / ripple), 0.0, 0.001) << frequency;
@@ -195,12 +201,15 @@ TEST (AirSaturatorTest, SaturationCurveAtKnownLevels)
 TEST (AirSaturatorTest, AirShelfFollowsModAtTheProcessingRate)
 {
     // A small DC bias holds the envelope above the blend threshold, so the
-    // output is fully shelved; the tones on top measure the shelf. The shelf
-    // must be designed for the oversampled rate (at the base rate its response
-    // near the top of the band would differ by tenths of a dB).
+    // output is fully shelved; the tones on top measure the shelf, with the
+    // oversampling filters' ripple divided out. The shelf must be designed for
+    // the oversampled rate: designed at the base rate it would be 0.016 dB
+    // higher at 8 kHz.
+    // With the bias of 0.001 the envelope settles at twice the threshold and
+    // the clip drive stays so low that its error costs about 0.0001 dB.
     const double rate = 44100.0;
     const int length = 44100;
-    const double bias = 0.002, amplitude = 2e-4;
+    const double bias = 0.001, amplitude = 2e-4;
 
     for (double gainDb : { 0.4, 1.2 })
     {
@@ -209,13 +218,15 @@ TEST (AirSaturatorTest, AirShelfFollowsModAtTheProcessingRate)
 
         for (double frequency : { 500.0, 3500.0, 8000.0, 16000.0 })
         {
+            const auto x = sine (amplitude, frequency, rate, length, bias);
             AirSaturator sat;
             prepared (sat, rate, 512, 2, gainDb);
-            const auto y = run (sat, sine (amplitude, frequency, rate, length, bias), 2, 512);
+            const auto y = run (sat, x, 2, 512);
 
             EXPECT_DOUBLE_EQ (sat.getProcessingRate(), 8.0 * rate);
-            const double measured = toDb (toneAmplitude (y, frequency, rate, length / 2, length / 2) / amplitude);
-            EXPECT_NEAR (measured, magnitudeDb (expected, frequency, 8.0 * rate), 0.01) << gainDb << " dB at " << frequency;
+            const double measured = toDb (toneAmplitude (y, frequency, rate, length / 2, length / 2) / amplitude
+                                          / roundTripGain (x, frequency, rate, length / 2, length / 2));
+            EXPECT_NEAR (measured, magnitudeDb (expected, frequency, 8.0 * rate), 0.002) << gainDb << " dB at " << frequency;
         }
     }
 }
