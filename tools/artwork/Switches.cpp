@@ -151,40 +151,49 @@ namespace art
             g.setColour (juce::Colours::black.withAlpha (0.6f));
             g.drawEllipse (cx - bushing, cy - bushing, bushing * 2.0f, bushing * 2.0f, 0.8f);
 
-            // the lever, a tapered chrome rod with a bat end
-            const float length = 44.0f * s, baseW = 7.5f * s, tipW = 5.0f * s, bat = 7.0f * s;
-            const auto tip = polar (cx, cy, length, angle);
-            const auto perp = juce::Point<float> (std::cos (angle), std::sin (angle));
+            // the lever: a chrome bat handle, slender at the pivot and
+            // broadening to a rounded end
+            const float length = 52.0f * s, baseW = 6.0f * s, endW = 11.5f * s;
+            const juce::Point<float> c (cx, cy);
+            const auto dir = polar (0.0f, 0.0f, 1.0f, angle);
+            const juce::Point<float> perp (-dir.y, dir.x);
+            const auto endCentre = c + dir * (length - endW * 0.5f);
             juce::Path lever;
-            lever.startNewSubPath (cx + perp.x * baseW * 0.5f, cy + perp.y * baseW * 0.5f);
-            lever.lineTo (tip.x + perp.x * tipW * 0.5f, tip.y + perp.y * tipW * 0.5f);
-            lever.lineTo (tip.x - perp.x * tipW * 0.5f, tip.y - perp.y * tipW * 0.5f);
-            lever.lineTo (cx - perp.x * baseW * 0.5f, cy - perp.y * baseW * 0.5f);
+            lever.startNewSubPath (c + perp * (baseW * 0.5f));
+            lever.lineTo (endCentre + perp * (endW * 0.5f));
+            lever.addCentredArc (endCentre.x, endCentre.y, endW * 0.5f, endW * 0.5f, 0.0f,
+                                 angle + pi * 0.5f, angle - pi * 0.5f);
+            lever.lineTo (c - perp * (baseW * 0.5f));
             lever.closeSubPath();
-            juce::Path batEnd;
-            batEnd.addEllipse (tip.x - bat, tip.y - bat, bat * 2.0f, bat * 2.0f);
 
-            juce::Path whole (lever);
-            whole.addPath (batEnd);
-            softShadow (g, whole, juce::Colours::black.withAlpha (0.55f), juce::roundToInt (4.0f * s) + 1,
+            softShadow (g, lever, juce::Colours::black.withAlpha (0.6f), juce::roundToInt (3.0f * s) + 1,
                         { juce::roundToInt (5.0f * s), juce::roundToInt (9.0f * s) });
 
-            // cylindrical shading across the rod
-            const auto a = juce::Point<float> (cx, cy) + perp * (baseW * 0.5f), b = juce::Point<float> (cx, cy) - perp * (baseW * 0.5f);
-            juce::ColourGradient rod (juce::Colour (0xff5a5d62), a.x, a.y, juce::Colour (0xff5a5d62), b.x, b.y, false);
-            rod.addColour (0.3, juce::Colour (0xfff2f4f6));
-            rod.addColour (0.55, juce::Colour (0xffa3a6ab));
-            rod.addColour (0.85, juce::Colour (0xff2c2e31));
+            // cylindrical shading across the handle, lit from above left
+            const auto a1 = endCentre + perp * (endW * 0.5f), b1 = endCentre - perp * (endW * 0.5f);
+            const bool flip = perp.y > 0.0f;   // keep the bright side towards the light
+            juce::ColourGradient rod (juce::Colour (0xff4c4f54), (flip ? b1 : a1).x, (flip ? b1 : a1).y,
+                                      juce::Colour (0xff2a2c2f), (flip ? a1 : b1).x, (flip ? a1 : b1).y, false);
+            rod.addColour (0.25, juce::Colour (0xfff4f6f8));
+            rod.addColour (0.5, juce::Colour (0xffb4b7bc));
+            rod.addColour (0.8, juce::Colour (0xff5b5e63));
             g.setGradientFill (rod);
             g.fillPath (lever);
+            g.setColour (juce::Colours::black.withAlpha (0.55f));
+            g.strokePath (lever, juce::PathStrokeType (0.8f));
 
-            g.setGradientFill (domeGradient (tip.x, tip.y, bat, juce::Colour (0xffb9bcc1), 0.9f, 1.0f));
-            g.fillPath (batEnd);
+            // the rounded end catches the light
+            const float hl = endW * 0.28f;
+            const auto spot = endCentre + perp * (flip ? endW * 0.18f : -endW * 0.18f) - juce::Point<float> (0.0f, endW * 0.1f);
+            g.setColour (juce::Colours::white.withAlpha (0.8f));
+            g.fillEllipse (spot.x - hl * 0.5f, spot.y - hl * 0.5f, hl, hl);
+
+            // pivot collar over the lever's root
+            const float collar = 5.0f * s;
+            g.setGradientFill (domeGradient (cx, cy, collar, juce::Colour (0xffd3d6da), 0.6f, 1.0f));
+            g.fillPath (circle (cx, cy, collar));
             g.setColour (juce::Colours::black.withAlpha (0.5f));
-            g.strokePath (batEnd, juce::PathStrokeType (0.8f));
-            const float hl = bat * 0.35f;
-            g.setColour (juce::Colours::white.withAlpha (0.85f));
-            g.fillEllipse (tip.x - bat * 0.45f - hl * 0.5f, tip.y - bat * 0.5f - hl * 0.5f, hl, hl);
+            g.drawEllipse (cx - collar, cy - collar, collar * 2.0f, collar * 2.0f, 0.7f);
         }
 
         Output leverStrip (const juce::String& file, int w, int h, float cx, float cy, float scale)
@@ -354,8 +363,8 @@ namespace art
         out.push_back (textButton ("ICON_07_MOD.png", 65, "MOD", 15.0f, amber));
 
         out.push_back (leverStrip ("K417_flipswtch_big.png", 171, 161, 85.5f, 60.0f, 1.0f));
-        out.push_back (leverStrip ("K417_flipswtch_small.png", 99, 100, 49.5f, 50.0f, 0.66f));
-        out.push_back (leverStrip ("K417_SC_FF_FB.png", 62, 79, 38.0f, 52.0f, 0.48f));
+        out.push_back (leverStrip ("K417_flipswtch_small.png", 99, 100, 49.5f, 50.0f, 0.78f));
+        out.push_back (leverStrip ("K417_SC_FF_FB.png", 62, 79, 38.0f, 52.0f, 0.52f));
 
         out.push_back ({ "K417_BTN_power.png", strip (186, 180, 2, [&] (juce::Graphics& g, int i)
         {
