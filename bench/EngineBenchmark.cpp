@@ -130,9 +130,14 @@ namespace
         state.counters["latency"] = sub.getLatencySamples();
     }
 
-    // Silence after two seconds of loud signal: every state decays towards
-    // zero, where denormals would slow a stage down. Also reports the cost
-    // of a silent block relative to a block of signal.
+    // Silence after a loud signal, where every state decays towards zero and
+    // denormals would slow a stage down. Two identical chains run side by
+    // side, block by block: one keeps getting the signal, the other had two
+    // seconds of it (at +12 dB Trim In) followed by five seconds of silence
+    // before the measurement and silence throughout. Each block is timed on
+    // the thread's CPU clock, so machine load affects both alike.
+    // "silence_over_signal" is the cost of a silent block relative to a block
+    // of signal; "rtf" is the silent chain's real-time factor.
     void BM_SubProcessorSilenceAfterSignal (benchmark::State& state)
     {
         const int mode = (int) state.range (0);
@@ -140,40 +145,53 @@ namespace
         const int block = (int) state.range (2);
 
         const auto signal = makeSignal (rate);
-        Feeder feeder { signal };
-        SubProcessor sub ("main");
-        sub.prepare ({ rate, (juce::uint32) block, (juce::uint32) numChannels });
-        configure (sub, mode);
-        sub.setParameter (qx_k417_inout_s, 12.0f);
+        Feeder loudFeeder { signal }, quietFeeder { signal };
+        SubProcessor loud ("main"), quiet ("main");
+        juce::AudioBuffer<double> loudBuffer (numChannels, block), quietBuffer (numChannels, block);
 
-        juce::AudioBuffer<double> buffer (numChannels, block);
-        const int signalBlocks = (int) (2.0 * rate) / block;
-        for (int i = 0; i < signalBlocks / 4; ++i)
+        for (auto* sub : { &loud, &quiet })
         {
-            feeder.fill (buffer);
-            sub.process (buffer, nullptr);
+            sub->prepare ({ rate, (juce::uint32) block, (juce::uint32) numChannels });
+            configure (*sub, mode);
+            sub->setParameter (qx_k417_inout_s, 12.0f);
         }
 
-        const double signalStart = threadCpuSeconds();
+        const int signalBlocks = (int) (2.0 * rate) / block;
         for (int i = 0; i < signalBlocks; ++i)
         {
-            feeder.fill (buffer);
-            sub.process (buffer, nullptr);
+            loudFeeder.fill (loudBuffer);
+            loud.process (loudBuffer, nullptr);
+            quietFeeder.fill (quietBuffer);
+            quiet.process (quietBuffer, nullptr);
         }
-        const double signalPerBlock = (threadCpuSeconds() - signalStart) / signalBlocks;
+        for (int i = 0; i < (int) (5.0 * rate) / block; ++i)
+        {
+            quietBuffer.clear();
+            quiet.process (quietBuffer, nullptr);
+        }
 
-        const double silenceStart = threadCpuSeconds();
+        double signalSeconds = 0.0, silenceSeconds = 0.0;
         for (auto _ : state)
         {
-            buffer.clear();
-            sub.process (buffer, nullptr);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            loudFeeder.fill (loudBuffer);
+            const double t0 = threadCpuSeconds();
+            loud.process (loudBuffer, nullptr);
+            const double t1 = threadCpuSeconds();
+            quietBuffer.clear();
+            const double t2 = threadCpuSeconds();
+            quiet.process (quietBuffer, nullptr);
+            const double t3 = threadCpuSeconds();
+            signalSeconds += t1 - t0;
+            silenceSeconds += t3 - t2;
+            benchmark::DoNotOptimize (loudBuffer.getReadPointer (0));
+            benchmark::DoNotOptimize (quietBuffer.getReadPointer (0));
         }
-        const double silencePerBlock = (threadCpuSeconds() - silenceStart) / (double) state.iterations();
 
-        reportRealTimeFactor (state, block, rate);
-        state.counters["silence_over_signal"] = silencePerBlock / signalPerBlock;
-        state.counters["silent_seconds"] = (double) state.iterations() * block / rate;
+        const double audioSeconds = (double) state.iterations() * block / rate;
+        state.counters["rtf"] = silenceSeconds > 0.0 ? audioSeconds / silenceSeconds : 0.0;
+        state.counters["signal_rtf"] = signalSeconds > 0.0 ? audioSeconds / signalSeconds : 0.0;
+        state.counters["silence_over_signal"] = signalSeconds > 0.0 ? silenceSeconds / signalSeconds : 0.0;
+        state.counters["silent_seconds"] = 5.0 + audioSeconds;
     }
 
     void BM_CompressorEngine (benchmark::State& state)
