@@ -42,7 +42,8 @@ namespace StateBytes
     };
     InstanceProperties takeInstanceProperties (juce::ValueTree& state);
 
-    // Older versions stored the noise as a switch; it becomes "Noise" FULL or OFF.
+    // Older versions stored the noise as a switch; it becomes "Noise" FULL or
+    // OFF, decided by the first entry of the switch. Every entry of it goes.
     void migrateNoiseSwitch (juce::ValueTree& state);
 
     // Drops every child whose "id" names a parameter and whose "value" reads as

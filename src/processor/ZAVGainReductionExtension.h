@@ -20,7 +20,7 @@ class ZAVGainReductionExtension : public juce::VST3ClientExtensions,
 {
 public:
     ZAVGainReductionExtension() = default;
-    virtual ~ZAVGainReductionExtension() = default;
+    ~ZAVGainReductionExtension() override = default;
 
     int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
 

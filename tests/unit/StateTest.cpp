@@ -191,6 +191,9 @@ TEST_F (StateTest, NoiseSwitchOfOlderStatesIsMigrated)
         { "<PARAM id=\"qx_k417_noise_b\" value=\"0.5\"/>", 0.0f },
         { "<EXTRA id=\"qx_k417_noise_b\" value=\"ON\"/><PARAM id=\"qx_k417_noise_s\" value=\"2.0\"/>", 0.0f },
         { "<PARAM id=\"qx_k417_noise_s\" value=\"1.0\"/>", 1.0f },
+        // A damaged state with the old switch twice: the first decides, both go,
+        // so that reloading the saved state changes nothing.
+        { "<PARAM id=\"qx_k417_noise_b\" value=\"1.0\"/><PARAM id=\"qx_k417_noise_b\" value=\"0.0\"/>", 2.0f },
     };
 
     for (const auto& c : cases)
@@ -309,6 +312,44 @@ TEST_F (StateTest, ForeignXmlContentLoadsWithoutAssertions)
     ASSERT_NE (value.getBinaryData(), nullptr);
     EXPECT_EQ (*value.getBinaryData(), blob);
     EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<EXTRA id=\"qx_k417_blob\" base64:value=\"" + encoded + "\"/>"));
+}
+
+TEST_F (StateTest, TextsThatCouldHurtTheXmlParserAreRefused)
+{
+    const auto nested = [] (int levels, const juce::String& open, const juce::String& close)
+    {
+        return "<K417><PARAM id=\"qx_k417_rls_s\" value=\"60.0\"/>" + juce::String::repeatedString (open, levels - 1)
+             + juce::String::repeatedString (close, levels - 1) + "</K417>";
+    };
+
+    struct Case { const char* what; juce::String text; bool loads; };
+    const Case cases[] = {
+        { "32 levels", header + nested (32, "<a>", "</a>"), true },
+        { "33 levels", header + nested (33, "<a>", "</a>"), false },
+        { "100000 levels", header + nested (100000, "<a>", "</a>"), false },
+        { "levels behind a malformed tag", header + "<K417><a 'x>" + juce::String::repeatedString ("<b>", 40) + "'></K417>", false },
+        { "levels behind a quoted close tag", header + nested (40, "<b x=\"/>\">", "</b>"), false },
+        { "levels behind a bad entity", header + "<K417><a x=\"&bad\"" + juce::String::repeatedString ("<b>", 40) + ";\"/></K417>", false },
+        { "a document type", "<!DOCTYPE K417 [<!ENTITY e \"<PARAM/>\">]><K417>&e;</K417>", false },
+        { "an unknown entity", header + "<K417><EXTRA id=\"qx_k417_presetnote\" value=\"&nbsp;\"/></K417>", false },
+        { "a zero character reference", header + "<K417><EXTRA id=\"n\" value=\"&#0;\"/></K417>", false },
+        { "an unterminated comment", header + "<!-- <K417></K417>", false },
+        { "a raw < in an attribute", header + "<K417><EXTRA id=\"n\" value=\"a<b\"/></K417>", false },
+        { "entities, single quotes, comments", header + "<!-- c --><K417 ><PARAM id='qx_k417_rls_s' value = \"60.0\" />"
+                                                 "<EXTRA id=\"n\" value=\"&amp;&lt;&#233;&#x1F600;\"/>t&gt;</K417 >", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load (*p, bytesOf (header + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/></K417>"));
+        load (*p, bytesOf (c.text));
+        EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), c.loads ? 60.0f : 50.0f);
+    }
+
+    // Deep foreign content that was accepted is written out again whole.
+    load (*p, bytesOf (header + nested (32, "<a>", "</a>")));
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains (juce::String::repeatedString ("<a>", 30) + "<a/>"));
 }
 
 //==============================================================================
