@@ -443,16 +443,17 @@ void SubProcessor::applyGainMatchCommit() noexcept
         trimOut.jumpTo (*gain);
 }
 
-// Gain match, wet-level measurement (after Trim Out): pass-through until the
-// gain match is wired in (gainMatch.measureWetLevel).
-void SubProcessor::measureWetLevel (const juce::AudioBuffer<double>&) noexcept
+// Gain match, wet-level measurement (after Trim Out).
+void SubProcessor::measureWetLevel (const juce::AudioBuffer<double>& wet) noexcept
 {
+    gainMatch.measureWetLevel (wet);
 }
 
-// Gain match, the match gain on the wet signal: pass-through until the gain
-// match is wired in (gainMatch.apply with the Match and GM Mode slots).
-void SubProcessor::applyGainMatch (juce::AudioBuffer<double>&) noexcept
+// Gain match: the difference is published always, the match gain applied
+// while "Match" is on.
+void SubProcessor::applyGainMatch (juce::AudioBuffer<double>& wet) noexcept
 {
+    gainMatch.apply (wet, slots.match.load() > 0.5f, slots.gmmode.load() > 0.5f);
 }
 
 //==============================================================================

@@ -142,9 +142,8 @@ private:
     std::atomic<int> latencySamples { 0 };
 
     // Gain-match state (smoothers, held differences, references, commit,
-    // published values). Reset in prepare() and its commit taken in the wet
-    // chain; measureWetLevel() and applyGainMatch() are pass-through until the
-    // gain match is wired in.
+    // published values). Reset in prepare(); the commit is taken at the start
+    // of the wet chain.
     GainMatch gainMatch;
 
     // Frame state (not part of the signal model).

@@ -280,6 +280,11 @@ void PluginProcessor::timerCallback (int timerID)
             updateHostGainReduction();
             break;
 
+        case meterTimer:
+            // The audio thread owns the smoothers; it applies the advance at its next block.
+            meters.requestAdvance (meters.advancePerTick());
+            break;
+
         case latencyTimer:
             if (latencyChangePending.exchange (false))
                 handleLatencyChange();
@@ -325,22 +330,31 @@ void PluginProcessor::handleLatencyChange()
 //==============================================================================
 void PluginProcessor::setUpMeters()
 {
+    meters.setUp (preparedSpec);
 }
 
 void PluginProcessor::resetMetersForEmptyBlock()
 {
+    meters.resetForEmptyBlock();
 }
 
-void PluginProcessor::prepareMeterAverages (const juce::dsp::ProcessSpec&)
+void PluginProcessor::prepareMeterAverages (const juce::dsp::ProcessSpec& spec)
 {
+    meters.prepareAverages (spec);
 }
 
-void PluginProcessor::measureInputForMeters (const juce::AudioBuffer<double>&)
+// The input passes also hand the engine its gain-match input references:
+// the fast VU references for "Transient", the 3.5 s windows for "Sustained".
+void PluginProcessor::measureInputForMeters (const juce::AudioBuffer<double>& main)
 {
+    const auto in = meters.measureInput (main, main.getNumChannels(), engine.slots.gmmode.load() > 0.5f);
+    engine.setInputReferences (in.left, in.right);
 }
 
-void PluginProcessor::measureOutputForMeters (const juce::AudioBuffer<double>&)
+void PluginProcessor::measureOutputForMeters (const juce::AudioBuffer<double>& main)
 {
+    const auto out = meters.measureOutput (main, main.getNumChannels());
+    engine.setOutputReferences (out.left, out.right);
 }
 
 //==============================================================================

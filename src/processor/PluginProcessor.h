@@ -8,6 +8,7 @@
 #include "dsp/SubProcessor.h"
 #include "presets/PresetList.h"
 #include "processor/HostGainReductionFeed.h"
+#include "processor/ProcessorMeters.h"
 #include "processor/ZAVGainReductionExtension.h"
 
 // The processor a host's wrapper creates for every instance of the plug-in.
@@ -83,6 +84,13 @@ public:
 
     // Meters.
     void setUpMeters();
+    void prepareMeterAverages (const juce::dsp::ProcessSpec& spec);
+
+    // The editor's level providers: the consuming read of a block average and
+    // the current peak levels (input or output, channel 0 or 1).
+    double takeBlockAverage (bool input, int channel) noexcept { return meters.takeBlockAverage (input, channel); }
+    double getPeakLevel (bool input, int channel) const noexcept { return meters.getPeakLevel (input, channel); }
+    const ProcessorMeters& getMeters() const noexcept { return meters; }
 
     SubProcessor& getEngine() noexcept { return engine; }
     // The detector key as the last block assembled it (for tests).
@@ -117,6 +125,11 @@ public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
     bool hostNotify = false;
+
+private:
+    ProcessorMeters meters;
+
+public:
     juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
     bool redDot = false;
 
@@ -148,7 +161,6 @@ private:
     // Metering hooks around the engine, empty until the meters land: the
     // passes before the engine (levels, windows, gain-match input references)
     // and after it (output levels and references).
-    void prepareMeterAverages (const juce::dsp::ProcessSpec& spec);
     void measureInputForMeters (const juce::AudioBuffer<double>& main);
     void measureOutputForMeters (const juce::AudioBuffer<double>& main);
 

@@ -236,3 +236,33 @@ TEST (ProcessorMetersRace, TimerAndAudioThreadShareNothingUnsafely)
     audio.join();
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+#include "ProcessorFactory.h"
+
+// The same through the processor: its meter timer on one thread, its audio
+// callback on another, the editor's reads on the first.
+TEST (ProcessorMetersRace, ProcessorMeterTimerAgainstProcessBlock)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        auto b = sineBlock (4, 256, 0.5);
+        while (! stop.load())
+            p->processBlock (b, midi);
+    });
+
+    double sink = 0.0;
+    for (int i = 0; i < 500; ++i)
+    {
+        p->timerCallback (PluginProcessor::meterTimer);
+        sink += p->takeBlockAverage (true, 0) + p->takeBlockAverage (false, 1) + p->getPeakLevel (false, 0)
+              + p->getEngine().getGainMatchDifference() + p->getEngine().getGainMatchWetLevel();
+        std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (std::isfinite (sink));
+}
