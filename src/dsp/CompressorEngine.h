@@ -34,6 +34,9 @@ public:
     // Rate of the per-sample loop in the current mode.
     double getProcessingRate() const noexcept;
 
+    // Designs every rate-dependent filter and coefficient for a processing rate.
+    void updateCoefficients (double rate);
+
     // One block through the engine, in place; the key is used only with the
     // external key on and at least as many samples as the block.
     void processOversampledBlock (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>* key);
@@ -104,7 +107,6 @@ private:
 
     Oversampler* mainOversampler (int mode) const noexcept;
     Oversampler* keyOversampler (int mode) const noexcept;
-    void updateCoefficients (double rate);
     void updateWindowCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset);
     void processSamples (juce::dsp::AudioBlock<double>& block, bool lowPassOn, KeyChannels key);

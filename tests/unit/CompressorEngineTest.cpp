@@ -109,7 +109,7 @@ namespace
 
         // Deepest reduction of each channel over a last stretch of a steady signal.
         std::pair<double, double> settledReduction (const Generator& main, const Generator& keySignal = {},
-                                                    int keyChannels = 2, double seconds = 1.5)
+                                                    int keyChannels = 2, double seconds = 0.6)
         {
             run (seconds, main, keySignal, keyChannels);
             takeLeft();
