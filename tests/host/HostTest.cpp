@@ -226,3 +226,36 @@ TEST_F (HostTest, ReportsTheLatencyTheAudioIsDelayedBy)
 
     plugin->releaseResources();
 }
+
+TEST_F (HostTest, EveryParameterComesBackFromASavedChunk)
+{
+    // Every parameter away from its default (the meter is an output).
+    for (auto* p : plugin->getParameters())
+    {
+        if (p->getName (100) == "Gain Reduction")
+            continue;
+        const float away = p->getNumSteps() == 2 ? (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f)
+                                                 : (p->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+        p->setValueNotifyingHost (away);
+    }
+
+    juce::MemoryBlock chunk;
+    plugin->getStateInformation (chunk);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const auto& a = plugin->getParameters();
+    const auto& b = second->getParameters();
+    ASSERT_EQ (a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        if (a[i]->getName (100) == "Gain Reduction")
+            continue;
+        SCOPED_TRACE (a[i]->getName (100).toStdString());
+        // The host keeps the value it sent; the plug-in snapped it to its step.
+        EXPECT_NE (b[i]->getValue(), b[i]->getDefaultValue());
+        EXPECT_EQ (b[i]->getCurrentValueAsText(), a[i]->getCurrentValueAsText());
+    }
+}
