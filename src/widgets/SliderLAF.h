@@ -95,7 +95,7 @@ namespace LAFs
         int getLastDrawnFrame() const noexcept                     { return lastDrawnFrame; }
         juce::Slider* getAttachedSlider() const noexcept           { return attachedSlider.getComponent(); }
         juce::Label* getValueLabel() const noexcept                { return valueLabel.getComponent(); }
-        const juce::Font& getLabelFont() const noexcept            { return labelFont; }
+        const juce::Font& getValueLabelFont() const noexcept            { return labelFont; }
 
     private:
         void learnSlider (juce::Slider&);

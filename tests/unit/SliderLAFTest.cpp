@@ -352,7 +352,7 @@ TEST (SliderLAFValueLabel, EditorOpensCentredInTheLabelFont)
     editor.setText ("100.0 %");
     link.laf.editorShown (label, editor);
     EXPECT_EQ (editor.getJustificationType(), juce::Justification::centred);
-    EXPECT_NEAR (editor.getFont().getHeight(), 0.95f * link.laf.getLabelFont().getHeight(), 1.0e-3f);
+    EXPECT_NEAR (editor.getFont().getHeight(), 0.95f * link.laf.getValueLabelFont().getHeight(), 1.0e-3f);
     EXPECT_FLOAT_EQ (editor.getFont().getHorizontalScale(), 0.95f);
 }
 
