@@ -24,6 +24,16 @@ namespace StateBytes
 {
     namespace
     {
+        // JUCE's single-line writer gives an element that follows a text node
+        // an indentation and then writes its null line break once the
+        // attributes grow long: a crash. No state of this plug-in holds text.
+        void removeTextContent (juce::XmlElement& element)
+        {
+            element.deleteAllTextElements();
+            for (auto* child : element.getChildIterator())
+                removeTextContent (*child);
+        }
+
         constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
         constexpr int headerSize = 8;
 
@@ -290,6 +300,7 @@ namespace StateBytes
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName))
             return {};
 
+        removeTextContent (*xml);
         return xml;
     }
 

@@ -24,7 +24,8 @@ namespace StateBytes
     // The root element of a whole state, or null for: 8 or fewer bytes, another
     // magic, a length of 0, fewer text bytes than the length says (a truncated
     // chunk), a text that holds a zero byte or is not UTF-8, a text that is not
-    // XML, or a root tag that is not "K417" in any letter case. A cut text is
+    // XML, or a root tag that is not "K417" in any letter case. Text content
+    // between elements is dropped from the result. A cut text is
     // refused rather than handed to JUCE's lenient parser, which could accept
     // part of a state and reset everything it lost to the defaults.
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);

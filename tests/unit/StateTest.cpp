@@ -540,3 +540,17 @@ TEST_F (DefaultPresetEntries, DefaultNameInAnotherLetterCase)
     top.deleteFile();
     EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "lower");
 }
+
+TEST_F (DefaultPresetEntries, TextContentIsDroppedWhenRewritten)
+{
+    // JUCE's single-line writer crashes on an element with long attributes
+    // that follows a text node.
+    const auto b = bytesOf (header + "<K417>stray text<EXTRA id=\"qx_k417_presetnote\" value=\"a rather long note, longer than"
+                                     " sixty characters, so that the writer wants a new line\"/></K417>");
+    ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
+
+    p->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 1);
+    const auto text = textOf (contentOf (top));
+    EXPECT_FALSE (text.contains ("stray"));
+    EXPECT_TRUE (text.endsWith ("new line\"/><EXTRA id=\"qx_k417_glbl_btn\" value=\"2\"/></K417>"));
+}
