@@ -259,3 +259,49 @@ TEST_F (HostTest, EveryParameterComesBackFromASavedChunk)
         EXPECT_EQ (b[i]->getCurrentValueAsText(), a[i]->getCurrentValueAsText());
     }
 }
+
+// Gain match as a host drives it: the wet signal 6 dB down, then "Match" on.
+TEST_F (HostTest, GainMatchHoldsTheOutputAtTheInputLevel)
+{
+    auto setText = [this] (const char* name, const char* text)
+    {
+        auto* p = param (name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (p->getValueForText (text));
+    };
+    setText ("Ratio", "Linear");
+    setText ("Output", "-6");
+
+    plugin->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+    plugin->prepareToPlay (48000.0, 480);
+    juce::MidiBuffer midi;
+    long long position = 0;
+    const auto runSeconds = [&] (double seconds)
+    {
+        double rms = 0.0;
+        for (int block = 0; block < (int) (seconds * 100.0); ++block)
+        {
+            juce::AudioBuffer<float> buffer (4, 480);
+            buffer.clear();
+            for (int i = 0; i < 480; ++i)
+            {
+                const float v = (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) (position + i) / 48000.0));
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+            }
+            position += 480;
+            plugin->processBlock (buffer, midi);
+            rms = buffer.getRMSLevel (0, 0, 480);
+        }
+        return 20.0 * std::log10 (rms);
+    };
+
+    const double input = 20.0 * std::log10 (0.25 / std::sqrt (2.0));
+    EXPECT_NEAR (runSeconds (2.0), input - 6.0, 0.5);
+    setText ("Match", "ON");
+    // The test plays far faster than real time, so the plug-in's 50 ms meter
+    // timer advances the falling VU references only a little: the match lands
+    // within half a dB here (the unit tests pin it closely with the timer).
+    EXPECT_NEAR (runSeconds (6.0), input, 0.5);
+    plugin->releaseResources();
+}
