@@ -150,10 +150,10 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
     vthSmoother.setCurrentAndTargetValue (vthGain);
     outputSmoother.reset (rampSteps (0.015, processingRate));
     outputSmoother.setCurrentAndTargetValue (outputGain);
-    // The first Vth and Output after preparation (the processor re-sends every
-    // parameter) jump rather than ramp: a fresh engine holds Vth -10 dB, and a
-    // ramp from there to the session's Vth would drive the first 30 ms of
-    // audio up to 20 dB too hot.
+    // A Vth or Output set after preparation and before the first block (the
+    // processor re-sends every parameter) jumps rather than ramps: a fresh
+    // engine holds Vth -10 dB, and a ramp from there to the session's Vth
+    // would drive the first 30 ms of audio up to 20 dB too hot.
     snapVth = snapOutput = true;
 
     reset();
@@ -408,6 +408,9 @@ void CompressorEngine::processOversampledBlock (juce::AudioBuffer<double>& buffe
         return;
 
     juce::ScopedNoDenormals noDenormals;
+
+    // Settings that arrive once audio runs ramp as usual.
+    snapVth = snapOutput = false;
 
     const bool useKey = externalKey && key != nullptr && key->getNumSamples() >= n && key->getNumChannels() >= 1;
     const auto* usedKey = useKey ? key : nullptr;

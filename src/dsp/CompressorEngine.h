@@ -138,7 +138,7 @@ private:
     int detectorSource = 1;
 
     juce::SmoothedValue<double> vthSmoother, outputSmoother;
-    bool snapVth = false, snapOutput = false;   // raised by prepare
+    bool snapVth = false, snapOutput = false;   // from prepare to the first block
 
     ChannelState channels[2];
 

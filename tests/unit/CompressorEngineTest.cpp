@@ -588,6 +588,23 @@ TEST (CompressorEngine, FirstVthAfterPreparationJumpsLaterOnesRamp)
         late = std::max (late, std::abs (rig.recorded[0][i]));
     EXPECT_LT (early, 0.2);
     EXPECT_GT (late, 0.8);
+
+    // Once audio has run, even the first Vth after preparation ramps.
+    CompressorEngine engine;
+    engine.prepare (48000.0, 480, 1);
+    engine.setRatio (5.0f);
+    juce::AudioBuffer<double> buffer (1, 480);
+    auto fill = [&buffer] (int offset)
+    {
+        for (int i = 0; i < 480; ++i)
+            buffer.setSample (0, i, 0.01 * std::cos (2.0 * pi * 1000.0 * (offset + i) / 48000.0));
+    };
+    fill (0);
+    engine.processOversampledBlock (buffer, nullptr);   // Vth -10 dB of a fresh engine: 20 dB of drive
+    engine.setVth (10.0f);
+    fill (480);
+    engine.processOversampledBlock (buffer, nullptr);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 48), 0.08);
 }
 
 TEST (CompressorEngine, StableAtLowBaseRates)
