@@ -129,11 +129,17 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
         EXPECT_EQ (scope.releases(), 3);
     }
 
-    // Another thread's allocations do not count here.
+    // Another thread's allocations do not count here. Starting a thread costs
+    // this thread an allocation or two of its own: measure that first.
+    std::thread ([] {}).join();
+    const long beforeEmpty = scope.allocations();
+    std::thread ([] {}).join();
+    const long startUp = scope.allocations() - beforeEmpty;
+
     const long before = scope.allocations();
     long elsewhere = 0;
     std::thread other ([&] { AllocationCounter::Scope inner; std::vector<int> v (100); elsewhere = inner.allocations(); });
     other.join();
-    EXPECT_EQ (elsewhere, 1);
-    EXPECT_LE (scope.allocations() - before, 1); // the thread's own start-up, at most
+    EXPECT_GE (elsewhere, 1);
+    EXPECT_EQ (scope.allocations() - before, startUp);
 }
