@@ -202,6 +202,33 @@ TEST (CompressorEngine, LatencyAndRatePerModeIncludingFallBacks)
     EXPECT_TRUE (e.isModeAvailable (3));
 }
 
+TEST (CompressorEngine, ChainLatencyAddsTheEngineToTheSaturator)
+{
+    // The whole chain reports the saturator's fixed part plus the engine's
+    // part of the current mode, from the block after the switch on.
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SubProcessor sub ("main");
+        sub.prepare ({ rate, 256, 2 });
+        juce::AudioBuffer<double> buffer (2, 256);
+        buffer.clear();
+        sub.process (buffer, nullptr);
+        const int saturatorPart = sub.getLatencySamples();
+
+        for (const int mode : { 1, 2, 3, 0 })
+        {
+            sub.setParameter (qx_k417_os_s, (float) mode);
+            sub.process (buffer, nullptr);
+
+            CompressorEngine reference;
+            reference.prepare (rate, 256, 2);
+            reference.setOversamplingMode (mode);
+            EXPECT_EQ (sub.getLatencySamples(), saturatorPart + reference.getLatencySamples()) << rate << " mode " << mode;
+            EXPECT_EQ (sub.getCompressor().getLatencySamples(), reference.getLatencySamples());
+        }
+    }
+}
+
 TEST (CompressorEngine, ReportedLatencyIsTheSignalDelay)
 {
     // A quiet tone comes out of each oversampled mode later than out of mode 0
