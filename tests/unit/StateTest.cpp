@@ -9,7 +9,9 @@
 #include "processor/Identifiers.h"
 #include "processor/StateBytes.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -553,4 +555,39 @@ TEST_F (DefaultPresetEntries, TextContentIsDroppedWhenRewritten)
     const auto text = textOf (contentOf (top));
     EXPECT_FALSE (text.contains ("stray"));
     EXPECT_TRUE (text.endsWith ("new line\"/><EXTRA id=\"qx_k417_glbl_btn\" value=\"2\"/></K417>"));
+}
+
+// A host may save or restore on its own thread while the editor reads and
+// writes entries on the message thread.
+TEST (StateThreads, HostSavesAndRestoresWhileEntriesAreEdited)
+{
+    TestEnvironment::wipeHome();
+    auto p = makeProcessor();
+    juce::MemoryBlock preset;
+    p->copyStateToMemory (preset);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            juce::MemoryBlock chunk;
+            p->getStateInformation (chunk);
+            if (i % 4 == 0)
+                p->setStateInformation (preset.getData(), (int) preset.getSize());
+            EXPECT_TRUE (p->stateHasExtra());
+        }
+        done = true;
+    });
+
+    for (int i = 0; ! done; ++i)
+    {
+        p->setStateChildValue (i, qx_k417_presetnote, extraTypeName);
+        (void) p->getStateChildValue (qx_k417_wwidth, extraTypeName);
+        p->ioMeterMode = 1 + (i & 1);
+        p->vuSpeed = i % 100;
+    }
+    host.join();
+
+    EXPECT_TRUE (p->getStateChildValue (qx_k417_wwidth, extraTypeName).toString() == "765.0");
 }
