@@ -34,12 +34,26 @@ namespace
         return juce::File (K417_TEST_BINARY_DIR).getChildFile (name);
     }
 
+    // Loaded once per sheet and released with it: a typeface that outlives
+    // JUCE's shutdown is reported as a leak.
+    juce::Typeface::Ptr& captionFace()
+    {
+        static juce::Typeface::Ptr face;
+        if (face == nullptr)
+            face = juce::Typeface::createSystemTypefaceFor (BinaryData::SFPRODISPLAYREGULAR_ttf,
+                                                            (size_t) BinaryData::SFPRODISPLAYREGULAR_ttfSize);
+        return face;
+    }
+
     juce::Font captionFont (float height)
     {
-        static auto face = juce::Typeface::createSystemTypefaceFor (BinaryData::SFPRODISPLAYREGULAR_ttf,
-                                                                    (size_t) BinaryData::SFPRODISPLAYREGULAR_ttfSize);
-        return juce::Font (face).withHeight (height);
+        return juce::Font (captionFace()).withHeight (height);
     }
+
+    struct ReleaseCaptionFace
+    {
+        ~ReleaseCaptionFace() { captionFace() = nullptr; }
+    };
 
     void checkerboard (juce::Graphics& g, juce::Rectangle<int> r)
     {
@@ -83,6 +97,7 @@ namespace
 
 TEST (ArtworkContactSheet, WritesEveryStripsFirstMiddleAndLastFrame)
 {
+    ReleaseCaptionFace releaseFace;
     const int sheetWidth = 2340, pad = 16, caption = 22;
 
     // Place every group first, then draw.

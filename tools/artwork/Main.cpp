@@ -35,6 +35,18 @@ namespace
 
 int main (int argc, char* argv[])
 {
+    // Brings JUCE up and down properly, so its caches (fonts, glyphs) are
+    // released at exit rather than reported as leaks in debug builds.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    struct ReleaseFonts
+    {
+        ~ReleaseFonts()
+        {
+            art::typefaces() = {};
+            juce::Typeface::clearTypefaceCache();
+        }
+    } releaseFonts;
+
     if (argc < 6)
         return fail ("usage: k417_artwork <output folder> <sans> <sans bold> <condensed> <condensed bold> [--only <text>]");
 
