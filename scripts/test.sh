@@ -49,4 +49,11 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=cl
 cmake --build build/fuzz -j "$JOBS" --target k417_fuzz
 bash tests/fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-30}"
 
+# One closing line over every ctest run above (each one's count is in its log).
+total=0
+for log in "$LOG_DIR"/tests.log "$LOG_DIR"/asan.log "$LOG_DIR"/tsan.log; do
+    n=$(grep -Eo 'tests passed, 0 tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -n 1 || true)
+    total=$((total + ${n:-0}))
+done
 echo "== all tests passed"
+echo "tests: $total passed, 0 failed"
