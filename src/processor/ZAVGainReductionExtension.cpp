@@ -2,9 +2,9 @@
 
 // Identifiers are compared as the SDK's own 16-byte TUIDs (their byte order on
 // this platform differs from the Windows one).
-int32_t ZAVGainReductionExtension::queryIEditController (const Steinberg::TUID iid, void** obj)
+int32_t ZAVGainReductionExtension::queryIEditController (const Steinberg::TUID queriedIid, void** obj)
 {
-    if (Steinberg::FUnknownPrivate::iidEqual (iid, Presonus::IGainReductionInfo_iid))
+    if (Steinberg::FUnknownPrivate::iidEqual (queriedIid, Presonus::IGainReductionInfo_iid))
     {
         *obj = static_cast<Presonus::IGainReductionInfo*> (this);
         addRef();
@@ -15,10 +15,10 @@ int32_t ZAVGainReductionExtension::queryIEditController (const Steinberg::TUID i
     return Steinberg::kNoInterface;
 }
 
-Steinberg::tresult PLUGIN_API ZAVGainReductionExtension::queryInterface (const Steinberg::TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API ZAVGainReductionExtension::queryInterface (const Steinberg::TUID queriedIid, void** obj)
 {
-    if (Steinberg::FUnknownPrivate::iidEqual (iid, Presonus::IGainReductionInfo_iid)
-        || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown_iid))
+    if (Steinberg::FUnknownPrivate::iidEqual (queriedIid, Presonus::IGainReductionInfo_iid)
+        || Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::FUnknown_iid))
     {
         *obj = static_cast<Presonus::IGainReductionInfo*> (this);
         addRef();

@@ -22,9 +22,9 @@ public:
     ZAVGainReductionExtension() = default;
     ~ZAVGainReductionExtension() override = default;
 
-    int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
+    int32_t queryIEditController (const Steinberg::TUID queriedIid, void** obj) override;
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 

@@ -91,7 +91,9 @@ TEST (ParameterLayout, DefaultsComeFromTheEngineSlots)
     auto& engine = p->getEngine();
     for (const auto& id : p->getParameterIDs())
         if (auto* slot = engine.getSlot (id))
+        {
             EXPECT_FLOAT_EQ (slot->load(), p->valueTreeState.getRawParameterValue (id)->load()) << id;
+        }
 }
 
 TEST (ParameterLayout, GainReductionOnlyForWrappersThatShowIt)

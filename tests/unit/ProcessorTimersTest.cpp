@@ -118,7 +118,7 @@ TEST_P (HostGainReductionTimer, BypassReportsNothing)
 
 INSTANTIATE_TEST_SUITE_P (Wrappers, HostGainReductionTimer,
                           ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_AAX),
-                          [] (const auto& info) { return info.param == juce::AudioProcessor::wrapperType_VST3 ? "VST3" : "AAX"; });
+                          [] (const auto& testInfo) { return testInfo.param == juce::AudioProcessor::wrapperType_VST3 ? "VST3" : "AAX"; });
 
 TEST (HostGainReductionFeed, ValuesForTheHost)
 {

@@ -431,7 +431,9 @@ TEST (SliderLAFClickSteps, NoDraggingAfterTheFirstPressAndNoLabel)
     EXPECT_FALSE (os.knob.isEnabled());
 
     if (auto* label = os.laf.getValueLabel())
+    {
         EXPECT_FALSE (label->isVisible());
+    }
 
     // Clicks still step it.
     os.knob.setRange (0.0, 3.0, 1.0);

@@ -517,7 +517,9 @@ TEST_F (DefaultPresetEntries, MissingOrDamagedDefaultPresetGivesInvalidTree)
         top.deleteFile();
         ASSERT_TRUE (top.create());
         if (! b.isEmpty())
+        {
             ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
+        }
 
         EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, "PARAM").toString(), "InvalidTree");
         p->setDefaultPresetValue (1, "qx_k417_glbl_btn", extraTypeName, 1);
