@@ -13,7 +13,7 @@ public:
 
     MeterBallisticsFilter();
 
-    // Only the sample rate of the spec is used.
+    // Only the sample rate of the ProcessSpec is used.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void updateCoefficients();
 

@@ -5,13 +5,13 @@
 #include "dsp/NoiseSource.h"
 #include "dsp/SubProcessor.h"
 #include "processor/Identifiers.h"
-#include "SpectrumTestHelpers.h"
+#include "BandPowerHelpers.h"
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
-using namespace SpectrumTestHelpers;
+using namespace BandPowerHelpers;
 
 namespace
 {

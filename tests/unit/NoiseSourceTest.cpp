@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "dsp/NoiseSource.h"
-#include "SpectrumTestHelpers.h"
+#include "BandPowerHelpers.h"
 
 #include <cmath>
 #include <vector>
 
-using namespace SpectrumTestHelpers;
+using namespace BandPowerHelpers;
 
 TEST (NoiseSource, OffIsExactSilenceAndTheGeneratorsStandStill)
 {

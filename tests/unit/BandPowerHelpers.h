@@ -6,7 +6,7 @@
 #include <vector>
 
 // Averaged power spectra for the engine's and the noise source's tests.
-namespace SpectrumTestHelpers
+namespace BandPowerHelpers
 {
     // Mean power per bin (Hann-windowed frames of 2^order samples, no overlap).
     inline std::vector<double> averagePowerSpectrum (const std::vector<double>& signal, int order = 12)
