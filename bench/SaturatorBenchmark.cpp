@@ -54,9 +54,10 @@ static void BM_AirSaturator (benchmark::State& state)
 }
 BENCHMARK (BM_AirSaturator)->Unit (benchmark::kMicrosecond);
 
-static void BM_JuceFirOversampler8x (benchmark::State& state)
+// One 8x up and down round trip of a 512-sample stereo block.
+template <typename Oversampler>
+static void runOversamplerRoundTrip (benchmark::State& state, Oversampler& oversampler)
 {
-    juce::dsp::Oversampling<double> oversampler (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
     oversampler.initProcessing (blockSize);
 
     juce::AudioBuffer<double> buffer (2, blockSize);
@@ -73,26 +74,18 @@ static void BM_JuceFirOversampler8x (benchmark::State& state)
 
     report (state);
 }
+
+static void BM_JuceFirOversampler8x (benchmark::State& state)
+{
+    juce::dsp::Oversampling<double> oversampler (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+    runOversamplerRoundTrip (state, oversampler);
+}
 BENCHMARK (BM_JuceFirOversampler8x)->Unit (benchmark::kMicrosecond);
 
 static void BM_HalfBandOversampler8x (benchmark::State& state)
 {
     HalfBandOversampler oversampler (2, 3);
-    oversampler.initProcessing (blockSize);
-
-    juce::AudioBuffer<double> buffer (2, blockSize);
-    fillWithMusicLikeSignal (buffer);
-    juce::dsp::AudioBlock<double> block (buffer);
-
-    for (auto _ : state)
-    {
-        oversampler.processSamplesUp (block);
-        oversampler.processSamplesDown (block);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-
-    report (state);
+    runOversamplerRoundTrip (state, oversampler);
 }
 BENCHMARK (BM_HalfBandOversampler8x)->Unit (benchmark::kMicrosecond);
 

@@ -40,6 +40,20 @@ namespace
 
         void TearDown() override { plugin.reset(); }
 
+        // Saves the plug-in's chunk as a host does and restores it into a
+        // second loaded instance.
+        std::unique_ptr<juce::AudioPluginInstance> restoreIntoSecondInstance()
+        {
+            juce::MemoryBlock chunk;
+            plugin->getStateInformation (chunk);
+            EXPECT_GT (chunk.getSize(), 8u);
+
+            auto second = load();
+            if (second != nullptr)
+                second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            return second;
+        }
+
         juce::AudioProcessorParameter* param (const juce::String& name)
         {
             for (auto* p : plugin->getParameters())
@@ -116,13 +130,8 @@ TEST_F (HostTest, StateRoundTripIntoASecondInstance)
     param ("Trim In")->setValueNotifyingHost (0.25f);
     param ("Noise")->setValueNotifyingHost (1.0f);
 
-    juce::MemoryBlock chunk;
-    plugin->getStateInformation (chunk);
-    ASSERT_GT (chunk.getSize(), 8u);
-
-    auto second = load();
+    auto second = restoreIntoSecondInstance();
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
 
     const auto& a = plugin->getParameters();
     const auto& b = second->getParameters();
@@ -239,12 +248,8 @@ TEST_F (HostTest, EveryParameterComesBackFromASavedChunk)
         p->setValueNotifyingHost (away);
     }
 
-    juce::MemoryBlock chunk;
-    plugin->getStateInformation (chunk);
-
-    auto second = load();
+    auto second = restoreIntoSecondInstance();
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
 
     const auto& a = plugin->getParameters();
     const auto& b = second->getParameters();
