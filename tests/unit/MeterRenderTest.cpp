@@ -74,7 +74,8 @@ namespace
         {
             const auto o = PG::meterOverlay;
             g.drawImage (resource ("meter_overlay_png"),
-                         { panel.getX() + (float) o.x * scale, panel.getY() + (float) o.y * scale, (float) o.w * scale, (float) o.h * scale },
+                         { panel.getX() + (float) o.x * scale, panel.getY() + (float) o.y * scale, (float) o.w * scale,
+                           (float) o.h * scale },
                          juce::RectanglePlacement::stretchToFit);
         }
         meter.paintEntireComponent (g, false);
@@ -101,8 +102,10 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
         {
             auto processor = makeProcessor();
             float vuIn = -21.0f, vuOut = -26.0f, peakIn = -6.0f, peakOut = -12.0f;
-            IOMeter meter (*processor, [&] { return vuIn; }, [&] { return peakIn; }, [&] { return vuOut; }, [&] { return peakOut; },
-                           (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w, (float) PG::ioMeter.h);
+            IOMeter meter (
+                *processor, [&] { return vuIn; }, [&] { return peakIn; }, [&] { return vuOut; },
+                [&] { return peakOut; }, (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w,
+                (float) PG::ioMeter.h);
             meter.stopTimer (IOMeter::meterTimer);
             meter.setMode (face);
             for (int i = 0; i < 100; ++i)
@@ -113,7 +116,8 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
                 EXPECT_EQ (meter.getInputNeedleFrame(), (int) std::roundf (148.0f * 0.6552f));
             else
                 EXPECT_EQ (meter.getInputNeedleFrame(), (int) std::roundf (148.0f * std::pow (54.0f / 60.0f, 3.1f)));
-            row.push_back ({ juce::String (face == IOMeter::vuFace ? "IO VU face: in 0 VU, out -5 VU" : "IO peak face: in -6, out -12 dBFS")
+            row.push_back ({ juce::String (face == IOMeter::vuFace ? "IO VU face: in 0 VU, out -5 VU"
+                                                                   : "IO peak face: in -6, out -12 dBFS")
                                  + " (x" + juce::String (scale) + ")",
                              image });
         }
@@ -129,8 +133,9 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
             auto processor = makeProcessor();
             prepareWithChannels (*processor, channels);
             float left = -reduction, right = -reduction;
-            GRMeter meter (*processor, [&] { return left; }, [&] { return right; },
-                           (float) PG::grMeter.x, (float) PG::grMeter.y, (float) PG::grMeter.w, (float) PG::grMeter.h);
+            GRMeter meter (
+                *processor, [&] { return left; }, [&] { return right; }, (float) PG::grMeter.x, (float) PG::grMeter.y,
+                (float) PG::grMeter.w, (float) PG::grMeter.h);
             meter.stopTimer (GRMeter::meterTimer);
             for (int i = 0; i < 100; ++i)
                 meter.timerCallback (GRMeter::meterTimer);
@@ -140,8 +145,9 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
             auto place = PG::grMeter;
             if (channels == 1)
                 place.x = PG::grMeterMonoX;
-            row.push_back ({ juce::String (channels == 1 ? "GR mono " : "GR stereo ") + juce::String (reduction, 0) + " dB",
-                             panelUnder (meter, place, 1.0f, false, channels == 1) });
+            row.push_back (
+                { juce::String (channels == 1 ? "GR mono " : "GR stereo ") + juce::String (reduction, 0) + " dB",
+                  panelUnder (meter, place, 1.0f, false, channels == 1) });
             processor->releaseResources();
         }
         rows.push_back (row);
@@ -175,7 +181,8 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
             {
                 g.drawImageAt (t.image, x, y);
                 g.setColour (juce::Colours::white);
-                g.drawText (t.caption, x, y + t.image.getHeight() + 2, 400, caption - 4, juce::Justification::centredLeft);
+                g.drawText (t.caption, x, y + t.image.getHeight() + 2, 400, caption - 4,
+                            juce::Justification::centredLeft);
                 x += juce::jmax (t.image.getWidth(), 300) + pad;
                 h = juce::jmax (h, t.image.getHeight());
             }
