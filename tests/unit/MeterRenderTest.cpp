@@ -98,28 +98,36 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
     for (const float scale : { 1.0f, 0.5f })
     {
         std::vector<Tile> row;
-        for (const int face : { IOMeter::vuFace, IOMeter::peakFace })
+        struct Case
+        {
+            int face;
+            float vuIn, vuOut, peakIn, peakOut;
+            const char* caption;
+            int inputFrame;
+        };
+        const Case cases[] = {
+            { IOMeter::vuFace, -21.0f, -26.0f, -63.0f, -63.0f, "IO VU face: in 0 VU, out -5 VU",
+              (int) std::roundf (148.0f * 0.6552f) },
+            { IOMeter::peakFace, -63.0f, -63.0f, -6.0f, -12.0f, "IO peak face: in -6, out -12 dBFS",
+              (int) std::roundf (148.0f * std::pow (54.0f / 60.0f, 3.1f)) },
+            { IOMeter::peakFace, -63.0f, -63.0f, -2.5f, 3.0f, "IO peak face: in -2.5, out +3 dBFS (red holds)",
+              (int) std::roundf (148.0f * std::pow (57.5f / 60.0f, 3.1f)) },
+        };
+        for (const auto& c : cases)
         {
             auto processor = makeProcessor();
-            float vuIn = -21.0f, vuOut = -26.0f, peakIn = -6.0f, peakOut = -12.0f;
             IOMeter meter (
-                *processor, [&] { return vuIn; }, [&] { return peakIn; }, [&] { return vuOut; },
-                [&] { return peakOut; }, (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w,
+                *processor, [&] { return c.vuIn; }, [&] { return c.peakIn; }, [&] { return c.vuOut; },
+                [&] { return c.peakOut; }, (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w,
                 (float) PG::ioMeter.h);
             meter.stopTimer (IOMeter::meterTimer);
-            meter.setMode (face);
+            meter.setMode (c.face);
             for (int i = 0; i < 100; ++i)
                 meter.timerCallback (IOMeter::meterTimer);
 
-            const auto image = panelUnder (meter, PG::ioMeter, scale, face == IOMeter::peakFace, false);
-            if (face == IOMeter::vuFace)
-                EXPECT_EQ (meter.getInputNeedleFrame(), (int) std::roundf (148.0f * 0.6552f));
-            else
-                EXPECT_EQ (meter.getInputNeedleFrame(), (int) std::roundf (148.0f * std::pow (54.0f / 60.0f, 3.1f)));
-            row.push_back ({ juce::String (face == IOMeter::vuFace ? "IO VU face: in 0 VU, out -5 VU"
-                                                                   : "IO peak face: in -6, out -12 dBFS")
-                                 + " (x" + juce::String (scale) + ")",
-                             image });
+            const auto image = panelUnder (meter, PG::ioMeter, scale, c.face == IOMeter::peakFace, false);
+            EXPECT_EQ (meter.getInputNeedleFrame(), c.inputFrame) << c.caption;
+            row.push_back ({ juce::String (c.caption) + " (x" + juce::String (scale) + ")", image });
         }
         rows.push_back (row);
     }
