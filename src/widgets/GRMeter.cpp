@@ -49,7 +49,7 @@ GRMeter::~GRMeter()
 
 bool GRMeter::isMono() const
 {
-    return (int) processor.preparedSpec.numChannels == 1;
+    return processor.getPreparedChannels() == 1;
 }
 
 //==============================================================================

@@ -222,7 +222,7 @@ float IOMeter::needleProportion (float needleDb, float rangeStart, float rangeEn
 
 void IOMeter::updateFrames()
 {
-    const auto* trimIn = processor.valueTreeState.getRawParameterValue (qx_k417_inout_s);
+    const auto* trimIn = processor.getValueTreeState().getRawParameterValue (qx_k417_inout_s);
     const float trimDb = trimIn != nullptr ? trimIn->load (std::memory_order_relaxed) : 0.0f;
 
     // The bar shows the input after Trim In, on the face's own scale.

@@ -7,12 +7,12 @@ namespace
 {
     int preparedChannels (const PluginProcessor& processor)
     {
-        return (int) processor.preparedSpec.numChannels;
+        return processor.getPreparedChannels();
     }
 
-    bool isBypassed (const PluginProcessor& processor)
+    bool isBypassed (PluginProcessor& processor)
     {
-        const auto* bypass = processor.valueTreeState.getRawParameterValue (qx_k417_bypass_b);
+        const auto* bypass = processor.getValueTreeState().getRawParameterValue (qx_k417_bypass_b);
         return bypass != nullptr && bypass->load (std::memory_order_relaxed) != 0.0f;
     }
 
@@ -44,10 +44,10 @@ float MeterProviders::peakOutputLevel (const PluginProcessor& processor) { retur
 
 float MeterProviders::grLevelLeft (PluginProcessor& processor)
 {
-    return processor.getEngine().getCompressor().takeGainReductionLeft();
+    return processor.takeGainReductionLeft();
 }
 
 float MeterProviders::grLevelRight (PluginProcessor& processor)
 {
-    return processor.getEngine().getCompressor().takeGainReductionRight();
+    return processor.takeGainReductionRight();
 }

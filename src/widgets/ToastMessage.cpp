@@ -1,6 +1,6 @@
 #include "widgets/ToastMessage.h"
 
-#include "processor/JuceCompat.h"
+#include "JuceCompat.h"
 
 ToastMessage::ToastMessage()
 {

@@ -220,7 +220,7 @@ TEST (IOMeter, BarShowsTheInputAfterTrimIn)
         fx.levels.vuIn = r.level - 3.0f;
         fx.ticks (200);
 
-        const float trim = fx.processor->valueTreeState.getRawParameterValue (qx_k417_inout_s)->load();
+        const float trim = fx.processor->getValueTreeState().getRawParameterValue (qx_k417_inout_s)->load();
         const float v = juce::jlimit (-60.0f, 0.0f, fx.meter.getInputNeedleDb() + trim);
         EXPECT_NEAR (v, r.expectedDb, 0.02f);
         const float u = r.mode == IOMeter::peakFace ? std::pow ((v + 60.0f) / 60.0f, 3.1f) : vuNeedleProportion (v + 18.0f);

@@ -38,7 +38,7 @@ namespace
     {
         Knob (PluginProcessor& p, const juce::String& id)
             : slider (id),
-              attachment (parameterOf (p, id), slider, &p.undoManager)
+              attachment (parameterOf (p, id), slider, &p.getUndoManager())
         {
             slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             slider.setBounds (0, 0, 100, 100);
@@ -65,7 +65,7 @@ namespace
             deleteSliderParameterLinks (pair);
         }
 
-        float plain (const juce::String& id) { return processor->valueTreeState.getRawParameterValue (id)->load(); }
+        float plain (const juce::String& id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
 
         // A press with the given modifiers, as the mouse source would report it.
         static void press (juce::Slider& s, int mods)

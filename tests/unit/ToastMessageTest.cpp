@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestHelpers.h"
-#include "processor/JuceCompat.h"
+#include "JuceCompat.h"
 #include "widgets/ToastMessage.h"
 
 namespace
