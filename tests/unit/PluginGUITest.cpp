@@ -70,6 +70,7 @@ namespace
             juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
             panel.reset();
             processor.reset();
+            GlobalSettings::ioMeterMode.store (1);   // later processors start with the VU face again
         }
 
         void openPanel (int w = 765, int h = 562)
