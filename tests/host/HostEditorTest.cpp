@@ -225,75 +225,6 @@ namespace
     };
 }
 
-TEST_F (HostEditorTest, ClicksAndDragsReachTheHostsParameters)
-{
-    open();
-    ASSERT_EQ (window->editor->getWidth(), 765);
-    ASSERT_EQ (window->editor->getHeight(), 562);
-
-    auto* bypass = param ("Bypass");
-    auto* ratio = param ("Ratio");
-    auto* output = param ("Output");
-    ASSERT_TRUE (bypass != nullptr && ratio != nullptr && output != nullptr);
-    ASSERT_LT (bypass->getValue(), 0.5f);
-
-    // Bypass: the switch at the top left.
-    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "Bypass did not switch on";
-    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; })) << "Bypass did not switch off";
-
-    // The pilot lamp switches Bypass too.
-    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "the pilot lamp did not bypass";
-    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; }));
-
-    // The Ratio scale's printed "2" (entry 2 of its six).
-    input.click (onScreen (*window, 622.0f, 674.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (ratio->getValue() - 0.4f) < 1.0e-3f; }))
-        << "Ratio is " << ratio->getCurrentValueAsText();
-
-    // The Output scale's "+4".
-    input.click (onScreen (*window, 1004.0f, 396.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("4.00"); }))
-        << "Output is " << output->getCurrentValueAsText();
-
-    // Dragging the Output knob down from its centre turns it down.
-    const float before = output->getValue();
-    const auto centre = onScreen (*window, 780.0f + 138.0f, 321.0f + 131.0f);
-    input.drag (centre, centre + juce::Point<int> (0, 60));
-    EXPECT_TRUE (pumpUntil ([&] { return output->getValue() < before - 0.05f; }))
-        << "Output is " << output->getCurrentValueAsText();
-}
-
-TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
-{
-    open();
-    for (const int scale : { 1, 2 })
-    {
-        const int w = 765 * scale, h = 562 * scale;
-        window->editor->setSize (w, h);
-        pump (800);
-        ASSERT_EQ (window->editor->getWidth(), w);
-        ASSERT_EQ (window->editor->getHeight(), h);
-
-        const auto image = input.grab (window->editor->getScreenBounds());
-        ASSERT_TRUE (image.isValid());
-        const auto file = screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
-        ASSERT_TRUE (writePng (image, file));
-        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
-
-        // Something was drawn: the faceplate is not one flat colour.
-        const auto a = image.getPixelAt (w / 4, h / 2), b = image.getPixelAt (w / 2, h / 3);
-        EXPECT_NE (a, b);
-    }
-}
-
-//==============================================================================
-// A measured run, not a test of speed: prints the message thread's CPU share
-// with an open editor and moving meters, and the resident memory with one and
-// two open editors. Run with --gtest_also_run_disabled_tests.
 namespace
 {
     double threadCpuSeconds()
@@ -347,6 +278,77 @@ namespace
     };
 }
 
+TEST_F (HostEditorTest, ClicksAndDragsReachTheHostsParameters)
+{
+    open();
+    ASSERT_EQ (window->editor->getWidth(), 765);
+    ASSERT_EQ (window->editor->getHeight(), 562);
+
+    auto* bypass = param ("Bypass");
+    auto* ratio = param ("Ratio");
+    auto* output = param ("Output");
+    ASSERT_TRUE (bypass != nullptr && ratio != nullptr && output != nullptr);
+    ASSERT_LT (bypass->getValue(), 0.5f);
+
+    // Bypass: the switch at the top left.
+    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "Bypass did not switch on";
+    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; })) << "Bypass did not switch off";
+
+    // The pilot lamp switches Bypass too.
+    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "the pilot lamp did not bypass";
+    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; }));
+
+    // The Ratio scale's printed "2" (entry 2 of its six).
+    input.click (onScreen (*window, 622.0f, 674.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (ratio->getValue() - 0.4f) < 1.0e-3f; }))
+        << "Ratio is " << ratio->getCurrentValueAsText();
+
+    // The Output scale's "+4".
+    input.click (onScreen (*window, 1004.0f, 396.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("4.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+
+    // Dragging the Output knob down from its centre turns it down.
+    const float before = output->getValue();
+    const auto centre = onScreen (*window, 780.0f + 138.0f, 321.0f + 131.0f);
+    input.drag (centre, centre + juce::Point<int> (0, 60));
+    EXPECT_TRUE (pumpUntil ([&] { return output->getValue() < before - 0.05f; }))
+        << "Output is " << output->getCurrentValueAsText();
+}
+
+TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
+{
+    open();
+    AudioFeed feed (*plugin);   // the meters show a signal
+    pump (1500);
+    for (const int scale : { 1, 2 })
+    {
+        const int w = 765 * scale, h = 562 * scale;
+        window->editor->setSize (w, h);
+        pump (800);
+        ASSERT_EQ (window->editor->getWidth(), w);
+        ASSERT_EQ (window->editor->getHeight(), h);
+
+        const auto image = input.grab (window->editor->getScreenBounds());
+        ASSERT_TRUE (image.isValid());
+        const auto file = screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
+        ASSERT_TRUE (writePng (image, file));
+        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+
+        // Something was drawn: the faceplate is not one flat colour.
+        const auto a = image.getPixelAt (w / 4, h / 2), b = image.getPixelAt (w / 2, h / 3);
+        EXPECT_NE (a, b);
+    }
+}
+
+//==============================================================================
+// A measured run, not a test of speed: prints the message thread's CPU share
+// with an open editor and moving meters, and the resident memory with one and
+// two open editors. Run with --gtest_also_run_disabled_tests.
 TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
 {
     const long before = residentKiB();
