@@ -352,6 +352,24 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
 TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
 {
     const long before = residentKiB();
+
+    auto measure = [] (const char* what)
+    {
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = juce::Time::getMillisecondCounterHiRes();
+        pump (10000);
+        const double cpu = threadCpuSeconds() - cpu0;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
+        std::cout << "message thread " << what << ": " << juce::String (100.0 * cpu / wall, 1)
+                  << " % of one core over " << juce::String (wall, 1) << " s" << std::endl;
+    };
+
+    {
+        AudioFeed feed (*plugin);
+        pump (500);
+        measure ("with no editor open");
+    }
+
     open();
     pump (1000);
     const long oneEditor = residentKiB();
@@ -362,13 +380,8 @@ TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
         {
             window->editor->setSize (765 * scale, 562 * scale);
             pump (1500);
-            const double cpu0 = threadCpuSeconds();
-            const auto wall0 = juce::Time::getMillisecondCounterHiRes();
-            pump (10000);
-            const double cpu = threadCpuSeconds() - cpu0;
-            const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-            std::cout << "message thread at " << 765 * scale << " x " << 562 * scale << ": "
-                      << juce::String (100.0 * cpu / wall, 1) << " % of one core over " << juce::String (wall, 1) << " s" << std::endl;
+            const auto size = "at " + std::to_string (765 * scale) + " x " + std::to_string (562 * scale);
+            measure (size.c_str());
         }
     }
 
