@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "PanelGeometry.h"
+
 namespace
 {
     juce::File bundle()
@@ -342,6 +344,30 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
         // Something was drawn: the faceplate is not one flat colour.
         const auto a = image.getPixelAt (w / 4, h / 2), b = image.getPixelAt (w / 2, h / 3);
         EXPECT_NE (a, b);
+
+        // The same picture with every hot spot outlined, to check by eye that
+        // each one sits on its printed mark.
+        auto marked = image.createCopy();
+        {
+            juce::Graphics g (marked);
+            g.setColour (juce::Colours::cyan);
+            const float s = (float) scale * 0.5f;
+            auto outline = [&] (const PanelGeometry::Rect& r)
+            {
+                g.drawRect (juce::Rectangle<float> ((float) r.x, (float) r.y, (float) r.w, (float) r.h) * s, 1.0f);
+            };
+            for (const auto& h : PanelGeometry::rlsHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::outHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::pwinHotspots)  outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::ratioHotspots) outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::vthHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto* r : { &PanelGeometry::heftHotSpot, &PanelGeometry::normHotSpot,
+                                   &PanelGeometry::driveHotSpot, &PanelGeometry::stockHotSpot })
+                outline (*r);
+        }
+        const auto markedFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "-hotspots.png");
+        ASSERT_TRUE (writePng (marked, markedFile));
+        std::cout << "hot spots: " << markedFile.getFullPathName() << std::endl;
     }
 }
 
