@@ -510,7 +510,7 @@ private:
             item = nextRow (item);
         }
 
-        for (int extra = 0; extra < 3 && item != nullptr; ++extra)
+        for (int extra = 0; extra < 2 && item != nullptr; ++extra)
         {
             items.push_back (item);
             item = nextRow (item);

@@ -360,6 +360,9 @@ TEST (MTreeView, ScrollToKeepItemVisibleBringsRowsIntoView)
     // Visible rows plus two on each side have row components, no more.
     EXPECT_EQ (view.getItemComponent (root->getSubItem (0)), nullptr);
     EXPECT_NE (view.getItemComponent (root->getSubItem (6)), nullptr);
+    EXPECT_EQ (view.getItemComponent (root->getSubItem (5)), nullptr);
+    EXPECT_NE (view.getItemComponent (root->getSubItem (12)), nullptr);
+    EXPECT_EQ (view.getItemComponent (root->getSubItem (13)), nullptr);
 
     view.scrollToKeepItemVisible (root->getSubItem (2));
     EXPECT_EQ (view.getViewport()->getViewPositionY(), 40);
