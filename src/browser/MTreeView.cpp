@@ -844,7 +844,6 @@ void MTreeView::InsertPointHighlight::setTargetPosition (const InsertPoint& inse
 MTreeView::MTreeView()
 {
     viewport = std::make_unique<MTreeViewport> (*this);
-    viewport->setAccessible (false);
     addAndMakeVisible (viewport.get());
     viewport->setViewedComponent (new ContentComponent (*this));
 

@@ -477,3 +477,47 @@ TEST (MTreeView, TheWholeTreeDeletedDuringARowDragIsSafe)
     host.finishDrag();
     EXPECT_FALSE (host.isDragAndDropActive());
 }
+
+TEST (MTreeView, RowsAndTreeDescribeThemselvesForAccessibility)
+{
+    DragHost host;
+    ASSERT_NE (host.getPeer(), nullptr);
+    auto& tree = host.tree;
+
+    auto* row = tree.view.getItemComponent (tree.b);
+    ASSERT_NE (row, nullptr);
+    auto* rowHandler = row->getAccessibilityHandler();
+    ASSERT_NE (rowHandler, nullptr);
+    EXPECT_EQ (rowHandler->getRole(), juce::AccessibilityRole::treeItem);
+    EXPECT_EQ (rowHandler->getTitle(), "Level 0 row 1");
+    EXPECT_FALSE (rowHandler->getCurrentState().isSelected());
+    EXPECT_FALSE (rowHandler->getCurrentState().isExpandable());
+
+    tree.b->setSelected (true, true);
+    EXPECT_TRUE (rowHandler->getCurrentState().isSelected());
+
+    auto* cRow = tree.view.getItemComponent (tree.c)->getAccessibilityHandler();
+    ASSERT_NE (cRow, nullptr);
+    EXPECT_TRUE (cRow->getCurrentState().isExpandable());
+    EXPECT_TRUE (cRow->getCurrentState().isExpanded());
+    ASSERT_NE (cRow->getCellInterface(), nullptr);
+    EXPECT_EQ (cRow->getCellInterface()->getDisclosedRows().size(), 2u);
+
+    auto* treeHandler = tree.view.getAccessibilityHandler();
+    ASSERT_NE (treeHandler, nullptr);
+    EXPECT_EQ (treeHandler->getRole(), juce::AccessibilityRole::tree);
+    auto* table = treeHandler->getTableInterface();
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->getNumRows(), 5);
+    EXPECT_EQ (table->getNumColumns(), 1);
+    EXPECT_EQ (table->getRowHandler (1), rowHandler);
+    const auto span = table->getRowSpan (*rowHandler);
+    ASSERT_TRUE (span.hasValue());
+    EXPECT_EQ (span->begin, 1);
+
+    // Toggle deselects the selected row; press selects it again through a click.
+    ASSERT_TRUE (rowHandler->getActions().invoke (juce::AccessibilityActionType::toggle));
+    EXPECT_FALSE (tree.b->isSelected());
+    ASSERT_TRUE (rowHandler->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_TRUE (tree.b->isSelected());
+}
