@@ -77,6 +77,56 @@ namespace
     const ShaperLogTable shaperLogs;
 
     inline double lerp (double a, double b, double t) noexcept { return a + t * (b - a); }
+
+    inline double interpolate (double a, double b, double lnA, double lnB, double t) noexcept
+    {
+        if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
+        {
+            const double magnitude = std::exp (lnA + t * (lnB - lnA));
+            return a > 0.0 ? magnitude : -magnitude;
+        }
+
+        return lerp (a, b, t);
+    }
+
+    // The curves between breakpoints i and i + 1. With the segment known at
+    // compile time the rows are constants, so the sign tests of the
+    // interpolation and the row differences fold away.
+    template <int i>
+    ShaperRecord shaperSegment (double level) noexcept
+    {
+        constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
+        const auto& la = shaperLogs.rows[i];
+        const auto& lb = shaperLogs.rows[i + 1];
+        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+
+        ShaperRecord r;
+        r.c0 = lerp (a.c0, b.c0, t);
+        r.c1 = lerp (a.c1, b.c1, t);
+        r.c2 = interpolate (a.c2, b.c2, la.c2, lb.c2, t);
+        r.c3 = interpolate (a.c3, b.c3, la.c3, lb.c3, t);
+        r.c4 = interpolate (a.c4, b.c4, la.c4, lb.c4, t);
+        r.c5 = interpolate (a.c5, b.c5, la.c5, lb.c5, t);
+        r.fade = 1.0;
+        return r;
+    }
+
+    template <int i>
+    ShaperRecord driveSegment (double level) noexcept
+    {
+        constexpr ShaperRecord a = driveRows[i], b = driveRows[i + 1];
+        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+
+        ShaperRecord r;
+        r.c0 = lerp (a.c0, b.c0, t);
+        r.c1 = lerp (a.c1, b.c1, t);
+        r.c2 = lerp (a.c2, b.c2, t);
+        r.c3 = lerp (a.c3, b.c3, t);
+        r.c4 = lerp (a.c4, b.c4, t);
+        r.c5 = lerp (a.c5, b.c5, t);
+        r.fade = 1.0;
+        return r;
+    }
 }
 
 const double* gainCurveColumn (int ratioIndex, double vth) noexcept
@@ -119,13 +169,7 @@ double gainCurveFromColumn (double level, const double* column) noexcept
 
 double interpolateCoefficient (double a, double b, double lnA, double lnB, double t) noexcept
 {
-    if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
-    {
-        const double magnitude = std::exp (lnA + t * (lnB - lnA));
-        return a > 0.0 ? magnitude : -magnitude;
-    }
-
-    return lerp (a, b, t);
+    return interpolate (a, b, lnA, lnB, t);
 }
 
 ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double g) noexcept
@@ -177,22 +221,7 @@ ShaperRecord shaperCurve (double level, double g) noexcept
         if (level >= -9.0)
             return shaperRows[2];
 
-        const int i = level <= -15.0 ? 0 : 1;
-        const auto& a = shaperRows[i];
-        const auto& b = shaperRows[i + 1];
-        const auto& la = shaperLogs.rows[i];
-        const auto& lb = shaperLogs.rows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
-
-        ShaperRecord r;
-        r.c0 = lerp (a.c0, b.c0, t);
-        r.c1 = lerp (a.c1, b.c1, t);
-        r.c2 = interpolateCoefficient (a.c2, b.c2, la.c2, lb.c2, t);
-        r.c3 = interpolateCoefficient (a.c3, b.c3, la.c3, lb.c3, t);
-        r.c4 = interpolateCoefficient (a.c4, b.c4, la.c4, lb.c4, t);
-        r.c5 = interpolateCoefficient (a.c5, b.c5, la.c5, lb.c5, t);
-        r.fade = 1.0;
-        return r;
+        return level <= -15.0 ? shaperSegment<0> (level) : shaperSegment<1> (level);
     }
 
     auto r = scaleCurveBelowKneeWithGain (shaperRows[0], g);
@@ -207,20 +236,7 @@ ShaperRecord driveCurve (double level, double g) noexcept
         if (level >= -9.0)
             return driveRows[2];
 
-        const int i = level <= -15.0 ? 0 : 1;
-        const auto& a = driveRows[i];
-        const auto& b = driveRows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
-
-        ShaperRecord r;
-        r.c0 = lerp (a.c0, b.c0, t);
-        r.c1 = lerp (a.c1, b.c1, t);
-        r.c2 = lerp (a.c2, b.c2, t);
-        r.c3 = lerp (a.c3, b.c3, t);
-        r.c4 = lerp (a.c4, b.c4, t);
-        r.c5 = lerp (a.c5, b.c5, t);
-        r.fade = 1.0;
-        return r;
+        return level <= -15.0 ? driveSegment<0> (level) : driveSegment<1> (level);
     }
 
     return scaleCurveBelowKneeWithGain (driveRows[0], g);
