@@ -47,7 +47,7 @@ namespace
     void reportPerSample (benchmark::State& state, int samplesPerIteration)
     {
         state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-            (double) state.iterations() * samplesPerIteration,
+            1.0e-9 * (double) state.iterations() * samplesPerIteration,
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
     }
 
