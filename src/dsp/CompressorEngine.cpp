@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace
@@ -66,6 +67,8 @@ CompressorEngine::CompressorEngine()
 {
     vthSmoother.setCurrentAndTargetValue (vthGain);
     outputSmoother.setCurrentAndTargetValue (outputGain);
+    static_assert (std::size (stockDriveValues) == (size_t) numDriveValues, "one Stock value per drive value");
+
     for (int i = 0; i < numDriveValues; ++i)
         driveSmoothers[(size_t) i].setCurrentAndTargetValue (stockDriveValues[i]);
     updateCoefficients (processingRate);
