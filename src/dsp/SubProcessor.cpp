@@ -187,10 +187,12 @@ void SubProcessor::applyChangedSettings()
     // The drive amount goes before the Stock&Drive switch: a switch that
     // snaps (the first block after preparation) must snap to the amount's
     // values, not to the full-drive values preparation leaves behind.
-    constexpr std::uint32_t amountBit = 1u << pDrvamt;
+    // (The parameter table lists the amount first; this keeps the order if
+    // the table is ever rearranged.)
+    constexpr std::uint32_t amountBit = 1u << (int) Param::drvamt;
     if ((mask & amountBit) != 0)
     {
-        applySetting (pDrvamt);
+        applySetting (Param::drvamt);
         mask &= ~amountBit;
     }
 
