@@ -154,6 +154,9 @@ public:
     // presets folder.
     juce::File keepInsidePresetsTree (const juce::File& folderToList) const;
 
+    // Lists the folder (kept inside the presets tree) in folder mode.
+    void refreshList (const juce::File& folderToList);
+
     // A preset's name as the bar shows it.
     static juce::String getPresetDisplayName (const juce::File& file);
 
@@ -203,7 +206,6 @@ private:
     using juce::Component::keyPressed;
 
     void showFolder (const juce::File& folderToShow, bool favourites);
-    void refreshList (const juce::File& folderToList);
     void selectRowOf (const juce::File& file);
     void placeBarButton (float x, float w, juce::ToggleButton& button, LAFs::ButtonLAF& laf);
     void addFooterButton (juce::ToggleButton& button, LAFs::ButtonLAF& laf, const juce::String& text);
