@@ -244,7 +244,7 @@ void PluginProcessor::parameterChanged (const juce::String& id, float)
 {
     // May run on the audio thread: the timer-0 check reads an atomic mirror
     // (MultiTimer::isTimerRunning takes a lock).
-    if (changeDetectionRunning.load() && ! isStateNeutral (id))
+    if (changeDetectionRunning.load() && ! isStateNeutral (id) && ! isChangeDetectionPaused())
         stateModified.store (true);
 
     if (auto* value = valueTreeState.getRawParameterValue (id))
@@ -263,13 +263,31 @@ void PluginProcessor::stopChangeDetection()
     changeDetectionRunning.store (false);
 }
 
+void PluginProcessor::pauseChangeDetection (int milliseconds)
+{
+    changesIgnoredUntilMs.store (juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, milliseconds));
+    stateModified.store (false);
+
+    if (! isTimerRunning (changeDetectionTimer))
+        startChangeDetection();
+    else
+        changeDetectionRunning.store (true);
+}
+
+bool PluginProcessor::isChangeDetectionPaused() const noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes() < changesIgnoredUntilMs.load();
+}
+
 void PluginProcessor::timerCallback (int timerID)
 {
     switch (timerID)
     {
         case changeDetectionTimer:
             // Taken first, so that a change arriving during the write still counts.
-            if (stateModified.exchange (false))
+            if (isChangeDetectionPaused())
+                stateModified.store (false);
+            else if (stateModified.exchange (false))
             {
                 setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
                 redDot = true;
@@ -556,9 +574,14 @@ void PluginProcessor::copyStateToMemory (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadStateBytes (data, sizeInBytes);
+}
+
+bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
+{
     const auto xml = StateBytes::read (data, sizeInBytes);
     if (xml == nullptr)
-        return;
+        return false;
 
     auto tree = StateBytes::toStateTree (*xml);
     const auto instance = StateBytes::takeInstanceProperties (tree);
@@ -574,6 +597,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
     undoManager.clearUndoHistory();
+    return true;
 }
 
 void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType)

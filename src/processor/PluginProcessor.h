@@ -44,6 +44,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // setStateInformation that tells whether the bytes were accepted: false
+    // leaves the state untouched (the preset browser must not treat a corrupt
+    // file as loaded).
+    bool loadStateBytes (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // JUCE 7.0.5's VST3 wrapper finds extensions by casting the processor to
@@ -64,6 +69,13 @@ public:
     void startChangeDetection();
     void stopChangeDetection();
     bool isChangeDetectionRunning() const noexcept { return changeDetectionRunning.load(); }
+
+    // Parameter changes are not counted for the next milliseconds (those a
+    // load or save causes itself); detection runs from then on. The pause is
+    // kept here as a time rather than by stopping timer 0 from the editor, so
+    // it ends on time even when the editor closes during it.
+    void pauseChangeDetection (int milliseconds);
+    bool isChangeDetectionPaused() const noexcept;
 
     // State (bytes and entries).
     void copyStateToMemory (juce::MemoryBlock& destData);
@@ -176,6 +188,7 @@ private:
 
     // Mirrors of state that the audio thread must read without a lock.
     std::atomic<bool> changeDetectionRunning { false };
+    std::atomic<double> changesIgnoredUntilMs { 0.0 };   // Time::getMillisecondCounterHiRes
     std::atomic<bool> latencyChangePending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
