@@ -2,6 +2,8 @@
 
 #include "browser/FavoritesTreeItem.h"
 #include "browser/SuperRootItem.h"
+#include "presets/PresetBrowserConnection.h"
+#include "presets/PresetBrowserKeys.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
@@ -396,6 +398,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     {
         overwritePanel.setVisible (false);
         pendingAction = nullptr;
+        if (connection != nullptr)
+            connection->actions.panelClosed (PresetBrowserActions::Panel::overwrite);
         resized();
     };
 
@@ -412,6 +416,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     deletePanel.onCancel = [this]
     {
         deletePanel.setVisible (false);
+        if (connection != nullptr)
+            connection->actions.panelClosed (PresetBrowserActions::Panel::remove);
         resized();
     };
 
@@ -438,6 +444,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     renamePanel.onCancel = [this]
     {
         renamePanel.setVisible (false);
+        if (connection != nullptr)
+            connection->actions.panelClosed (PresetBrowserActions::Panel::rename);
         resized();
     };
     renamePanel.setShowDescription (true);
@@ -452,6 +460,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     {
         saveAsPanel.setVisible (false);
         pendingSaveAs = nullptr;
+        if (connection != nullptr)
+            connection->actions.panelClosed (PresetBrowserActions::Panel::saveAs);
         repaint();
     };
     saveAsPanel.setShowDescription (true);
@@ -485,10 +495,13 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 
     updatePresetNameDisplay();
     updateDeleteButton();
+
+    connection = std::make_unique<PresetBrowserConnection> (*this);
 }
 
 MPresetManager::~MPresetManager()
 {
+    connection.reset();
     stopTimer (dotRepaintTimer);
     list.setModel (nullptr);
     listModel.listBox = nullptr;
@@ -802,6 +815,12 @@ void MPresetManager::setBrowserVisible (bool show)
         c->setVisible (show);
 
     hideAllPanels();
+
+    // Closing the browser forgets every open question, so a later Ctrl+S
+    // can't confirm an overwrite nobody sees any more.
+    if (! show && connection != nullptr)
+        connection->actions.browserClosed();
+
     dimAlpha = show ? 0.7f : 0.0f;
     repaint();
     resized();
@@ -995,8 +1014,7 @@ void MPresetManager::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 bool MPresetManager::keyPressed (const juce::KeyPress& key)
 {
-    const auto code = key.getKeyCode();
-    if (key.getModifiers().isCtrlDown() && (code == 's' || code == 'S'))
+    if (PresetBrowserKeys::isSaveShortcut (key))
     {
         confirmPendingAction();
         return true;
@@ -1009,30 +1027,155 @@ bool MPresetManager::keyPressed (const juce::KeyPress&, juce::Component*)
     return false;
 }
 
-bool MPresetManager::handleTreeKey (const juce::KeyPress&)
+bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
 {
+    using Action = PresetBrowserKeys::TreeAction;
+
+    if (tree.getRootItem() == nullptr)
+        return false;
+
+    switch (PresetBrowserKeys::treeActionFor (key))
+    {
+        case Action::up:    tree.moveSelectedRow (-1); return true;
+        case Action::down:  tree.moveSelectedRow (1); return true;
+        case Action::first: tree.moveSelectedRow (-0x3fffffff); return true;
+        case Action::last:  tree.moveSelectedRow (0x3fffffff); return true;
+
+        case Action::pageUp:
+        case Action::pageDown:
+        {
+            const auto step = PresetBrowserKeys::treeActionFor (key) == Action::pageUp ? -1 : 1;
+            if (auto* item = tree.getSelectedItem (0))
+            {
+                const auto target = item->getItemPosition (false).getY() + step * (tree.getHeight() - item->itemHeight);
+                for (;;)
+                {
+                    const auto rowBefore = item->getRowNumberInTree();
+                    tree.moveSelectedRow (step);
+                    item = tree.getSelectedItem (0);
+                    if (item == nullptr || item->getRowNumberInTree() == rowBefore)
+                        break;
+
+                    const auto y = item->getItemPosition (false).getY();
+                    if (step < 0 ? y <= target : y >= target)
+                        break;
+                }
+            }
+            return true;
+        }
+
+        case Action::toggleOpen:
+        {
+            auto* item = tree.getSelectedItem (0);
+            if (item == nullptr || ! item->mightContainSubItems())
+                return false;
+            item->setOpen (! item->isOpen());
+            return true;
+        }
+
+        case Action::toList:
+        {
+            const auto row = PresetBrowserKeys::listRowForTreeRight (list.getLastRowSelected(), listModel.getNumRows());
+            if (row >= 0)
+            {
+                list.selectRow (row, false, true);
+                if (listModel.favouritesMode)
+                {
+                    loadPresetFile (listModel.getFile (row));
+                    deleteButton.setEnabled (true);
+                }
+                else
+                {
+                    loadPresetAtOffset (0);
+                }
+            }
+            grabFocusIfShowing (list);
+            return true;
+        }
+
+        case Action::none:
+            break;
+    }
+
     return false;
 }
 
-bool MPresetManager::handleListKey (const juce::KeyPress&)
+bool MPresetManager::handleListKey (const juce::KeyPress& key)
 {
+    using Action = PresetBrowserKeys::ListAction;
+
+    const auto action = PresetBrowserKeys::listActionFor (key);
+    switch (action)
+    {
+        case Action::toTree:
+            grabFocusIfShowing (tree);
+            list.deselectAllRows();
+            if (listModel.favouritesMode)
+                deleteButton.setEnabled (false);
+            return false;
+
+        case Action::closeBrowser:
+            setBrowserVisible (false);
+            repaint();
+            return true;
+
+        case Action::up:
+        case Action::down:
+        {
+            const auto row = PresetBrowserKeys::listRowAfter (action, list.getLastRowSelected(), listModel.getNumRows());
+            if (row < 0)
+                return false;
+
+            list.selectRow (row, false, true);
+            if (listModel.favouritesMode)
+                loadPresetFile (listModel.getFile (list.getSelectedRow()));
+            else
+                loadPresetAtOffset (0);
+            return false;
+        }
+
+        case Action::none:
+            break;
+    }
+
     return false;
 }
 
 //==============================================================================
-// Save, rename, delete and new folder: the file operations are wired to the
-// buttons once they land; until then the buttons do nothing.
-void MPresetManager::onSaveClicked() {}
-void MPresetManager::showSaveAsPanel() {}
-void MPresetManager::confirmSaveAs (const juce::String&) {}
-void MPresetManager::confirmPendingAction() {}
-void MPresetManager::saveWithOverwriteCheck (const juce::String&) {}
-void MPresetManager::saveAsNewPreset (const juce::String&) {}
-void MPresetManager::overwritePreset (const juce::File&) {}
-void MPresetManager::onRenameClicked() {}
-void MPresetManager::onDeleteClicked() {}
-void MPresetManager::createNewFolder() {}
-void MPresetManager::beginRename() {}
-void MPresetManager::showRenamePanel (const juce::String&) {}
-void MPresetManager::renameSelection (const juce::String&) {}
-void MPresetManager::deleteSelection() {}
+// Save, rename, delete and new folder run in the browser actions (through the
+// connection), which capture what each question is about.
+void MPresetManager::onSaveClicked()                              { connection->actions.onSaveClicked(); }
+void MPresetManager::showSaveAsPanel()                            { connection->actions.onSaveAsClicked(); }
+void MPresetManager::confirmPendingAction()                       { connection->actions.confirmPendingAction(); }
+void MPresetManager::saveWithOverwriteCheck (const juce::String& name) { connection->actions.saveWithOverwriteCheck (name); }
+void MPresetManager::saveAsNewPreset (const juce::String& name)   { connection->actions.saveAsNewPreset (name); }
+void MPresetManager::overwritePreset (const juce::File& file)     { connection->actions.overwritePreset (file); }
+void MPresetManager::onRenameClicked()                            { connection->actions.onRenameClicked(); }
+void MPresetManager::onDeleteClicked()                            { connection->actions.onDeleteClicked(); }
+void MPresetManager::createNewFolder()                            { connection->actions.onNewFolderClicked(); }
+void MPresetManager::beginRename()                                { connection->actions.beginRename(); }
+void MPresetManager::deleteSelection()                            { connection->actions.confirmDelete(); }
+
+void MPresetManager::confirmSaveAs (const juce::String& name)
+{
+    connection->actions.confirmSaveAs (name, saveAsPanel.descriptionEditor.getText());
+}
+
+void MPresetManager::showRenamePanel (const juce::String& name)
+{
+    if (renamePanel.isVisible())
+    {
+        renamePanel.setVisible (false);
+        resized();
+        return;
+    }
+
+    const auto row = list.getSelectedRow();
+    renamePanel.showWith (name, row >= 0 ? readPresetNote (listModel.getFile (row)) : juce::String());
+    resized();
+}
+
+void MPresetManager::renameSelection (const juce::String& newName)
+{
+    connection->actions.confirmRename (newName, renamePanel.descriptionEditor.getText());
+}

@@ -13,6 +13,7 @@
 #include "widgets/ButtonLAF.h"
 
 class PluginProcessor;
+class PresetBrowserConnection;
 
 // The preset bar along the top of the main panel (name, previous and next
 // arrows, unsaved-changes dot) and the preset browser that opens below it:
@@ -199,6 +200,9 @@ public:
     SaveAsInlinePanel saveAsPanel, renamePanel;
     std::function<void()> pendingAction;
     std::function<void (const juce::String&)> pendingSaveAs;
+
+    // Save, rename, delete and new folder (made last, destroyed first).
+    std::unique_ptr<PresetBrowserConnection> connection;
 
     static constexpr int dotRepaintTimer = 0;
 

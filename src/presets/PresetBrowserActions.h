@@ -87,6 +87,12 @@ public:
 
     bool hasPendingOverwrite() const noexcept { return pendingOverwrite.has_value(); }
 
+    // The steps the flows are made of, for the browser's own members of these names.
+    void beginRename();
+    void saveWithOverwriteCheck (const juce::String& name);
+    void saveAsNewPreset (const juce::String& name);
+    void overwritePreset (const juce::File& target);
+
     static juce::String overwriteQuestion (const juce::String& name);
 
 private:
@@ -96,11 +102,7 @@ private:
         juce::File file;
     };
 
-    void saveWithOverwriteCheck (const juce::String& name);
-    void saveAsNewPreset (const juce::String& name);
-    void overwritePreset (const juce::File& target);
     bool writeAndMakeCurrent (const juce::File& target, PresetFileOperations::WriteKind kind);
-    void beginRename();
     std::optional<Target> selectedFolderTarget();
     void report (const PresetFileOperations::Result& result);
 
