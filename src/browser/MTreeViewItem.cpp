@@ -1,5 +1,8 @@
 #include "browser/MTreeViewItem.h"
 #include "browser/MTreeView.h"
+#include "browser/PresetTreeRefresh.h"
+#include "presets/PresetDragAndDrop.h"
+#include "presets/PresetNotifier.h"
 #include "processor/JuceCompat.h"
 
 #include <algorithm>
@@ -371,25 +374,57 @@ juce::String MTreeViewItem::getAccessibilityName()
 
 juce::var MTreeViewItem::getDragSourceDescription()
 {
-    return {};
+    if (! folder.isDirectory())
+        return {};
+
+    return PresetDragAndDrop::makeDirDrag (folder.getFullPathName());
 }
 
-bool MTreeViewItem::isInterestedInFileDrag (const juce::StringArray&)
+bool MTreeViewItem::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return false;
+    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).isInterestedInFileDrag (files, folder);
 }
 
-void MTreeViewItem::filesDropped (const juce::StringArray&, int)
+void MTreeViewItem::filesDropped (const juce::StringArray& files, int)
 {
+    if (! folder.isDirectory())
+        return;
+
+    // Imports always copy; Shift is not looked at.
+    const auto result = PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).importFiles (files, folder);
+    PresetTreeRefresh::refreshAfterImport (*this);
+
+    if (result.hasMessage())
+        PresetNotifier::show (result.title, result.message);
 }
 
-bool MTreeViewItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&)
+bool MTreeViewItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    return false;
+    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).isInterestedInDragSource (details.description, folder);
 }
 
-void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails&, int)
+void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int)
 {
+    const auto copy = juce::ModifierKeys::currentModifiers.isShiftDown();
+    const PresetDragAndDrop dragAndDrop (PresetTreeRefresh::presetsRootOf (*this));
+
+    juce::File source;
+    const auto isFolder = PresetDragAndDrop::parseDirDrag (details.description, source);
+    const auto result = dragAndDrop.drop (details.description, folder, copy);
+
+    // A folder drop refreshes only when it was done; a preset drop always
+    // (some presets may have gone even when others could not).
+    if (! isFolder || result.succeeded)
+    {
+        const auto target = folder;
+        auto callback = onFolderSelected;
+        PresetTreeRefresh::refreshAfterDrop (*this, target);
+        if (callback != nullptr)
+            callback (target);
+    }
+
+    if (result.hasMessage())
+        PresetNotifier::show (result.title, result.message);
 }
 
 //==============================================================================
