@@ -259,11 +259,17 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     const auto def = root.getChildFile ("Default.K417Preset");
     ASSERT_TRUE (def.existsAsFile());
     root.getChildFile ("Keys").createDirectory();
+    root.getChildFile ("Drums/Kicks").createDirectory();
     auto& m = makeManager();
     m.toggleBrowser();
 
     auto* keys = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Keys"));
     ASSERT_NE (keys, nullptr);
+
+    // A folder the user closed stays closed through the refresh after the drop.
+    auto* drums = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Drums"));
+    ASSERT_NE (drums, nullptr);
+    drums->setOpen (false);
 
     const juce::DragAndDropTarget::SourceDetails withDefault (
         PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName(), def.getFullPathName() }), &m.list, {});
@@ -284,6 +290,14 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     auto* selected = m.tree.getSelectedItem (0);
     ASSERT_NE (selected, nullptr);
     EXPECT_EQ (selected->getFolder(), root.getChildFile ("Keys"));
+    for (int i = 0; i < m.rootFolderItem->getNumSubItems(); ++i)
+    {
+        auto* item = m.rootFolderItem->getSubItem (i);
+        if (item->getFolder() == root.getChildFile ("Drums"))
+        {
+            EXPECT_FALSE (item->isOpen());
+        }
+    }
 
     // A folder dropped onto its own parent finds itself there.
     auto* presetsItem = m.rootFolderItem;
