@@ -1,6 +1,6 @@
 #include "browser/MTreeViewItem.h"
 #include "browser/MTreeView.h"
-#include "processor/JuceCompat.h"
+#include "JuceCompat.h"
 
 #include <algorithm>
 #include <atomic>

@@ -323,7 +323,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 {
     // The presets folder is the processor's; on this platform it lies in the
     // user's documents folder, not the unwritable common one.
-    presetsRoot = processor.presetList.getPresetsFolder();
+    presetsRoot = processor.getPresetList().getPresetsFolder();
     favouritesFolder = FavoritesTreeItem::getFavoritesPath();
 
     if (presetsRoot.getFullPathName().isEmpty() || ! presetsRoot.isDirectory())
@@ -481,7 +481,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 
     setBrowserVisible (false);
 
-    processor.redDot = processor.getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue() == 1;
+    processor.setRedDot (processor.getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue() == 1);
 
     updatePresetNameDisplay();
     updateDeleteButton();
@@ -578,7 +578,7 @@ juce::File MPresetManager::getStatePresetFile()
 
     // Stored as a path relative to the presets folder; projects saved on
     // Windows separate its parts with backslashes.
-    return processor.presetList.getPresetFileForName (name.replaceCharacter ('\\', '/'));
+    return processor.getPresetList().getPresetFileForName (name.replaceCharacter ('\\', '/'));
 }
 
 juce::String MPresetManager::getPresetDisplayName (const juce::File& file)
@@ -739,7 +739,7 @@ void MPresetManager::buttonClicked (juce::Button* button)
 void MPresetManager::clearRedDot()
 {
     processor.setStateChildValue (0, qx_k417_reddotstate, extraTypeName);
-    processor.redDot = false;
+    processor.setRedDot (false);
 
     // The processor ignores parameter changes for one second (those the load
     // or save itself causes) and counts them again afterwards, whether or not
@@ -985,7 +985,7 @@ void MPresetManager::paintOverChildren (juce::Graphics& g)
         g.drawRect (juce::Rectangle<float> (0.0f, b, (float) getWidth(), (float) getHeight()), 1.0f);
     }
 
-    if (processor.redDot)
+    if (processor.getRedDot())
     {
         g.setColour (juce::Colour (0xffff0000));
         g.fillEllipse ((float) presetNameButton.getX(), (float) presetNameButton.getY(), b / 2.5f, b / 2.5f);

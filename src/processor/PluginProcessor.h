@@ -48,11 +48,6 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-
-    // setStateInformation that tells whether the bytes were accepted: false
-    // leaves the state untouched (the preset browser must not treat a corrupt
-    // file as loaded).
-    bool loadStateBytes (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // JUCE 7.0.5's VST3 wrapper finds extensions by casting the processor to
