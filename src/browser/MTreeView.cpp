@@ -1001,10 +1001,13 @@ int MTreeView::getNumRowsInTree() const
 
 MTreeViewItem* MTreeView::getItemOnRow (int index) const
 {
+    if (index < 0)
+        return nullptr;
+
     if (! rootItemVisible)
         ++index;
 
-    if (rootItem != nullptr && index >= 0)
+    if (rootItem != nullptr)
         return rootItem->getItemOnRow (index);
 
     return nullptr;
