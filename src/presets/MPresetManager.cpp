@@ -2,6 +2,7 @@
 
 #include "browser/FavoritesTreeItem.h"
 #include "browser/SuperRootItem.h"
+#include "presets/PresetBrowserKeys.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
@@ -86,6 +87,137 @@ bool writePresetNote (const juce::File& file, const juce::String& note)
     StateBytes::write (*xml, bytes);
     return PresetList::replaceFileContent (file, bytes);
 }
+
+//==============================================================================
+// The manager's side of the browser's file flows.
+class MPresetManager::ActionsHost : public PresetBrowserActions::Host
+{
+public:
+    using Panel = PresetBrowserActions::Panel;
+
+    explicit ActionsHost (MPresetManager& m) : owner (m) {}
+
+    bool hasSelectedRow() override { return owner.list.getNumSelectedRows() > 0; }
+    juce::File getSelectedFile() override { return owner.listModel.getFile (owner.list.getSelectedRow()); }
+    juce::File getCurrentFolder() override { return owner.listModel.folder; }
+    juce::String getCurrentPresetName() override { return owner.getCurrentPresetName(); }
+    juce::String getCurrentPresetNote() override { return owner.getCurrentPresetNote(); }
+
+    void setStateNote (const juce::String& note) override
+    {
+        owner.processor.setStateChildValue (note, qx_k417_presetnote, extraTypeName);
+    }
+
+    juce::MemoryBlock copyState() override
+    {
+        juce::MemoryBlock bytes;
+        owner.processor.copyStateToMemory (bytes);
+        return bytes;
+    }
+
+    bool isCurrentPreset (const juce::File& preset) override
+    {
+        const auto current = owner.getStatePresetFile();
+        return current != juce::File() && current == preset;
+    }
+
+    void makeCurrentPreset (const juce::File& preset) override { owner.setCurrentPreset (preset, true); }
+
+    bool isPanelVisible (Panel panel) override { return owner.panelFor (panel).isVisible(); }
+
+    void hidePanel (Panel panel) override
+    {
+        owner.panelFor (panel).setVisible (false);
+        owner.resized();
+    }
+
+    void showQuestion (Panel panel, const juce::String& text, bool noticeOnly) override
+    {
+        if (auto* warning = dynamic_cast<WarningInlinePanel*> (&owner.panelFor (panel)))
+        {
+            warning->setInfoOnly (noticeOnly);
+            warning->setMessage (text);
+            owner.resized();
+        }
+    }
+
+    void showNamePanel (Panel panel, const juce::String& name, const juce::String& note) override
+    {
+        if (auto* namePanel = dynamic_cast<SaveAsInlinePanel*> (&owner.panelFor (panel)))
+        {
+            namePanel->showWith (name, note);
+            owner.resized();
+        }
+    }
+
+    void notify (const juce::String& title, const juce::String& message) override
+    {
+        PresetNotifier::show (title, message);
+    }
+
+    void presetWritten (const juce::File& preset) override
+    {
+        owner.refreshList (owner.listModel.folder);
+        owner.list.updateContent();
+        owner.selectRowOf (preset);
+        owner.setBrowserVisible (false);
+    }
+
+    void presetRenamed (const juce::File& from, const juce::File& to) override
+    {
+        auto& model = owner.listModel;
+        if (model.isFavourite (from.getFullPathName()))
+        {
+            model.removeFavourite (from.getFullPathName());
+            model.addFavourite (to.getFullPathName());
+        }
+
+        if (model.favouritesMode)
+        {
+            model.setFavouritesMode (true);
+            const auto row = model.indexOf (to);
+            if (row >= 0)
+                owner.list.selectRow (row, true, true);
+        }
+        else
+        {
+            owner.refreshList (model.folder);
+            owner.list.updateContent();
+            owner.selectRowOf (to);
+        }
+
+        owner.updateDeleteButton();
+        owner.repaint();
+    }
+
+    void presetDeleted (const juce::File& preset) override
+    {
+        auto& model = owner.listModel;
+        if (model.isFavourite (preset.getFullPathName()))
+            model.removeFavourite (preset.getFullPathName());
+
+        if (model.favouritesMode)
+            model.setFavouritesMode (true);
+        else
+            owner.refreshList (model.folder);
+
+        owner.list.updateContent();
+        owner.list.deselectAllRows();
+        owner.updateDeleteButton();
+        owner.repaint();
+    }
+
+    void folderChanged (const juce::File& folderToShow) override
+    {
+        owner.refreshList (folderToShow);
+        owner.list.updateContent();
+        owner.rebuildTree (folderToShow);
+        owner.updateDeleteButton();
+    }
+
+private:
+    MPresetManager& owner;
+};
 
 //==============================================================================
 MPresetManager::SaveAsInlinePanel::SaveAsInlinePanel()
@@ -329,6 +461,11 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     if (presetsRoot.getFullPathName().isEmpty() || ! presetsRoot.isDirectory())
         presetsRoot.createDirectory();
 
+    trash = std::make_unique<PlatformTrash> (PlatformTrash::getHomeTrashFolder());
+    fileOperations = std::make_unique<PresetFileOperations> (presetsRoot, *trash);
+    actionsHost = std::make_unique<ActionsHost> (*this);
+    actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
+
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);
     tree.setLookAndFeel (&treeLookAndFeel);
@@ -394,8 +531,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     overwritePanel.onConfirm = [this] { confirmPendingAction(); };
     overwritePanel.onCancel = [this]
     {
-        overwritePanel.setVisible (false);
-        pendingAction = nullptr;
+        actions->panelClosed (PresetBrowserActions::Panel::overwrite);
         resized();
     };
 
@@ -411,7 +547,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     };
     deletePanel.onCancel = [this]
     {
-        deletePanel.setVisible (false);
+        actions->panelClosed (PresetBrowserActions::Panel::remove);
         resized();
     };
 
@@ -422,8 +558,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     renameWarningPanel.setVisible (false);
     renameWarningPanel.onConfirm = renameWarningPanel.onCancel = [this]
     {
-        renamePanel.setVisible (false);
-        renameWarningPanel.setVisible (false);
+        actions->panelClosed (PresetBrowserActions::Panel::rename);
+        actions->panelClosed (PresetBrowserActions::Panel::renameWarning);
     };
 
     addFooterButton (closeButton, closeLookAndFeel, "Close");
@@ -437,7 +573,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     };
     renamePanel.onCancel = [this]
     {
-        renamePanel.setVisible (false);
+        actions->panelClosed (PresetBrowserActions::Panel::rename);
         resized();
     };
     renamePanel.setShowDescription (true);
@@ -450,8 +586,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     saveAsPanel.onSave = [this] (const juce::String& name) { confirmSaveAs (name); };
     saveAsPanel.onCancel = [this]
     {
-        saveAsPanel.setVisible (false);
-        pendingSaveAs = nullptr;
+        actions->panelClosed (PresetBrowserActions::Panel::saveAs);
         repaint();
     };
     saveAsPanel.setShowDescription (true);
@@ -501,8 +636,8 @@ MPresetManager::~MPresetManager()
         settingsFile->saveIfNeeded();
     settingsFile.reset();
 
-    pendingAction = nullptr;
-    pendingSaveAs = nullptr;
+    actions.reset();
+    actionsHost.reset();
     removeKeyListener (this);
 
     for (auto* b : { &newFolderButton, &deleteButton, &renameButton, &closeButton, &previousButton, &nextButton,
@@ -802,6 +937,8 @@ void MPresetManager::setBrowserVisible (bool show)
         c->setVisible (show);
 
     hideAllPanels();
+    if (! show && actions != nullptr)
+        actions->browserClosed();
     dimAlpha = show ? 0.7f : 0.0f;
     repaint();
     resized();
@@ -995,8 +1132,7 @@ void MPresetManager::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 bool MPresetManager::keyPressed (const juce::KeyPress& key)
 {
-    const auto code = key.getKeyCode();
-    if (key.getModifiers().isCtrlDown() && (code == 's' || code == 'S'))
+    if (PresetBrowserKeys::isSaveShortcut (key))
     {
         confirmPendingAction();
         return true;
@@ -1009,30 +1145,129 @@ bool MPresetManager::keyPressed (const juce::KeyPress&, juce::Component*)
     return false;
 }
 
-bool MPresetManager::handleTreeKey (const juce::KeyPress&)
+bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
 {
+    if (tree.getRootItem() == nullptr)
+        return false;
+
+    using Action = PresetBrowserKeys::TreeAction;
+    switch (PresetBrowserKeys::treeActionFor (key))
+    {
+        case Action::up:       tree.moveSelectedRow (-1); return true;
+        case Action::down:     tree.moveSelectedRow (1); return true;
+        case Action::first:    tree.moveSelectedRow (-0x3fffffff); return true;
+        case Action::last:     tree.moveSelectedRow (0x3fffffff); return true;
+        case Action::pageUp:   tree.moveByPages (-1); return true;
+        case Action::pageDown: tree.moveByPages (1); return true;
+
+        case Action::toggleOpen:
+            if (auto* item = tree.getSelectedItem (0))
+            {
+                if (item->mightContainSubItems())
+                {
+                    item->setOpen (! item->isOpen());
+                    return true;
+                }
+            }
+            return false;
+
+        case Action::toList:
+        {
+            const auto row = PresetBrowserKeys::listRowForTreeRight (list.getLastRowSelected(), listModel.getNumRows());
+            if (row >= 0)
+            {
+                list.selectRow (row, false, true);
+                if (listModel.favouritesMode)
+                {
+                    loadPresetFile (listModel.getFile (row));
+                    deleteButton.setEnabled (true);
+                }
+                else
+                {
+                    loadPresetAtOffset (0);
+                }
+            }
+            grabFocusIfShowing (list);
+            return true;
+        }
+
+        case Action::none:
+            break;
+    }
+
     return false;
 }
 
-bool MPresetManager::handleListKey (const juce::KeyPress&)
+bool MPresetManager::handleListKey (const juce::KeyPress& key)
 {
+    using Action = PresetBrowserKeys::ListAction;
+    const auto action = PresetBrowserKeys::listActionFor (key);
+
+    switch (action)
+    {
+        case Action::toTree:
+            grabFocusIfShowing (tree);
+            list.deselectAllRows();
+            if (listModel.favouritesMode)
+                deleteButton.setEnabled (false);
+            return false;
+
+        case Action::closeBrowser:
+            setBrowserVisible (false);
+            repaint();
+            return true;
+
+        case Action::up:
+        case Action::down:
+        {
+            const auto row = PresetBrowserKeys::listRowAfter (action, list.getLastRowSelected(), listModel.getNumRows());
+            if (row < 0)
+                return false;
+
+            list.selectRow (row, false, true);
+            if (listModel.favouritesMode)
+                loadPresetFile (listModel.getFile (row));
+            else
+                loadPresetAtOffset (0);
+            return false;
+        }
+
+        case Action::none:
+            break;
+    }
+
     return false;
+}
+
+juce::Component& MPresetManager::panelFor (PresetBrowserActions::Panel panel)
+{
+    using Panel = PresetBrowserActions::Panel;
+    switch (panel)
+    {
+        case Panel::overwrite:     return overwritePanel;
+        case Panel::saveAs:        return saveAsPanel;
+        case Panel::rename:        return renamePanel;
+        case Panel::renameWarning: return renameWarningPanel;
+        case Panel::remove:        return deletePanel;
+    }
+    return overwritePanel;
 }
 
 //==============================================================================
-// Save, rename, delete and new folder: the file operations are wired to the
-// buttons once they land; until then the buttons do nothing.
-void MPresetManager::onSaveClicked() {}
-void MPresetManager::showSaveAsPanel() {}
-void MPresetManager::confirmSaveAs (const juce::String&) {}
-void MPresetManager::confirmPendingAction() {}
-void MPresetManager::saveWithOverwriteCheck (const juce::String&) {}
-void MPresetManager::saveAsNewPreset (const juce::String&) {}
-void MPresetManager::overwritePreset (const juce::File&) {}
-void MPresetManager::onRenameClicked() {}
-void MPresetManager::onDeleteClicked() {}
-void MPresetManager::createNewFolder() {}
-void MPresetManager::beginRename() {}
-void MPresetManager::showRenamePanel (const juce::String&) {}
-void MPresetManager::renameSelection (const juce::String&) {}
-void MPresetManager::deleteSelection() {}
+void MPresetManager::onSaveClicked()                      { actions->onSaveClicked(); }
+void MPresetManager::showSaveAsPanel()                    { actions->onSaveAsClicked(); }
+void MPresetManager::confirmPendingAction()               { actions->confirmPendingAction(); }
+void MPresetManager::onRenameClicked()                    { actions->onRenameClicked(); }
+void MPresetManager::onDeleteClicked()                    { actions->onDeleteClicked(); }
+void MPresetManager::createNewFolder()                    { actions->onNewFolderClicked(); }
+void MPresetManager::deleteSelection()                    { actions->confirmDelete(); }
+
+void MPresetManager::confirmSaveAs (const juce::String& name)
+{
+    actions->confirmSaveAs (name, saveAsPanel.descriptionEditor.getText());
+}
+
+void MPresetManager::renameSelection (const juce::String& newName)
+{
+    actions->confirmRename (newName, renamePanel.descriptionEditor.getText());
+}

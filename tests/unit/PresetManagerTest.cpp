@@ -778,8 +778,8 @@ TEST_F (BrowserFixture, DestructionWithOpenPanelsAndPendingTimers)
         m.overwritePanel.setInfoOnly (true);
         m.overwritePanel.setMessage ("Pick a preset to save!");
         m.renamePanel.showWith ("Kick", {});
-        m.pendingAction = [] {};
-        m.pendingSaveAs = [] (const juce::String&) {};
+        m.list.selectRow (0);
+        m.onSaveClicked();   // an overwrite waits for its confirmation
         m.clearRedDot();
         pump (50);   // the tree's posted layout and the timers are pending
         manager.reset();
