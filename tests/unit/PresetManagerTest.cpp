@@ -787,3 +787,95 @@ TEST_F (BrowserFixture, DestructionWithOpenPanelsAndPendingTimers)
     pump (100);
     SUCCEED();
 }
+
+//==============================================================================
+TEST_F (BrowserFixture, SaveAsThroughThePanelWritesAndMakesCurrent)
+{
+    writePreset ("Bass");
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    m.buttonClicked (&m.saveAsButton);
+    ASSERT_TRUE (m.saveAsPanel.isVisible());
+    m.saveAsPanel.nameEditor.setText ("Bass", false);
+    m.saveAsPanel.descriptionEditor.setText ("Round", false);
+    m.saveAsPanel.onSave (m.saveAsPanel.nameEditor.getText());
+
+    const auto written = root.getChildFile ("Bass(2)" + presetExtension);
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (stateName(), "Bass(2)");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass(2)");
+    EXPECT_EQ (readPresetNote (written), "Round");
+    EXPECT_FALSE (m.isBrowserOpen());
+    EXPECT_TRUE (messages.empty());
+
+    // Pressing "Save as" twice leaves the panel closed.
+    m.toggleBrowser();
+    m.buttonClicked (&m.saveAsButton);
+    m.buttonClicked (&m.saveAsButton);
+    EXPECT_FALSE (m.saveAsPanel.isVisible());
+}
+
+TEST_F (BrowserFixture, SaveAsksBeforeOverwritingAndCtrlSConfirms)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.list.selectRow (m.listModel.indexOf (bass));
+    setPlain (*processor, qx_k417_out_s, -6.0f);
+
+    m.buttonClicked (&m.saveButton);
+    ASSERT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Overwrite the preset 'Bass'?");
+    EXPECT_FALSE (m.overwritePanel.isInfoOnly());
+
+    EXPECT_TRUE (m.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (m.isBrowserOpen());
+
+    auto other = makeProcessor();
+    juce::MemoryBlock bytes;
+    bass.loadFileAsData (bytes);
+    ASSERT_TRUE (other->loadStateBytes (bytes.getData(), (int) bytes.getSize()));
+    EXPECT_FLOAT_EQ (other->getValueTreeState().getRawParameterValue (qx_k417_out_s)->load(), -6.0f);
+
+    // Nothing selected and no current preset: the notice.
+    processor->setStateChildValue (juce::String(), presetNameKey, extraTypeName);
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+    m.buttonClicked (&m.saveButton);
+    EXPECT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_TRUE (m.overwritePanel.isInfoOnly());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Pick a preset to save!");
+}
+
+TEST_F (BrowserFixture, ListAndTreeKeys)
+{
+    const auto a = writePreset ("Drums/A", 2.0f);
+    const auto b = writePreset ("Drums/B", 4.0f);
+    processor->setStateChildValue ("Drums/A", presetNameKey, extraTypeName);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+
+    // Right in the tree with no row selected loads the first preset.
+    EXPECT_TRUE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (m.list.getSelectedRow(), 0);
+    EXPECT_EQ (stateName(), "Drums/A");
+
+    // Down moves and loads; Down on the last row reloads it.
+    m.list.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (stateName(), "Drums/B");
+    EXPECT_FLOAT_EQ (out(), 4.0f);
+    m.handleListKey (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (m.list.getSelectedRow(), 1);
+
+    // Shift+Down in the tree does nothing.
+    EXPECT_FALSE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+
+    // Left deselects; Return closes the browser.
+    m.handleListKey (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (m.list.getNumSelectedRows(), 0);
+    EXPECT_TRUE (m.handleListKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (m.isBrowserOpen());
+    juce::ignoreUnused (a, b);
+}
