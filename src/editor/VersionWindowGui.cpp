@@ -42,9 +42,15 @@ void VersionWindowGui::resized()
 
 juce::String VersionWindowGui::getAboutText() const
 {
-    return productDisplayName + " v" + versionText
-         + "\n\nBuild date: " + buildDate
-         + "\n\n" + pluginProcessor.wrapperName + " plug-in for " + pluginProcessor.osName.substring (0, 7);
+    return aboutTextFor (versionText, buildDate, pluginProcessor.wrapperName, pluginProcessor.osName);
+}
+
+juce::String VersionWindowGui::aboutTextFor (const juce::String& version, const juce::String& date,
+                                             const juce::String& wrapperName, const juce::String& osName)
+{
+    return productDisplayName + " v" + version
+         + "\n\nBuild date: " + date
+         + "\n\n" + wrapperName + " plug-in for " + osName.substring (0, 7);
 }
 
 float VersionWindowGui::getTextHeight() const

@@ -47,6 +47,8 @@ public:
 
     // Layout and text, as paint() uses them.
     juce::String getAboutText() const;
+    static juce::String aboutTextFor (const juce::String& version, const juce::String& buildDate,
+                                      const juce::String& wrapperName, const juce::String& osName);
     float getTextHeight() const;
     bool isLandscape() const;
     juce::Rectangle<float> getLogoArea() const;

@@ -91,10 +91,15 @@ TEST_F (VersionWindowGuiTest, TextLines)
     };
     for (const auto& c : cases)
     {
-        processor->wrapperName = c.wrapper;
-        processor->osName = c.os;
-        EXPECT_EQ (juce::StringArray::fromLines (about->getAboutText())[4], c.lastLine) << c.wrapper << " / " << c.os;
+        const auto text = VersionWindowGui::aboutTextFor ("1.0.12", "Aug 19 2026", c.wrapper, c.os);
+        EXPECT_EQ (text, juce::String ("K417 VRT Tavro v1.0.12\n\nBuild date: Aug 19 2026\n\n") + c.lastLine)
+            << c.wrapper << " / " << c.os;
     }
+
+    // The AAX wrapper as the processor names it.
+    auto aax = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
+    VersionWindowGui aaxAbout (*aax);
+    EXPECT_TRUE (aaxAbout.getAboutText().endsWith ("\n\nAAX plug-in for Linux"));
 }
 
 TEST_F (VersionWindowGuiTest, DrawsPanelLogoAndText)
