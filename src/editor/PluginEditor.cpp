@@ -82,6 +82,11 @@ PluginEditor::~PluginEditor()
     pluginProcessor.setStateChildValue (getWidth(), qx_k417_wwidth, extraTypeName);
     pluginProcessor.setStateChildValue (getHeight(), qx_k417_wheight, extraTypeName);
 
+    // A menu still open holds on to this editor's menu look-and-feel; it is
+    // closed now rather than at its next check for the deleted editor.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     stopTimer (mainTimer);
     removeMouseListener (this);
     menuButton.removeListener (this);
@@ -362,11 +367,14 @@ void PluginEditor::buttonClicked (juce::Button* b)
     menuLookAndFeel.setMenuFontHeight ((float) getHeight() * 0.025f);
 
     juce::Component::SafePointer<PluginEditor> safeThis (this);
+    menuOpen = true;
     buildMenu().showMenuAsync (juce::PopupMenu::Options().withDeletionCheck (*this),
                                [safeThis] (int result)
                                {
-                                   if (safeThis != nullptr)
-                                       safeThis->handleMenuResult (result);
+                                   if (safeThis == nullptr)
+                                       return;
+                                   safeThis->menuOpen = false;
+                                   safeThis->handleMenuResult (result);
                                });
 }
 

@@ -112,6 +112,7 @@ private:
     // The constrainer the base editor installs; the limits are only applied
     // while it is the one in use.
     juce::ComponentBoundsConstrainer* ownConstrainer = nullptr;
+    bool menuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
