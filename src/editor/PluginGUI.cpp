@@ -2,6 +2,7 @@
 
 #include "processor/GlobalSettings.h"
 #include "resources/ResourceAliases.h"
+#include "widgets/MeterProviders.h"
 
 namespace PG = PanelGeometry;
 
@@ -38,7 +39,12 @@ namespace
 PluginGUI::PluginGUI (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       presetManager (p),
-      pluginProcessor (p)
+      pluginProcessor (p),
+      ioMeter (p, MeterProviders::vuInput (p), MeterProviders::peakInput (p),
+               MeterProviders::vuOutput (p), MeterProviders::peakOutput (p),
+               (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w, (float) PG::ioMeter.h),
+      grMeter (p, MeterProviders::grLeft (p), MeterProviders::grRight (p),
+               (float) PG::grMeter.x, (float) PG::grMeter.y, (float) PG::grMeter.w, (float) PG::grMeter.h)
 {
     gmReadout.setText ("GM: ---", juce::dontSendNotification);
     levelReadout.setText ("--- dBFS", juce::dontSendNotification);
@@ -91,7 +97,8 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     setSmallKnobHitShape (vuSpeedKnob);
     vuSpeedKnob.setRange (-100.0, 100.0, 1.0);
     vuSpeedKnob.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    vuSpeedKnob.setValue ((double) pluginProcessor.vuSpeed.load(), juce::dontSendNotification);
+    vuSpeedKnob.setValue ((double) pluginProcessor.getVuSpeed(), juce::dontSendNotification);
+    ioMeter.setVuSpeed ((float) pluginProcessor.getVuSpeed());
 
     setUpSlider (linkKnob, linkLAF);
     setSmallKnobHitShape (linkKnob);
@@ -109,6 +116,20 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     setSmallKnobHitShape (trimInKnob);
     setUpSlider (trimOutKnob, trimOutLAF);
     setSmallKnobHitShape (trimOutKnob);
+
+    if (auto* trimOut = pluginProcessor.getValueTreeState().getParameter (qx_k417_trimout_s))
+    {
+        vthLink = makeSliderParameterLinks();
+        SliderParameterLink::install ((*vthLink)[0], vthKnob, *trimOut, 1.0f);
+    }
+    auto* trimOutParam = pluginProcessor.getValueTreeState().getParameter (qx_k417_trimout_s);
+    auto* trimInParam = pluginProcessor.getValueTreeState().getParameter (qx_k417_inout_s);
+    if (trimOutParam != nullptr && trimInParam != nullptr)
+    {
+        trimLinks = makeSliderParameterLinks();
+        SliderParameterLink::install ((*trimLinks)[0], trimInKnob, *trimOutParam, -1.0f);
+        SliderParameterLink::install ((*trimLinks)[1], trimOutKnob, *trimInParam, -1.0f);
+    }
 
     setUpSlider (osSelector, osLAF);
     setUpButton (modButton, modLAF, false);
@@ -144,10 +165,13 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     setUpButton (abSwitch, abLAF, false);
     setUpButton (abCopyButton, abCopyLAF, false);
 
-    abSwitch.setToggleState (pluginProcessor.abFlag, juce::dontSendNotification);
-    abCopyLAF.setAlternateImage (0, pluginProcessor.abFlag);
+    abSwitch.setToggleState (pluginProcessor.getABFlag(), juce::dontSendNotification);
+    abCopyLAF.setAlternateImage (0, pluginProcessor.getABFlag());
     syncFromProcessor();
 
+    addAndMakeVisible (ioMeter);
+    ioMeter.setName (tt_meter);
+    addAndMakeVisible (grMeter);
     addAndMakeVisible (presetManager);
 
     versionLabel.setText (juce::String ("v") + "1.0.12" + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "))
@@ -177,6 +201,9 @@ PluginGUI::~PluginGUI()
     stopTimer (readoutTimer);
     removeMouseListener (this);
 
+    deleteSliderParameterLinks (vthLink);
+    deleteSliderParameterLinks (trimLinks);
+
     // Controls drop their look-and-feel before it goes.
     for (auto* c : getChildren())
         c->setLookAndFeel (nullptr);
@@ -185,8 +212,8 @@ PluginGUI::~PluginGUI()
 //==============================================================================
 void PluginGUI::makeAttachments()
 {
-    auto& state = pluginProcessor.valueTreeState;
-    auto* undo = &pluginProcessor.undoManager;
+    auto& state = pluginProcessor.getValueTreeState();
+    auto* undo = &pluginProcessor.getUndoManager();
 
     auto button = [&state] (const juce::String& id, juce::Button& b)
     {
@@ -329,6 +356,8 @@ void PluginGUI::resized()
     placeSlider (PG::trimInKnob, trimInKnob, trimInLAF, PG::trimInImage);
     placeButton (PG::gmModeButton, gmModeButton, gmModeLAF);
     placeButton (PG::matchButton, matchButton, matchLAF);
+    placeComponent (PG::ioMeter, ioMeter);
+    placeComponent (mono ? PG::grMeterMonoX : PG::grMeter.x, PG::grMeter.y, PG::grMeter.w, PG::grMeter.h, grMeter);
     placeSlider (PG::driveAmtKnob, driveAmtKnob, driveAmtLAF, PG::driveAmtImage);
 }
 
@@ -349,9 +378,9 @@ void PluginGUI::timerCallback (int timerID)
 {
     if (timerID == notifyAndSoloTimer)
     {
-        if (pluginProcessor.hostNotify)
+        if (pluginProcessor.getHostNotify())
         {
-            pluginProcessor.hostNotify = false;
+            pluginProcessor.setHostNotify (false);
             dumpInfoButton.triggerClick();
         }
 
@@ -375,13 +404,12 @@ void PluginGUI::timerCallback (int timerID)
     }
     else if (timerID == readoutTimer)
     {
-        auto& engine = pluginProcessor.getEngine();
-        const float difference = engine.getGainMatchDifference();
+        const float difference = pluginProcessor.getGainMatchDifference();
         gmReadout.setText (juce::String::formatted ("GM: %+.1f dB", (double) difference), juce::dontSendNotification);
         gmReadout.setColour (juce::Label::textColourId,
                              juce::Colour (parameterValue (qx_k417_match_b) > 0.5f ? 0xffffffff : 0xff808080));
 
-        const float wet = engine.getGainMatchWetLevel();
+        const float wet = pluginProcessor.getGainMatchWetLevel();
         levelReadout.setText (juce::String::formatted ("%+.1f dBFS", (double) wet), juce::dontSendNotification);
         levelReadout.setColour (juce::Label::textColourId,
                                 juce::Colour (wet > 3.0f ? 0xffff0000 : (wet > 0.0f ? 0xffffa500 : 0xffd3d3d3)));
@@ -392,16 +420,20 @@ void PluginGUI::timerCallback (int timerID)
 
 void PluginGUI::syncFromProcessor()
 {
-    const int mode = pluginProcessor.ioMeterMode.load() == 2 ? 2 : 0;
+    const int mode = pluginProcessor.getIoMeterMode() == 2 ? 2 : 0;
     if (mode != ioMeterMode)
     {
         ioMeterMode = mode;
+        ioMeter.setMode (mode);
         repaint();
     }
 
-    const int speed = pluginProcessor.vuSpeed.load();
+    const int speed = pluginProcessor.getVuSpeed();
     if (speed != (int) vuSpeedKnob.getValue())
+    {
         vuSpeedKnob.setValue ((double) speed, juce::dontSendNotification);
+        ioMeter.setVuSpeed ((float) speed);
+    }
 
     const auto labelSwitch = pluginProcessor.getDefaultPresetValue (qx_k417_glbl_btn, extraTypeName);
     const bool labelsWanted = (int) labelSwitch != 1 || juce::ModifierKeys::currentModifiers.isShiftDown();
@@ -433,7 +465,7 @@ void PluginGUI::storeWindowSize()
 
     pluginProcessor.setStateChildValue (width, qx_k417_wwidth, extraTypeName);
     pluginProcessor.setStateChildValue (height, qx_k417_wheight, extraTypeName);
-    pluginProcessor.hostNotify = true;
+    pluginProcessor.setHostNotify (true);
 }
 
 //==============================================================================
@@ -499,7 +531,7 @@ void PluginGUI::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
         return;
-    if (e.eventComponent != this)
+    if (e.eventComponent != &ioMeter && e.eventComponent != this)
         return;
     if (isBrowserOpen())
         return;
@@ -513,8 +545,10 @@ void PluginGUI::mouseDown (const juce::MouseEvent& e)
     const int storedMode = ioMeterMode == 2 ? 1 : 2;
     ioMeterMode = ioMeterMode == 2 ? 0 : 2;
 
-    pluginProcessor.ioMeterMode.store (storedMode);
+    pluginProcessor.setIoMeterMode (storedMode);
+    // The process-wide value and the settings file, through the one writer both use.
     GlobalSettings::writeIoMeterMode (storedMode);
+    ioMeter.setMode (ioMeterMode);
     repaint();
 }
 
@@ -537,19 +571,16 @@ void PluginGUI::buttonClicked (juce::Button* button)
     {
         const bool showB = abSwitch.getToggleState();
         abCopyLAF.setAlternateImage (0, showB);
-        p.abFlag = showB;
+        p.setABFlag (showB);
+        juce::MemoryBlock live;
+        p.copyStateToMemory (live);
+        // An empty block restores nothing, so the first switch keeps the settings.
+        const auto restore = showB ? p.getBBlock() : p.getABlock();
         if (showB)
-        {
-            p.copyStateToMemory (p.aBlock);
-            const auto restore = p.bBlock;
-            p.setStateInformation (restore.getData(), (int) restore.getSize());
-        }
+            p.setABlock (live);
         else
-        {
-            p.copyStateToMemory (p.bBlock);
-            const auto restore = p.aBlock;
-            p.setStateInformation (restore.getData(), (int) restore.getSize());
-        }
+            p.setBBlock (live);
+        p.setStateInformation (restore.getData(), (int) restore.getSize());
         repaint (abCopyButton.getBounds());
         presetManager.syncToStatePreset();
         return;
@@ -557,7 +588,12 @@ void PluginGUI::buttonClicked (juce::Button* button)
 
     if (button == &abCopyButton)
     {
-        p.copyStateToMemory (p.abFlag ? p.aBlock : p.bBlock);
+        juce::MemoryBlock live;
+        p.copyStateToMemory (live);
+        if (p.getABFlag())
+            p.setABlock (live);
+        else
+            p.setBBlock (live);
         return;
     }
 
@@ -624,8 +660,8 @@ void PluginGUI::buttonClicked (juce::Button* button)
     {
         matchPressed = false;
         const double d = juce::jlimit (trimOutKnob.getMinimum(), trimOutKnob.getMaximum(),
-                                       trimOutKnob.getValue() + (double) p.getEngine().getGainMatchDifference());
-        p.getEngine().commitGainMatch (d);
+                                       trimOutKnob.getValue() + (double) p.getGainMatchDifference());
+        p.commitGainMatch (d);
         trimOutKnob.setValue (d, juce::sendNotificationSync);
     }
 }
@@ -633,7 +669,10 @@ void PluginGUI::buttonClicked (juce::Button* button)
 void PluginGUI::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &vuSpeedKnob)
-        pluginProcessor.vuSpeed.store ((int) vuSpeedKnob.getValue());
+    {
+        ioMeter.setVuSpeed ((float) vuSpeedKnob.getValue());
+        pluginProcessor.setVuSpeed ((int) vuSpeedKnob.getValue());
+    }
 }
 
 //==============================================================================
@@ -668,12 +707,12 @@ LAFs::SliderLAF& PluginGUI::getSliderLAF (MSlider& s)
 
 float PluginGUI::parameterValue (const juce::String& id) const
 {
-    if (auto* value = pluginProcessor.valueTreeState.getRawParameterValue (id))
+    if (auto* value = pluginProcessor.getValueTreeState().getRawParameterValue (id))
         return value->load();
     return 0.0f;
 }
 
 int PluginGUI::preparedChannels() const
 {
-    return (int) pluginProcessor.preparedSpec.numChannels;
+    return pluginProcessor.getPreparedChannels();
 }

@@ -8,10 +8,14 @@
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "widgets/ButtonLAF.h"
+#include "widgets/GRMeter.h"
+#include "widgets/IOMeter.h"
 #include "widgets/MSlider.h"
+#include "widgets/MatchFieldLabel.h"
 #include "widgets/MToggleButton.h"
 #include "widgets/PanelGeometry.h"
 #include "widgets/SliderLAF.h"
+#include "widgets/SliderParameterLink.h"
 
 // The main panel: the whole control surface of the editor window. It draws
 // the faceplate, owns every knob, switch, hot spot and meter, binds them to
@@ -104,6 +108,8 @@ public:
     LAFs::ButtonLAF& getAbCopyLAF() noexcept { return abCopyLAF; }
     LAFs::ButtonLAF& getMatchLAF() noexcept  { return matchLAF; }
 
+    IOMeter& getIoMeter() noexcept           { return ioMeter; }
+    GRMeter& getGrMeter() noexcept           { return grMeter; }
     juce::Label& getGmReadout() noexcept     { return gmReadout; }
     juce::Label& getLevelReadout() noexcept  { return levelReadout; }
     juce::Label& getVersionLabel() noexcept  { return versionLabel; }
@@ -169,8 +175,8 @@ private:
     LAFs::ButtonLAF gmModeLAF { 39, 0, 0 };
     MToggleButton gmModeButton { qx_k417_gmmode_b };
     bool matchPressed = false;
-    juce::Label gmReadout;
-    juce::Label levelReadout;
+    MatchFieldLabel gmReadout;
+    MatchFieldLabel levelReadout;
     juce::Label versionLabel;
     LAFs::SliderLAF osLAF { 13, true };
     MSlider osSelector { qx_k417_os_s };
@@ -230,6 +236,9 @@ private:
     std::array<MToggleButton, 6> ratioHotSpotButtons;
     std::array<MToggleButton, 8> vthHotSpotButtons;
 
+    IOMeter ioMeter;
+    GRMeter grMeter;
+
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     std::unique_ptr<ButtonAttachment> dumpInfoAttachment, bypassAttachment, phaseAttachment;
@@ -240,6 +249,9 @@ private:
         ratioAttachment, vthAttachment, scAttachment, linkAttachment;
     std::unique_ptr<ButtonAttachment> stockDriveAttachment;
     std::unique_ptr<juce::SliderParameterAttachment> trimInAttachment, trimOutAttachment;
+    // Vth drags Trim Out along (the second record stays empty); Trim In and
+    // Trim Out drag each other the opposite way.
+    SliderParameterLinkBlock vthLink, trimLinks;
     std::unique_ptr<juce::SliderParameterAttachment> driveAmtAttachment;
     std::unique_ptr<ButtonAttachment> altDriveAttachment, scModeAttachment, scExtAttachment;
 

@@ -48,6 +48,11 @@ const juce::String productFileName           { "K417 VRT Tavro" };
 const juce::String productCode               { "K417" };
 const juce::String presetExtension           { ".K417Preset" };
 const juce::String engineName                { "main" };
+const juce::String makerName                 { "Quorix" };
+
+const juce::String inputBusName              { "Input" };
+const juce::String sidechainBusName          { "sidechain" };
+const juce::String outputBusName             { "Output" };
 
 const juce::StringArray proWinChoiceTexts { "75", "150", "350", "750", "2000", "6000" };
 const juce::StringArray ratioChoiceTexts  { "Limit", "10:1", "5:1", "3:1", "2:1", "Linear" };

@@ -61,6 +61,12 @@ extern const juce::String productFileName;     // "K417 VRT Tavro", used in fold
 extern const juce::String productCode;         // "K417"
 extern const juce::String presetExtension;     // ".K417Preset" (11 characters)
 extern const juce::String engineName;          // "main"
+extern const juce::String makerName;           // "Quorix", the maker's folder name
+
+// Bus names.
+extern const juce::String inputBusName;        // "Input"
+extern const juce::String sidechainBusName;    // "sidechain"
+extern const juce::String outputBusName;       // "Output"
 
 // Choice texts, indexed by the parameter's plain value.
 extern const juce::StringArray proWinChoiceTexts;

@@ -28,9 +28,9 @@ namespace
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
 {
     return BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withInput ("sidechain", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+        .withInput (inputBusName, juce::AudioChannelSet::stereo(), true)
+        .withInput (sidechainBusName, juce::AudioChannelSet::stereo(), true)
+        .withOutput (outputBusName, juce::AudioChannelSet::stereo(), true);
 }
 
 PluginProcessor::PluginProcessor()
@@ -204,7 +204,7 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
 //==============================================================================
 const juce::String PluginProcessor::getName() const
 {
-    return "K417 VRT Tavro";
+    return productDisplayName;
 }
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
@@ -273,7 +273,7 @@ void PluginProcessor::timerCallback (int timerID)
             if (stateModified.exchange (false))
             {
                 setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
-                redDot = true;
+                redDot.store (true);
             }
             break;
 
@@ -364,6 +364,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     const auto* input = getBus (true, 0);
     preparedSpec = { sampleRate, (juce::uint32) juce::jmax (0, maximumBlock),
                      (juce::uint32) (input != nullptr ? input->getNumberOfChannels() : 0) };
+    preparedChannels.store ((int) preparedSpec.numChannels);
 
     setUpMeters();
     startTimer (meterTimer, 50);
@@ -557,9 +558,14 @@ void PluginProcessor::copyStateToMemory (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadStateBytes (data, sizeInBytes);
+}
+
+bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
+{
     const auto xml = StateBytes::read (data, sizeInBytes);
     if (xml == nullptr)
-        return;
+        return false;
 
     auto tree = StateBytes::toStateTree (*xml);
     const auto instance = StateBytes::takeInstanceProperties (tree);
@@ -575,6 +581,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
     undoManager.clearUndoHistory();
+    return true;
 }
 
 void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType)
@@ -646,6 +653,16 @@ void PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce:
                                              const juce::String& childType, const juce::var& valueForNewEntry)
 {
     DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+}
+
+float PluginProcessor::takeGainReductionLeft() noexcept
+{
+    return engine.getCompressor().takeGainReductionLeft();
+}
+
+float PluginProcessor::takeGainReductionRight() noexcept
+{
+    return engine.getCompressor().takeGainReductionRight();
 }
 
 //==============================================================================

@@ -70,6 +70,7 @@ namespace
             juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
             panel.reset();
             processor.reset();
+            GlobalSettings::ioMeterMode.store (1);   // later processors start with the VU face again
         }
 
         void openPanel (int w = 765, int h = 562)
@@ -80,7 +81,7 @@ namespace
             pump();   // the looks finish wiring their knobs
         }
 
-        float value (const juce::String& id) { return processor->valueTreeState.getRawParameterValue (id)->load(); }
+        float value (const juce::String& id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
 
         // Runs stereo blocks of a steady sine through the processor.
         void process (int blocks, float amplitude = 0.3f)
@@ -215,7 +216,7 @@ TEST_F (PluginGUITest, EveryNamedControlMapsToItsParameter)
     juce::StringArray seen;
     for (auto* child : panel->getChildren())
     {
-        if (auto* param = processor->valueTreeState.getParameter (child->getName()))
+        if (auto* param = processor->getValueTreeState().getParameter (child->getName()))
         {
             seen.addIfNotAlreadyThere (child->getName());
             EXPECT_EQ (processor->getParameters()[param->getParameterIndex()], param);
@@ -350,7 +351,7 @@ TEST_F (PluginGUITest, ValueLabelsFollowTheDefaultPresetSwitchAndShift)
     EXPECT_EQ (labelsOn(), 0);
 
     // No Default preset at all: the value read is not 1.
-    ASSERT_TRUE (processor->presetList.findDefaultPresetFile().deleteFile());
+    ASSERT_TRUE (processor->getPresetList().findDefaultPresetFile().deleteFile());
     panel->syncFromProcessor();
     EXPECT_EQ (labelsOn(), 8);
 }
@@ -421,7 +422,7 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
     ASSERT_EQ (panel->getIoMeterMode(), 0);
     panel->mouseDown (pressAt (*panel, *panel, centre, left, t0));
     EXPECT_EQ (panel->getIoMeterMode(), 2);
-    EXPECT_EQ (processor->ioMeterMode.load(), 2);
+    EXPECT_EQ (processor->getIoMeterMode(), 2);
     EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
     EXPECT_EQ (settingsMode(), 2);
 
@@ -432,7 +433,7 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
     const auto t1 = t0 + juce::RelativeTime::milliseconds (400);
     panel->mouseDown (pressAt (*panel, *panel, centre, left, t1));
     EXPECT_EQ (panel->getIoMeterMode(), 0);
-    EXPECT_EQ (processor->ioMeterMode.load(), 1);
+    EXPECT_EQ (processor->getIoMeterMode(), 1);
     EXPECT_EQ (settingsMode(), 1);
 
     // Right button, outside the face, or a press on another control: nothing.
@@ -442,7 +443,7 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
     auto& vu = panel->getVuSpeedKnob();
     panel->mouseDown (pressAt (vu, *panel, centre, left, t1 + juce::RelativeTime::milliseconds (1200)));
     EXPECT_EQ (panel->getIoMeterMode(), 0);
-    EXPECT_EQ (processor->ioMeterMode.load(), 1);
+    EXPECT_EQ (processor->getIoMeterMode(), 1);
 
     // Not while the preset browser is open over the meter.
     panel->getPresetManager().toggleBrowser();
@@ -461,18 +462,18 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
 
 TEST_F (PluginGUITest, ThePanelFollowsTheProcessorsMeterMode)
 {
-    processor->ioMeterMode.store (2);
+    processor->setIoMeterMode (2);
     panel->syncFromProcessor();
     EXPECT_EQ (panel->getIoMeterMode(), 2);
-    processor->ioMeterMode.store (1);
+    processor->setIoMeterMode (1);
     panel->syncFromProcessor();
     EXPECT_EQ (panel->getIoMeterMode(), 0);
 
-    processor->vuSpeed.store (-40);
+    processor->setVuSpeed (-40);
     panel->syncFromProcessor();
     EXPECT_EQ ((int) panel->getVuSpeedKnob().getValue(), -40);
     panel->getVuSpeedKnob().setValue (25.0, juce::sendNotificationSync);
-    EXPECT_EQ (processor->vuSpeed.load(), 25);
+    EXPECT_EQ (processor->getVuSpeed(), 25);
 }
 
 //==============================================================================
@@ -482,14 +483,14 @@ TEST_F (PluginGUITest, FirstSwitchToBKeepsTheSettingsAndSwitchingBackRestoresA)
     auto& ab = panel->getAbSwitch();
 
     ab.setToggleState (true, juce::sendNotification);
-    EXPECT_TRUE (processor->abFlag);
-    EXPECT_GT (processor->aBlock.getSize(), 0u);
+    EXPECT_TRUE (processor->getABFlag());
+    EXPECT_GT (processor->getABlock().getSize(), 0u);
     EXPECT_FLOAT_EQ (value (qx_k417_vth_s), -5.0f) << "an empty B block restores nothing";
     EXPECT_TRUE (panel->getAbCopyLAF().getUnlitImage().isValid());
 
     setPlain (*processor, qx_k417_vth_s, 5.0f);
     ab.setToggleState (false, juce::sendNotification);
-    EXPECT_FALSE (processor->abFlag);
+    EXPECT_FALSE (processor->getABFlag());
     EXPECT_FLOAT_EQ (value (qx_k417_vth_s), -5.0f);
 
     ab.setToggleState (true, juce::sendNotification);
@@ -513,7 +514,7 @@ TEST_F (PluginGUITest, TurningMatchOffWithALeftClickCommitsTheDifferenceIntoTrim
     setPlain (*processor, qx_k417_trimout_s, -6.0f);
     setPlain (*processor, qx_k417_match_b, 1.0f);
     process (60);
-    const float difference = processor->getEngine().getGainMatchDifference();
+    const float difference = processor->getGainMatchDifference();
     ASSERT_GT (difference, 3.0f);
 
     auto& match = panel->getMatchButton();
@@ -537,7 +538,7 @@ TEST_F (PluginGUITest, MatchCommitIsClampedToTrimOutsRange)
     setPlain (*processor, qx_k417_trimout_s, (float) trimOut.getMaximum() - 1.0f);
     setPlain (*processor, qx_k417_match_b, 1.0f);
     process (60);
-    ASSERT_GT (processor->getEngine().getGainMatchDifference(), 1.5f);
+    ASSERT_GT (processor->getGainMatchDifference(), 1.5f);
 
     auto& match = panel->getMatchButton();
     const auto inside = match.getBounds().getCentre().toFloat();
@@ -552,7 +553,7 @@ TEST_F (PluginGUITest, MatchSwitchedOffOtherwiseCommitsNothing)
     setPlain (*processor, qx_k417_trimout_s, -6.0f);
     setPlain (*processor, qx_k417_match_b, 1.0f);
     process (60);
-    ASSERT_GT (processor->getEngine().getGainMatchDifference(), 3.0f);
+    ASSERT_GT (processor->getGainMatchDifference(), 3.0f);
 
     // By automation.
     setPlain (*processor, qx_k417_match_b, 0.0f);
@@ -610,11 +611,11 @@ TEST_F (PluginGUITest, HostNotifyClicksTheHiddenSwitch)
 {
     const float before = value (qx_k417_infodump_b);
     panel->storeWindowSize();
-    EXPECT_TRUE (processor->hostNotify);
+    EXPECT_TRUE (processor->getHostNotify());
     EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getWidth());
 
     panel->timerCallback (PluginGUI::notifyAndSoloTimer);
-    EXPECT_FALSE (processor->hostNotify);
+    EXPECT_FALSE (processor->getHostNotify());
     EXPECT_TRUE (pumpUntil ([&] { return value (qx_k417_infodump_b) != before; }));
 }
 
