@@ -10,6 +10,7 @@
 #include "processor/Identifiers.h"
 #include "presets/PresetStateTarget.h"
 #include "processor/HostGainReductionFeed.h"
+#include "processor/ParameterTexts.h"
 #include "processor/ProcessorMeters.h"
 #include "processor/ZAVGainReductionExtension.h"
 
@@ -183,15 +184,10 @@ private:
 private:
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                           const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
-                           std::function<juce::String (float, int)> toText,
-                           std::function<float (const juce::String&)> fromText);
-    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                            const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
-                            float start, float end, float interval, float skew,
-                            std::function<juce::String (float, int)> toText,
-                            std::function<float (const juce::String&)> fromText);
+    enum class ParameterKind { Bool, Float, Meta, Meter };
+    void addParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, ParameterKind kind,
+                       const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+                       float defaultValue, ParameterTexts::Texts texts);
 
     void reportLatencyIfChanged();
     template <typename Sample>
