@@ -161,7 +161,7 @@ juce::String helpTextFor (const juce::String& key, const ParameterValueGetter& v
 
 float parameterValueById (PluginProcessor& processor, const juce::String& parameterID)
 {
-    if (auto* raw = processor.valueTreeState.getRawParameterValue (parameterID))
+    if (auto* raw = processor.getValueTreeState().getRawParameterValue (parameterID))
         return raw->load();
     return 0.0f;
 }
@@ -174,6 +174,6 @@ juce::String helpTextForProcessor (PluginProcessor& processor, const juce::Strin
 
     return helpTextFor (key,
                         [&processor] (const juce::String& id) { return parameterValueById (processor, id); },
-                        processor.ioMeterMode.load(),
+                        processor.getIoMeterMode(),
                         note);
 }

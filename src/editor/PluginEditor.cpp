@@ -28,13 +28,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     setName ("Main editor");
 
-    if (pluginProcessor.wrapperName.equalsIgnoreCase ("AAX") && ! pluginProcessor.stateHasExtra())
+    if (pluginProcessor.getWrapperName().equalsIgnoreCase ("AAX") && ! pluginProcessor.stateHasExtra())
     {
         // A fresh AAX instance gets the Default preset when its editor first
         // opens; the other wrappers load it in the processor's constructor.
-        auto& presets = pluginProcessor.presetList;
-        presets.setValueTreeState (&pluginProcessor.valueTreeState);
-        presets.setUndoManager (&pluginProcessor.undoManager);
+        auto& presets = pluginProcessor.getPresetList();
+        presets.setValueTreeState (&pluginProcessor.getValueTreeState());
+        presets.setUndoManager (&pluginProcessor.getUndoManager());
         presets.scanPresetFiles (pluginProcessor);
         mainPanel.getPresetManager().updatePresetNameDisplay();
     }
@@ -327,13 +327,13 @@ void PluginEditor::stampVersion()
 {
     const auto stored = pluginProcessor.getStateChildValue (qx_k417_version, extraTypeName);
     // A missing entry reads as "-1"; the previous version is then unknown.
-    pluginProcessor.previousVersion = stored.toString() == "-1" ? juce::String() : stored.toString();
+    pluginProcessor.setPreviousVersion (stored.toString() == "-1" ? juce::String() : stored.toString());
     pluginProcessor.setStateChildValue (programVersion, qx_k417_version, extraTypeName);
 }
 
 int PluginEditor::getControlParameterIndex (juce::Component& c)
 {
-    if (auto* param = pluginProcessor.valueTreeState.getParameter (c.getName()))
+    if (auto* param = pluginProcessor.getValueTreeState().getParameter (c.getName()))
         return param->getParameterIndex();
     return -1;
 }
@@ -412,7 +412,7 @@ void PluginEditor::handleMenuResult (int id)
         case EditorMenu::setDefaultSizeItem:
             saveDefaultSize ((float) getWidth(), (float) getHeight());
             mainPanel.storeWindowSize();
-            pluginProcessor.hostNotify = true;
+            pluginProcessor.setHostNotify (true);
             break;
 
         case EditorMenu::labelSwitchItem:
@@ -420,7 +420,7 @@ void PluginEditor::handleMenuResult (int id)
             const int newValue = EditorMenu::nextLabelSwitchValue (labelSwitchOf (pluginProcessor));
             pluginProcessor.setDefaultPresetValue (newValue, qx_k417_glbl_btn, extraTypeName, newValue);
             pluginProcessor.setStateChildValue (newValue, qx_k417_glbl_btn, extraTypeName);
-            pluginProcessor.hostNotify = true;
+            pluginProcessor.setHostNotify (true);
             mainPanel.syncFromProcessor();
             break;
         }
@@ -441,5 +441,5 @@ void PluginEditor::openGuideFile (const juce::File& guide)
 
 void PluginEditor::saveDefaultSize (float width, float height)
 {
-    EditorMenu::saveDefaultSizeInto (pluginProcessor.presetList.findDefaultPresetFile(), width, height);
+    EditorMenu::saveDefaultSizeInto (pluginProcessor.getPresetList().findDefaultPresetFile(), width, height);
 }

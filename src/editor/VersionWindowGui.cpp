@@ -42,7 +42,7 @@ void VersionWindowGui::resized()
 
 juce::String VersionWindowGui::getAboutText() const
 {
-    return aboutTextFor (versionText, buildDate, pluginProcessor.wrapperName, pluginProcessor.osName);
+    return aboutTextFor (versionText, buildDate, pluginProcessor.getWrapperName(), pluginProcessor.getOsName());
 }
 
 juce::String VersionWindowGui::aboutTextFor (const juce::String& version, const juce::String& date,

@@ -119,6 +119,7 @@ public:
     const juce::String& getWrapperName() const noexcept { return wrapperName; }
     const juce::String& getOsName() const noexcept { return osName; }
     const juce::String& getPreviousVersion() const noexcept { return previousVersion; }
+    void setPreviousVersion (const juce::String& version) { previousVersion = version; }
     juce::dsp::ProcessSpec getPreparedSpec() const noexcept { return preparedSpec; }
 
     // The A/B compare: the two stored blocks and which one is shown (message thread).

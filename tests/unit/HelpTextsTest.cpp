@@ -169,9 +169,9 @@ TEST (HelpTexts, ProcessorLookupReadsParametersMeterModeAndNote)
     setPlain (*p, qx_k417_scmode_s, 1.0f);
     EXPECT_EQ (helpTextForProcessor (*p, qx_k417_out_s), outFB);
 
-    p->ioMeterMode = 2;
+    p->setIoMeterMode (2);
     EXPECT_EQ (helpTextForProcessor (*p, tt_meter), meterPeak);
-    p->ioMeterMode = 1;
+    p->setIoMeterMode (1);
     EXPECT_EQ (helpTextForProcessor (*p, tt_meter), meterVU);
 
     // No note entry, then the stored "-1", then a real note.

@@ -126,7 +126,7 @@ namespace
 
         void tick() { editor->timerCallback (PluginEditor::mainTimer); }
 
-        juce::File defaultPreset() const { return processor->presetList.findDefaultPresetFile(); }
+        juce::File defaultPreset() const { return processor->getPresetList().findDefaultPresetFile(); }
 
         std::unique_ptr<PluginProcessor> processor;
         std::unique_ptr<PluginEditor> editor;
@@ -206,7 +206,7 @@ TEST_F (PluginEditorTest, ChildrenAtTheDesignSize)
 
     // Controls tell the host their parameter.
     EXPECT_EQ (e.getControlParameterIndex (e.getMainPanel().getBypassButton()),
-               processor->valueTreeState.getParameter (qx_k417_bypass_b)->getParameterIndex());
+               processor->getValueTreeState().getParameter (qx_k417_bypass_b)->getParameterIndex());
     EXPECT_EQ (e.getControlParameterIndex (e.getMenuButton()), -1);
     EXPECT_EQ (e.getControlParameterIndex (e), -1);
 }
@@ -232,12 +232,12 @@ TEST_F (PluginEditorTest, StampsTheVersion)
 {
     processor->setStateChildValue ("1.0.9", qx_k417_version, extraTypeName);
     open();
-    EXPECT_EQ (processor->previousVersion, "1.0.9");
+    EXPECT_EQ (processor->getPreviousVersion(), "1.0.9");
     EXPECT_EQ (processor->getStateChildValue (qx_k417_version, extraTypeName).toString(), "1.0.12");
 
     auto fresh = makeProcessor();
     PluginEditor second (*fresh);
-    EXPECT_EQ (fresh->previousVersion, "");
+    EXPECT_EQ (fresh->getPreviousVersion(), "");
 }
 
 TEST_F (PluginEditorTest, PressesOnTheBottomStripSwitchTheHelpBar)
@@ -388,11 +388,11 @@ TEST_F (PluginEditorTest, MenuItemsDoWhatTheySay)
 
     // Label switch: missing entry reads ON and writes 1 (off), then 2 (on).
     EXPECT_EQ (e.buildMenu().containsAnyActiveItems(), true);
-    processor->hostNotify = false;
+    processor->setHostNotify (false);
     e.handleMenuResult (EditorMenu::labelSwitchItem);
     EXPECT_EQ (defaultEntry (preset, glblBtn), "1");
     EXPECT_EQ ((int) processor->getStateChildValue (glblBtn, extraTypeName), 1);
-    EXPECT_TRUE (processor->hostNotify);
+    EXPECT_TRUE (processor->getHostNotify());
     e.handleMenuResult (EditorMenu::labelSwitchItem);
     EXPECT_EQ (defaultEntry (preset, glblBtn), "2");
     EXPECT_EQ ((int) processor->getStateChildValue (glblBtn, extraTypeName), 2);
@@ -405,13 +405,13 @@ TEST_F (PluginEditorTest, MenuItemsDoWhatTheySay)
 
     // Set Default Size writes the current size into the preset and the state.
     e.setSize (1020, 749);
-    processor->hostNotify = false;
+    processor->setHostNotify (false);
     e.handleMenuResult (EditorMenu::setDefaultSizeItem);
     EXPECT_EQ (defaultEntry (preset, qx_k417_wwidth), "1020.0");
     EXPECT_EQ (defaultEntry (preset, qx_k417_wheight), "749.0");
     EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), 1020);
     EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wheight, extraTypeName), 749);
-    EXPECT_TRUE (processor->hostNotify);
+    EXPECT_TRUE (processor->getHostNotify());
 
     // A new instance opens at that size.
     {
@@ -458,7 +458,7 @@ TEST_F (PluginEditorTest, DismissedAndUnknownItemsChangeNothing)
     juce::MemoryBlock stateBefore;
     processor->getStateInformation (stateBefore);
     const auto presetBefore = bytesOf (defaultPreset());
-    processor->hostNotify = false;
+    processor->setHostNotify (false);
 
     for (int id : { 0, 2, 14, 99, -1 })
         e.handleMenuResult (id);
@@ -467,7 +467,7 @@ TEST_F (PluginEditorTest, DismissedAndUnknownItemsChangeNothing)
     processor->getStateInformation (stateAfter);
     EXPECT_EQ (stateBefore, stateAfter);
     EXPECT_EQ (presetBefore, bytesOf (defaultPreset()));
-    EXPECT_FALSE (processor->hostNotify);
+    EXPECT_FALSE (processor->getHostNotify());
     EXPECT_TRUE (opener.opened.isEmpty());
     EXPECT_EQ (findWarningWindow(), nullptr);
     EXPECT_EQ (e.getAboutWindow().aboutShown, 0);
