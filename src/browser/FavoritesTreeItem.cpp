@@ -1,5 +1,5 @@
 #include "browser/FavoritesTreeItem.h"
-#include "processor/JuceCompat.h"
+#include "JuceCompat.h"
 #include "processor/PlatformPaths.h"
 
 FavoritesTreeItem::FavoritesTreeItem (std::function<void (const juce::File&)> callback)

@@ -1,9 +1,9 @@
 #include "browser/MTreeViewItem.h"
 #include "browser/MTreeView.h"
+#include "JuceCompat.h"
 #include "browser/PresetTreeRefresh.h"
 #include "presets/PresetDragAndDrop.h"
 #include "presets/PresetNotifier.h"
-#include "processor/JuceCompat.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,6 @@
 
 #include "browser/FavoritesTreeItem.h"
 #include "browser/SuperRootItem.h"
-#include "presets/PresetBrowserConnection.h"
 #include "presets/PresetBrowserKeys.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNotifier.h"
@@ -88,6 +87,137 @@ bool writePresetNote (const juce::File& file, const juce::String& note)
     StateBytes::write (*xml, bytes);
     return PresetList::replaceFileContent (file, bytes);
 }
+
+//==============================================================================
+// The manager's side of the browser's file flows.
+class MPresetManager::ActionsHost : public PresetBrowserActions::Host
+{
+public:
+    using Panel = PresetBrowserActions::Panel;
+
+    explicit ActionsHost (MPresetManager& m) : owner (m) {}
+
+    bool hasSelectedRow() override { return owner.list.getNumSelectedRows() > 0; }
+    juce::File getSelectedFile() override { return owner.listModel.getFile (owner.list.getSelectedRow()); }
+    juce::File getCurrentFolder() override { return owner.listModel.folder; }
+    juce::String getCurrentPresetName() override { return owner.getCurrentPresetName(); }
+    juce::String getCurrentPresetNote() override { return owner.getCurrentPresetNote(); }
+
+    void setStateNote (const juce::String& note) override
+    {
+        owner.processor.setStateChildValue (note, qx_k417_presetnote, extraTypeName);
+    }
+
+    juce::MemoryBlock copyState() override
+    {
+        juce::MemoryBlock bytes;
+        owner.processor.copyStateToMemory (bytes);
+        return bytes;
+    }
+
+    bool isCurrentPreset (const juce::File& preset) override
+    {
+        const auto current = owner.getStatePresetFile();
+        return current != juce::File() && current == preset;
+    }
+
+    void makeCurrentPreset (const juce::File& preset) override { owner.setCurrentPreset (preset, true); }
+
+    bool isPanelVisible (Panel panel) override { return owner.panelFor (panel).isVisible(); }
+
+    void hidePanel (Panel panel) override
+    {
+        owner.panelFor (panel).setVisible (false);
+        owner.resized();
+    }
+
+    void showQuestion (Panel panel, const juce::String& text, bool noticeOnly) override
+    {
+        if (auto* warning = dynamic_cast<WarningInlinePanel*> (&owner.panelFor (panel)))
+        {
+            warning->setInfoOnly (noticeOnly);
+            warning->setMessage (text);
+            owner.resized();
+        }
+    }
+
+    void showNamePanel (Panel panel, const juce::String& name, const juce::String& note) override
+    {
+        if (auto* namePanel = dynamic_cast<SaveAsInlinePanel*> (&owner.panelFor (panel)))
+        {
+            namePanel->showWith (name, note);
+            owner.resized();
+        }
+    }
+
+    void notify (const juce::String& title, const juce::String& message) override
+    {
+        PresetNotifier::show (title, message);
+    }
+
+    void presetWritten (const juce::File& preset) override
+    {
+        owner.refreshList (owner.listModel.folder);
+        owner.list.updateContent();
+        owner.selectRowOf (preset);
+        owner.setBrowserVisible (false);
+    }
+
+    void presetRenamed (const juce::File& from, const juce::File& to) override
+    {
+        auto& model = owner.listModel;
+        if (model.isFavourite (from.getFullPathName()))
+        {
+            model.removeFavourite (from.getFullPathName());
+            model.addFavourite (to.getFullPathName());
+        }
+
+        if (model.favouritesMode)
+        {
+            model.setFavouritesMode (true);
+            const auto row = model.indexOf (to);
+            if (row >= 0)
+                owner.list.selectRow (row, true, true);
+        }
+        else
+        {
+            owner.refreshList (model.folder);
+            owner.list.updateContent();
+            owner.selectRowOf (to);
+        }
+
+        owner.updateDeleteButton();
+        owner.repaint();
+    }
+
+    void presetDeleted (const juce::File& preset) override
+    {
+        auto& model = owner.listModel;
+        if (model.isFavourite (preset.getFullPathName()))
+            model.removeFavourite (preset.getFullPathName());
+
+        if (model.favouritesMode)
+            model.setFavouritesMode (true);
+        else
+            owner.refreshList (model.folder);
+
+        owner.list.updateContent();
+        owner.list.deselectAllRows();
+        owner.updateDeleteButton();
+        owner.repaint();
+    }
+
+    void folderChanged (const juce::File& folderToShow) override
+    {
+        owner.refreshList (folderToShow);
+        owner.list.updateContent();
+        owner.rebuildTree (folderToShow);
+        owner.updateDeleteButton();
+    }
+
+private:
+    MPresetManager& owner;
+};
 
 //==============================================================================
 MPresetManager::SaveAsInlinePanel::SaveAsInlinePanel()
@@ -325,11 +455,16 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 {
     // The presets folder is the processor's; on this platform it lies in the
     // user's documents folder, not the unwritable common one.
-    presetsRoot = processor.presetList.getPresetsFolder();
+    presetsRoot = processor.getPresetList().getPresetsFolder();
     favouritesFolder = FavoritesTreeItem::getFavoritesPath();
 
     if (presetsRoot.getFullPathName().isEmpty() || ! presetsRoot.isDirectory())
         presetsRoot.createDirectory();
+
+    trash = std::make_unique<PlatformTrash> (PlatformTrash::getHomeTrashFolder());
+    fileOperations = std::make_unique<PresetFileOperations> (presetsRoot, *trash);
+    actionsHost = std::make_unique<ActionsHost> (*this);
+    actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
 
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);
@@ -396,10 +531,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     overwritePanel.onConfirm = [this] { confirmPendingAction(); };
     overwritePanel.onCancel = [this]
     {
-        overwritePanel.setVisible (false);
-        pendingAction = nullptr;
-        if (connection != nullptr)
-            connection->actions.panelClosed (PresetBrowserActions::Panel::overwrite);
+        actions->panelClosed (PresetBrowserActions::Panel::overwrite);
         resized();
     };
 
@@ -415,9 +547,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     };
     deletePanel.onCancel = [this]
     {
-        deletePanel.setVisible (false);
-        if (connection != nullptr)
-            connection->actions.panelClosed (PresetBrowserActions::Panel::remove);
+        actions->panelClosed (PresetBrowserActions::Panel::remove);
         resized();
     };
 
@@ -428,8 +558,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     renameWarningPanel.setVisible (false);
     renameWarningPanel.onConfirm = renameWarningPanel.onCancel = [this]
     {
-        renamePanel.setVisible (false);
-        renameWarningPanel.setVisible (false);
+        actions->panelClosed (PresetBrowserActions::Panel::rename);
+        actions->panelClosed (PresetBrowserActions::Panel::renameWarning);
     };
 
     addFooterButton (closeButton, closeLookAndFeel, "Close");
@@ -443,9 +573,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     };
     renamePanel.onCancel = [this]
     {
-        renamePanel.setVisible (false);
-        if (connection != nullptr)
-            connection->actions.panelClosed (PresetBrowserActions::Panel::rename);
+        actions->panelClosed (PresetBrowserActions::Panel::rename);
         resized();
     };
     renamePanel.setShowDescription (true);
@@ -458,10 +586,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     saveAsPanel.onSave = [this] (const juce::String& name) { confirmSaveAs (name); };
     saveAsPanel.onCancel = [this]
     {
-        saveAsPanel.setVisible (false);
-        pendingSaveAs = nullptr;
-        if (connection != nullptr)
-            connection->actions.panelClosed (PresetBrowserActions::Panel::saveAs);
+        actions->panelClosed (PresetBrowserActions::Panel::saveAs);
         repaint();
     };
     saveAsPanel.setShowDescription (true);
@@ -491,17 +616,14 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 
     setBrowserVisible (false);
 
-    processor.redDot = processor.getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue() == 1;
+    processor.setRedDot (processor.getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue() == 1);
 
     updatePresetNameDisplay();
     updateDeleteButton();
-
-    connection = std::make_unique<PresetBrowserConnection> (*this);
 }
 
 MPresetManager::~MPresetManager()
 {
-    connection.reset();
     stopTimer (dotRepaintTimer);
     list.setModel (nullptr);
     listModel.listBox = nullptr;
@@ -514,8 +636,8 @@ MPresetManager::~MPresetManager()
         settingsFile->saveIfNeeded();
     settingsFile.reset();
 
-    pendingAction = nullptr;
-    pendingSaveAs = nullptr;
+    actions.reset();
+    actionsHost.reset();
     removeKeyListener (this);
 
     for (auto* b : { &newFolderButton, &deleteButton, &renameButton, &closeButton, &previousButton, &nextButton,
@@ -591,7 +713,7 @@ juce::File MPresetManager::getStatePresetFile()
 
     // Stored as a path relative to the presets folder; projects saved on
     // Windows separate its parts with backslashes.
-    return processor.presetList.getPresetFileForName (name.replaceCharacter ('\\', '/'));
+    return processor.getPresetList().getPresetFileForName (name.replaceCharacter ('\\', '/'));
 }
 
 juce::String MPresetManager::getPresetDisplayName (const juce::File& file)
@@ -752,7 +874,7 @@ void MPresetManager::buttonClicked (juce::Button* button)
 void MPresetManager::clearRedDot()
 {
     processor.setStateChildValue (0, qx_k417_reddotstate, extraTypeName);
-    processor.redDot = false;
+    processor.setRedDot (false);
 
     // The processor ignores parameter changes for one second (those the load
     // or save itself causes) and counts them again afterwards, whether or not
@@ -815,12 +937,8 @@ void MPresetManager::setBrowserVisible (bool show)
         c->setVisible (show);
 
     hideAllPanels();
-
-    // Closing the browser forgets every open question, so a later Ctrl+S
-    // can't confirm an overwrite nobody sees any more.
-    if (! show && connection != nullptr)
-        connection->actions.browserClosed();
-
+    if (! show && actions != nullptr)
+        actions->browserClosed();
     dimAlpha = show ? 0.7f : 0.0f;
     repaint();
     resized();
@@ -1004,7 +1122,7 @@ void MPresetManager::paintOverChildren (juce::Graphics& g)
         g.drawRect (juce::Rectangle<float> (0.0f, b, (float) getWidth(), (float) getHeight()), 1.0f);
     }
 
-    if (processor.redDot)
+    if (processor.getRedDot())
     {
         g.setColour (juce::Colour (0xffff0000));
         g.fillEllipse ((float) presetNameButton.getX(), (float) presetNameButton.getY(), b / 2.5f, b / 2.5f);
@@ -1029,49 +1147,29 @@ bool MPresetManager::keyPressed (const juce::KeyPress&, juce::Component*)
 
 bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
 {
-    using Action = PresetBrowserKeys::TreeAction;
-
     if (tree.getRootItem() == nullptr)
         return false;
 
+    using Action = PresetBrowserKeys::TreeAction;
     switch (PresetBrowserKeys::treeActionFor (key))
     {
-        case Action::up:    tree.moveSelectedRow (-1); return true;
-        case Action::down:  tree.moveSelectedRow (1); return true;
-        case Action::first: tree.moveSelectedRow (-0x3fffffff); return true;
-        case Action::last:  tree.moveSelectedRow (0x3fffffff); return true;
-
-        case Action::pageUp:
-        case Action::pageDown:
-        {
-            const auto step = PresetBrowserKeys::treeActionFor (key) == Action::pageUp ? -1 : 1;
-            if (auto* item = tree.getSelectedItem (0))
-            {
-                const auto target = item->getItemPosition (false).getY() + step * (tree.getHeight() - item->itemHeight);
-                for (;;)
-                {
-                    const auto rowBefore = item->getRowNumberInTree();
-                    tree.moveSelectedRow (step);
-                    item = tree.getSelectedItem (0);
-                    if (item == nullptr || item->getRowNumberInTree() == rowBefore)
-                        break;
-
-                    const auto y = item->getItemPosition (false).getY();
-                    if (step < 0 ? y <= target : y >= target)
-                        break;
-                }
-            }
-            return true;
-        }
+        case Action::up:       tree.moveSelectedRow (-1); return true;
+        case Action::down:     tree.moveSelectedRow (1); return true;
+        case Action::first:    tree.moveSelectedRow (-0x3fffffff); return true;
+        case Action::last:     tree.moveSelectedRow (0x3fffffff); return true;
+        case Action::pageUp:   tree.moveByPages (-1); return true;
+        case Action::pageDown: tree.moveByPages (1); return true;
 
         case Action::toggleOpen:
-        {
-            auto* item = tree.getSelectedItem (0);
-            if (item == nullptr || ! item->mightContainSubItems())
-                return false;
-            item->setOpen (! item->isOpen());
-            return true;
-        }
+            if (auto* item = tree.getSelectedItem (0))
+            {
+                if (item->mightContainSubItems())
+                {
+                    item->setOpen (! item->isOpen());
+                    return true;
+                }
+            }
+            return false;
 
         case Action::toList:
         {
@@ -1103,8 +1201,8 @@ bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
 bool MPresetManager::handleListKey (const juce::KeyPress& key)
 {
     using Action = PresetBrowserKeys::ListAction;
-
     const auto action = PresetBrowserKeys::listActionFor (key);
+
     switch (action)
     {
         case Action::toTree:
@@ -1128,7 +1226,7 @@ bool MPresetManager::handleListKey (const juce::KeyPress& key)
 
             list.selectRow (row, false, true);
             if (listModel.favouritesMode)
-                loadPresetFile (listModel.getFile (list.getSelectedRow()));
+                loadPresetFile (listModel.getFile (row));
             else
                 loadPresetAtOffset (0);
             return false;
@@ -1141,41 +1239,35 @@ bool MPresetManager::handleListKey (const juce::KeyPress& key)
     return false;
 }
 
+juce::Component& MPresetManager::panelFor (PresetBrowserActions::Panel panel)
+{
+    using Panel = PresetBrowserActions::Panel;
+    switch (panel)
+    {
+        case Panel::overwrite:     return overwritePanel;
+        case Panel::saveAs:        return saveAsPanel;
+        case Panel::rename:        return renamePanel;
+        case Panel::renameWarning: return renameWarningPanel;
+        case Panel::remove:        return deletePanel;
+    }
+    return overwritePanel;
+}
+
 //==============================================================================
-// Save, rename, delete and new folder run in the browser actions (through the
-// connection), which capture what each question is about.
-void MPresetManager::onSaveClicked()                              { connection->actions.onSaveClicked(); }
-void MPresetManager::showSaveAsPanel()                            { connection->actions.onSaveAsClicked(); }
-void MPresetManager::confirmPendingAction()                       { connection->actions.confirmPendingAction(); }
-void MPresetManager::saveWithOverwriteCheck (const juce::String& name) { connection->actions.saveWithOverwriteCheck (name); }
-void MPresetManager::saveAsNewPreset (const juce::String& name)   { connection->actions.saveAsNewPreset (name); }
-void MPresetManager::overwritePreset (const juce::File& file)     { connection->actions.overwritePreset (file); }
-void MPresetManager::onRenameClicked()                            { connection->actions.onRenameClicked(); }
-void MPresetManager::onDeleteClicked()                            { connection->actions.onDeleteClicked(); }
-void MPresetManager::createNewFolder()                            { connection->actions.onNewFolderClicked(); }
-void MPresetManager::beginRename()                                { connection->actions.beginRename(); }
-void MPresetManager::deleteSelection()                            { connection->actions.confirmDelete(); }
+void MPresetManager::onSaveClicked()                      { actions->onSaveClicked(); }
+void MPresetManager::showSaveAsPanel()                    { actions->onSaveAsClicked(); }
+void MPresetManager::confirmPendingAction()               { actions->confirmPendingAction(); }
+void MPresetManager::onRenameClicked()                    { actions->onRenameClicked(); }
+void MPresetManager::onDeleteClicked()                    { actions->onDeleteClicked(); }
+void MPresetManager::createNewFolder()                    { actions->onNewFolderClicked(); }
+void MPresetManager::deleteSelection()                    { actions->confirmDelete(); }
 
 void MPresetManager::confirmSaveAs (const juce::String& name)
 {
-    connection->actions.confirmSaveAs (name, saveAsPanel.descriptionEditor.getText());
-}
-
-void MPresetManager::showRenamePanel (const juce::String& name)
-{
-    if (renamePanel.isVisible())
-    {
-        renamePanel.setVisible (false);
-        resized();
-        return;
-    }
-
-    const auto row = list.getSelectedRow();
-    renamePanel.showWith (name, row >= 0 ? readPresetNote (listModel.getFile (row)) : juce::String());
-    resized();
+    actions->confirmSaveAs (name, saveAsPanel.descriptionEditor.getText());
 }
 
 void MPresetManager::renameSelection (const juce::String& newName)
 {
-    connection->actions.confirmRename (newName, renamePanel.descriptionEditor.getText());
+    actions->confirmRename (newName, renamePanel.descriptionEditor.getText());
 }

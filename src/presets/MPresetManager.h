@@ -10,10 +10,12 @@
 #include "browser/MTreeView.h"
 #include "browser/MTreeViewItem.h"
 #include "browser/TreeEditorLAF.h"
+#include "presets/PresetBrowserActions.h"
+#include "presets/PresetFileOperations.h"
+#include "processor/PlatformTrash.h"
 #include "widgets/ButtonLAF.h"
 
 class PluginProcessor;
-class PresetBrowserConnection;
 
 // The preset bar along the top of the main panel (name, previous and next
 // arrows, unsaved-changes dot) and the preset browser that opens below it:
@@ -132,14 +134,9 @@ public:
     void showSaveAsPanel();
     void confirmSaveAs (const juce::String& name);
     void confirmPendingAction();
-    void saveWithOverwriteCheck (const juce::String& name);
-    void saveAsNewPreset (const juce::String& name);
-    void overwritePreset (const juce::File& file);
     void onRenameClicked();
     void onDeleteClicked();
     void createNewFolder();
-    void beginRename();
-    void showRenamePanel (const juce::String& name);
     void renameSelection (const juce::String& newName);
     void deleteSelection();
 
@@ -198,11 +195,14 @@ public:
     juce::ToggleButton saveAsButton;
     TreeEditorLAF textEditorLookAndFeel;
     SaveAsInlinePanel saveAsPanel, renamePanel;
-    std::function<void()> pendingAction;
-    std::function<void (const juce::String&)> pendingSaveAs;
 
-    // Save, rename, delete and new folder (made last, destroyed first).
-    std::unique_ptr<PresetBrowserConnection> connection;
+    // The flows of Save, Save as, Rename, Delete and New Fldr, with what their
+    // questions wait for (the overwrite to confirm, the save that "Save"
+    // opened the name panel for), run on the manager's list, state and panels.
+    std::unique_ptr<PlatformTrash> trash;
+    std::unique_ptr<PresetFileOperations> fileOperations;
+    std::unique_ptr<PresetBrowserActions::Host> actionsHost;
+    std::unique_ptr<PresetBrowserActions> actions;
 
     static constexpr int dotRepaintTimer = 0;
 
@@ -216,6 +216,9 @@ private:
     void makeTreeItems();
     void hideAllPanels();
     juce::Rectangle<int> getDotArea() const;
+    juce::Component& panelFor (PresetBrowserActions::Panel panel);
+
+    class ActionsHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MPresetManager)
 };

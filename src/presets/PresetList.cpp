@@ -1,8 +1,8 @@
 #include "presets/PresetList.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
-#include "processor/PluginProcessor.h"
 #include "processor/StateBytes.h"
+#include "presets/PresetStateTarget.h"
 
 #include <filesystem>
 #include <set>
@@ -119,7 +119,7 @@ juce::Array<juce::File> PresetList::findPresetFiles() const
 }
 
 //==============================================================================
-void PresetList::scanPresetFiles (PluginProcessor& processor)
+void PresetList::scanPresetFiles (PresetStateTarget& owner)
 {
     if (valueTreeState == nullptr)
         return;
@@ -130,7 +130,7 @@ void PresetList::scanPresetFiles (PluginProcessor& processor)
             paths.add (entry.getFile().getFullPathName());
 
     {
-        const juce::ScopedLock lock (processor.getStateLock());
+        const juce::ScopedLock lock (owner.getStateLock());
         paths = ensureDefaultPreset (paths);
     }
 
@@ -144,7 +144,7 @@ void PresetList::scanPresetFiles (PluginProcessor& processor)
 
     juce::MemoryBlock bytes;
     if (defaultPreset.loadFileAsData (bytes) && bytes.getSize() <= (size_t) std::numeric_limits<int>::max())
-        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        owner.loadStateBytes (bytes.getData(), (int) bytes.getSize());
 }
 
 juce::StringArray PresetList::ensureDefaultPreset (juce::StringArray presetPaths)

@@ -117,7 +117,7 @@ namespace
             TreeTest::ensureWindowManagerAtoms();
             PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.add (t + " / " + m); });
             processor = makeProcessor();
-            root = processor->presetList.getPresetsFolder();
+            root = processor->getPresetList().getPresetsFolder();
             ASSERT_TRUE (root.getChildFile ("keys").createDirectory());
         }
 

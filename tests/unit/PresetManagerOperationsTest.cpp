@@ -26,7 +26,7 @@ namespace
             PlatformTrash::getHomeTrashFolder().deleteRecursively();
             PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.add (t + " / " + m); });
             processor = makeProcessor();
-            root = processor->presetList.getPresetsFolder();
+            root = processor->getPresetList().getPresetsFolder();
         }
 
         void TearDown() override
@@ -41,11 +41,11 @@ namespace
         {
             auto file = root.getChildFile (relativePath + presetExtension);
             file.getParentDirectory().createDirectory();
-            const auto old = processor->valueTreeState.getParameter (qx_k417_out_s)->getValue();
+            const auto old = processor->getValueTreeState().getParameter (qx_k417_out_s)->getValue();
             setPlain (*processor, qx_k417_out_s, outValue);
             juce::MemoryBlock bytes;
             processor->copyStateToMemory (bytes);
-            processor->valueTreeState.getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
+            processor->getValueTreeState().getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
             EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
             return file;
         }
@@ -101,7 +101,7 @@ TEST_F (PresetManagerOperationsTest, SaveAsWritesTheTypedNameAndMakesItCurrent)
     EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass(2)");
     EXPECT_EQ (readPresetNote (written), "round and warm");
     EXPECT_FALSE (m.isBrowserOpen());
-    EXPECT_FALSE (processor->redDot);
+    EXPECT_FALSE (processor->getRedDot());
     EXPECT_TRUE (messages.isEmpty());
 }
 

@@ -35,7 +35,7 @@ namespace
             TestEnvironment::wipeHome();
             PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.push_back ({ t, m }); });
             processor = makeProcessor();
-            root = processor->presetList.getPresetsFolder();
+            root = processor->getPresetList().getPresetsFolder();
         }
 
         void TearDown() override
@@ -50,11 +50,11 @@ namespace
         {
             auto file = root.getChildFile (relativePath + presetExtension);
             file.getParentDirectory().createDirectory();
-            const auto old = processor->valueTreeState.getParameter (qx_k417_out_s)->getValue();
+            const auto old = processor->getValueTreeState().getParameter (qx_k417_out_s)->getValue();
             setPlain (*processor, qx_k417_out_s, outValue);
             juce::MemoryBlock bytes;
             processor->copyStateToMemory (bytes);
-            processor->valueTreeState.getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
+            processor->getValueTreeState().getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
             EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
             return file;
         }
@@ -66,7 +66,7 @@ namespace
             return *manager;
         }
 
-        float out() { return processor->valueTreeState.getRawParameterValue (qx_k417_out_s)->load(); }
+        float out() { return processor->getValueTreeState().getRawParameterValue (qx_k417_out_s)->load(); }
         juce::String stateName() { return processor->getStateChildValue (presetNameKey, extraTypeName).toString(); }
 
         std::unique_ptr<PluginProcessor> processor;
@@ -226,10 +226,10 @@ TEST_F (BrowserFixture, EmptyPresetNameAfterABSwitchShowsAnEmptyBar)
     EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass");
 
     processor->setStateChildValue (juce::String(), presetNameKey, extraTypeName);
-    processor->redDot = true;
+    processor->setRedDot (true);
     m.syncToStatePreset();
     EXPECT_EQ (m.presetNameButton.getButtonText(), "");
-    EXPECT_FALSE (processor->redDot);
+    EXPECT_FALSE (processor->getRedDot());
     EXPECT_EQ (m.presetWasSet, 1);   // from the load, not from the switch
 }
 
@@ -250,7 +250,7 @@ TEST (PresetNames, DisplayAndStoredNames)
     TestEnvironment::wipeHome();
     auto p = makeProcessor();
     MPresetManager m (*p);
-    const auto root = p->presetList.getPresetsFolder();
+    const auto root = p->getPresetList().getPresetsFolder();
 
     for (const auto& c : cases)
     {
@@ -293,7 +293,7 @@ TEST_F (BrowserFixture, CorruptPresetIsRefusedWithNothingChanged)
     broken.replaceWithText ("VC2!this is not a state");
     auto& m = makeManager();
     m.loadPresetFile (bass);
-    processor->redDot = true;
+    processor->setRedDot (true);
     m.presetWasSet = 0;
 
     EXPECT_FALSE (m.loadPresetFile (broken));
@@ -301,7 +301,7 @@ TEST_F (BrowserFixture, CorruptPresetIsRefusedWithNothingChanged)
     EXPECT_EQ (stateName(), "Bass");
     EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass");
     EXPECT_EQ (m.currentPresetPath, bass.getFullPathName());
-    EXPECT_TRUE (processor->redDot);
+    EXPECT_TRUE (processor->getRedDot());
     EXPECT_EQ (m.presetWasSet, 0);
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_EQ (messages[0].title, "Load Preset");
@@ -661,20 +661,20 @@ TEST_F (BrowserFixture, MarkerTimelineWithTheMessageLoop)
     const auto bass = writePreset ("Bass");
     auto& m = makeManager();
     m.loadPresetFile (bass);
-    EXPECT_FALSE (processor->redDot);
+    EXPECT_FALSE (processor->getRedDot());
     EXPECT_EQ (processor->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue(), 0);
 
     // A change inside the pause does not count.
     setPlain (*processor, qx_k417_out_s, 2.0f);
     pump (500);
-    EXPECT_FALSE (processor->redDot);
+    EXPECT_FALSE (processor->getRedDot());
     pump (1300);
-    EXPECT_FALSE (processor->redDot);
+    EXPECT_FALSE (processor->getRedDot());
 
     // A change after the pause shows within about 1.5 s.
     setPlain (*processor, qx_k417_out_s, 4.0f);
     pump (1500);
-    EXPECT_TRUE (processor->redDot);
+    EXPECT_TRUE (processor->getRedDot());
     EXPECT_EQ (processor->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue(), 1);
 
     // Drawn over the name button's corner.
@@ -682,7 +682,7 @@ TEST_F (BrowserFixture, MarkerTimelineWithTheMessageLoop)
     EXPECT_EQ (image.getPixelAt (m.presetNameButton.getX() + 3, 3).getRed(), 255);
 
     m.clearRedDot();
-    EXPECT_FALSE (processor->redDot);
+    EXPECT_FALSE (processor->getRedDot());
 }
 
 TEST_F (BrowserFixture, MarkerPauseEndsWhenTheEditorClosesDuringIt)
@@ -694,15 +694,15 @@ TEST_F (BrowserFixture, MarkerPauseEndsWhenTheEditorClosesDuringIt)
     pump (1300);
     setPlain (*processor, qx_k417_out_s, 5.0f);
     pump (1500);
-    EXPECT_TRUE (processor->redDot);
+    EXPECT_TRUE (processor->getRedDot());
 }
 
 TEST_F (BrowserFixture, MarkerComesBackFromTheState)
 {
     processor->setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
-    processor->redDot = false;
+    processor->setRedDot (false);
     makeManager();
-    EXPECT_TRUE (processor->redDot);
+    EXPECT_TRUE (processor->getRedDot());
 }
 
 //==============================================================================
@@ -778,12 +778,104 @@ TEST_F (BrowserFixture, DestructionWithOpenPanelsAndPendingTimers)
         m.overwritePanel.setInfoOnly (true);
         m.overwritePanel.setMessage ("Pick a preset to save!");
         m.renamePanel.showWith ("Kick", {});
-        m.pendingAction = [] {};
-        m.pendingSaveAs = [] (const juce::String&) {};
+        m.list.selectRow (0);
+        m.onSaveClicked();   // an overwrite waits for its confirmation
         m.clearRedDot();
         pump (50);   // the tree's posted layout and the timers are pending
         manager.reset();
     }
     pump (100);
     SUCCEED();
+}
+
+//==============================================================================
+TEST_F (BrowserFixture, SaveAsThroughThePanelWritesAndMakesCurrent)
+{
+    writePreset ("Bass");
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    m.buttonClicked (&m.saveAsButton);
+    ASSERT_TRUE (m.saveAsPanel.isVisible());
+    m.saveAsPanel.nameEditor.setText ("Bass", false);
+    m.saveAsPanel.descriptionEditor.setText ("Round", false);
+    m.saveAsPanel.onSave (m.saveAsPanel.nameEditor.getText());
+
+    const auto written = root.getChildFile ("Bass(2)" + presetExtension);
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (stateName(), "Bass(2)");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass(2)");
+    EXPECT_EQ (readPresetNote (written), "Round");
+    EXPECT_FALSE (m.isBrowserOpen());
+    EXPECT_TRUE (messages.empty());
+
+    // Pressing "Save as" twice leaves the panel closed.
+    m.toggleBrowser();
+    m.buttonClicked (&m.saveAsButton);
+    m.buttonClicked (&m.saveAsButton);
+    EXPECT_FALSE (m.saveAsPanel.isVisible());
+}
+
+TEST_F (BrowserFixture, SaveAsksBeforeOverwritingAndCtrlSConfirms)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.list.selectRow (m.listModel.indexOf (bass));
+    setPlain (*processor, qx_k417_out_s, -6.0f);
+
+    m.buttonClicked (&m.saveButton);
+    ASSERT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Overwrite the preset 'Bass'?");
+    EXPECT_FALSE (m.overwritePanel.isInfoOnly());
+
+    EXPECT_TRUE (m.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (m.isBrowserOpen());
+
+    auto other = makeProcessor();
+    juce::MemoryBlock bytes;
+    bass.loadFileAsData (bytes);
+    ASSERT_TRUE (other->loadStateBytes (bytes.getData(), (int) bytes.getSize()));
+    EXPECT_FLOAT_EQ (other->getValueTreeState().getRawParameterValue (qx_k417_out_s)->load(), -6.0f);
+
+    // Nothing selected and no current preset: the notice.
+    processor->setStateChildValue (juce::String(), presetNameKey, extraTypeName);
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+    m.buttonClicked (&m.saveButton);
+    EXPECT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_TRUE (m.overwritePanel.isInfoOnly());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Pick a preset to save!");
+}
+
+TEST_F (BrowserFixture, ListAndTreeKeys)
+{
+    const auto a = writePreset ("Drums/A", 2.0f);
+    const auto b = writePreset ("Drums/B", 4.0f);
+    processor->setStateChildValue ("Drums/A", presetNameKey, extraTypeName);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+
+    // Right in the tree with no row selected loads the first preset.
+    EXPECT_TRUE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (m.list.getSelectedRow(), 0);
+    EXPECT_EQ (stateName(), "Drums/A");
+
+    // Down moves and loads; Down on the last row reloads it.
+    m.list.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (stateName(), "Drums/B");
+    EXPECT_FLOAT_EQ (out(), 4.0f);
+    m.handleListKey (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (m.list.getSelectedRow(), 1);
+
+    // Shift+Down in the tree does nothing.
+    EXPECT_FALSE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+
+    // Left deselects; Return closes the browser.
+    m.handleListKey (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (m.list.getNumSelectedRows(), 0);
+    EXPECT_TRUE (m.handleListKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (m.isBrowserOpen());
+    juce::ignoreUnused (a, b);
 }
