@@ -257,6 +257,15 @@ public:
         }
     }
 
+    // Drops every row component, also one a drag runs in: used when the
+    // items they show leave the view.
+    void clearRows()
+    {
+        rowUnderMouse = nullptr;
+        dragGuard.reset();
+        rows.clear();
+    }
+
     // Gives every visible row, plus two before and two after, a row
     // component, and drops the others (except one a mouse drag runs in).
     void updateComponents()
@@ -510,7 +519,7 @@ private:
             item = nextRow (item);
         }
 
-        for (int extra = 0; extra < 3 && item != nullptr; ++extra)
+        for (int extra = 0; extra < 2 && item != nullptr; ++extra)
         {
             items.push_back (item);
             item = nextRow (item);
@@ -874,7 +883,14 @@ void MTreeView::setRootItem (MTreeViewItem* newRootItem)
         newRootItem->ownerView->setRootItem (nullptr);
 
     if (rootItem != nullptr)
+    {
+        // The old items may be deleted right after this: no row may keep
+        // pointing at them.
+        hideDragHighlight();
+        if (auto* content = getContentComponent())
+            content->clearRows();
         rootItem->setOwnerView (nullptr);
+    }
 
     rootItem = newRootItem;
 
@@ -887,7 +903,7 @@ void MTreeView::setRootItem (MTreeViewItem* newRootItem)
         rootItem->setOpen (true);
     }
 
-    viewport->recalculatePositions (true);
+    viewport->recalculatePositions (false);
 }
 
 void MTreeView::deleteRootItem()
@@ -906,7 +922,7 @@ void MTreeView::setRootItemVisible (bool shouldBeVisible)
         rootItem->setOpen (true);
     }
 
-    viewport->recalculatePositions (true);
+    viewport->recalculatePositions (false);
 }
 
 void MTreeView::setDefaultOpenness (bool isOpenByDefault)

@@ -124,16 +124,23 @@ MTreeViewItem::~MTreeViewItem()
 }
 
 //==============================================================================
-bool MTreeViewItem::isListedSubFolder (const juce::File& subFolder, bool isHidden) const
-{
-    return ! subFolder.getFileName().startsWithChar ('.') && ! isHidden && ! leadsToAncestor (subFolder);
-}
-
 juce::String MTreeViewItem::getCanonicalPath() const
 {
     if (canonicalPath.isEmpty())
         canonicalPath = canonicalPathOf (folder);
     return canonicalPath;
+}
+
+bool MTreeViewItem::isReachedThroughLink() const
+{
+    if (linkOnTheWay < 0)
+    {
+        if (parentItem != nullptr && parentItem->folder != juce::File())
+            linkOnTheWay = (parentItem->isReachedThroughLink() || folder.isSymbolicLink()) ? 1 : 0;
+        else
+            linkOnTheWay = getCanonicalPath() != folder.getFullPathName() ? 1 : 0;
+    }
+    return linkOnTheWay == 1;
 }
 
 // A symbolic link inside the presets folder may point back up the tree. Since
@@ -142,14 +149,9 @@ juce::String MTreeViewItem::getCanonicalPath() const
 // ancestors once links are resolved is therefore not listed. A loop can only
 // close where a link lies on the way, so folders reached without any link
 // cost no extra look-ups.
-bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder) const
+bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink) const
 {
-    bool linkOnTheWay = subFolder.isSymbolicLink();
-    for (auto* item = this; item != nullptr && ! linkOnTheWay; item = item->parentItem)
-        linkOnTheWay = item->folder.isSymbolicLink() || (item->parentItem == nullptr
-                                                         && item->getCanonicalPath() != item->folder.getFullPathName());
-
-    if (! linkOnTheWay)
+    if (! subFolderIsLink && ! isReachedThroughLink())
         return false;
 
     const auto target = canonicalPathOf (subFolder);
@@ -160,16 +162,54 @@ bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder) const
     return false;
 }
 
+// The direct sub-folders the tree shows, in the order the file system lists
+// them: not beginning with a dot (which is what hidden means here), and not
+// leading back to this folder or an ancestor. The entry types come with the
+// listing, so only links cost a look-up; a listing that asks every entry for
+// its size, dates and permissions made a large tree slow to build. Returns
+// early when the callback answers false.
+template <typename Callback>
+void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
+{
+    namespace fs = std::filesystem;
+
+    if (folder == juce::File())
+        return;
+
+    std::error_code error;
+    fs::directory_iterator it (fs::path (folder.getFullPathName().toStdString()),
+                               fs::directory_options::skip_permission_denied, error);
+
+    for (; ! error && it != fs::directory_iterator(); it.increment (error))
+    {
+        const auto& entry = *it;
+        std::error_code typeError;
+        if (! entry.is_directory (typeError) || typeError)
+            continue;
+
+        const auto name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+
+        const juce::File subFolder (juce::String (juce::CharPointer_UTF8 (entry.path().c_str())));
+        const auto isLink = entry.is_symlink (typeError);
+        if (leadsToAncestor (subFolder, isLink))
+            continue;
+
+        if (! callback (subFolder, isLink))
+            return;
+    }
+}
+
 bool MTreeViewItem::mightContainSubItems()
 {
-    if (folder == juce::File())
+    bool found = false;
+    forEachListedSubFolder ([&found] (const juce::File&, bool)
+    {
+        found = true;
         return false;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        if (isListedSubFolder (entry.getFile(), entry.isHidden()))
-            return true;
-
-    return false;
+    });
+    return found;
 }
 
 juce::String MTreeViewItem::getUniqueName() const
@@ -198,15 +238,20 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
     }
 
     // Scan: the direct sub-folders in the order the file system gives them.
-    if (folder != juce::File())
+    // Their sort keys are read here, once: a comparison that asked the disk
+    // could change its answer in the middle of the sort.
+    std::vector<FolderSortKey> keys;
+    for (auto* survivor : subItems)
+        keys.push_back ({ survivor->folder.isDirectory(), survivor->folder.getFileName(), survivor });
+
+    forEachListedSubFolder ([this, &keys] (const juce::File& subFolder, bool isLink)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        {
-            const auto subFolder = entry.getFile();
-            if (isListedSubFolder (subFolder, entry.isHidden()))
-                addSubItem (new MTreeViewItem (subFolder, onFolderSelected));
-        }
-    }
+        auto* child = new MTreeViewItem (subFolder, onFolderSelected);
+        child->linkOnTheWay = (isLink || isReachedThroughLink()) ? 1 : 0;
+        keys.push_back ({ true, subFolder.getFileName(), child });
+        addSubItem (child);
+        return true;
+    });
 
     // The owner lays out again (item heights and widths) once the scan is
     // done; however many folders open in this batch, that happens once.
@@ -215,16 +260,16 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
 
     if (subItems.size() >= 2)
     {
-        std::vector<FolderSortKey> keys;
-        keys.reserve ((size_t) subItems.size());
-        for (auto* child : subItems)
-            keys.push_back ({ child->folder.isDirectory(), child->folder.getFileName(), child });
-
         std::sort (keys.begin(), keys.end(), keyGoesFirst);
 
-        auto** raw = subItems.getRawDataPointer();
-        for (size_t i = 0; i < keys.size(); ++i)
-            raw[i] = keys[i].item;
+        // The keys hold exactly the children (opening a child touches only
+        // its own children); should that ever differ, the order is left alone.
+        if ((int) keys.size() == subItems.size())
+        {
+            auto** raw = subItems.getRawDataPointer();
+            for (size_t i = 0; i < keys.size(); ++i)
+                raw[i] = keys[i].item;
+        }
     }
 }
 

@@ -137,8 +137,10 @@ protected:
 private:
     friend class MTreeView;
 
-    bool isListedSubFolder (const juce::File& subFolder, bool isHidden) const;
-    bool leadsToAncestor (const juce::File& subFolder) const;
+    template <typename Callback>
+    void forEachListedSubFolder (Callback&& callback) const;
+    bool leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink) const;
+    bool isReachedThroughLink() const;
     juce::String getCanonicalPath() const;
     int getIndentSize() const noexcept;
     void removeSubItemsQuietly (int index);
@@ -154,6 +156,7 @@ private:
     bool selected = false, redrawNeeded = true, drawLinesInside = false, drawLinesSet = false,
          drawsInLeftMargin = false, drawsInRightMargin = false;
     mutable juce::String canonicalPath;   // worked out once, only where a link may close a loop
+    mutable int linkOnTheWay = -1;        // -1 not known yet, else whether a link leads to this folder
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MTreeViewItem)
 };

@@ -7,6 +7,7 @@
 
 #include "TreeTestHelpers.h"
 #include "browser/FavoritesTreeItem.h"
+#include "browser/LookAndFeel_MTree.h"
 #include "browser/SuperRootItem.h"
 
 using TreeTest::pump;
@@ -353,4 +354,44 @@ TEST_F (FolderTree, PostedLayoutIsSkippedWhenTheOwnerIsGone)
     tree.reset();
     pump();   // the posted layout finds its owner gone and does nothing
     SUCCEED();
+}
+
+TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
+{
+    makeFolder ("Bass/Sub Bass");
+    makeFolder ("Bass/Reese");
+    makeFolder ("Keys 10");
+    makeFolder ("Keys 9/Closed inside");
+    makeFolder ("Pads");
+
+    LookAndFeel_MTree look;
+    BrowserTree tree (root);
+    tree.view.setLookAndFeel (&look);
+    tree.view.setSize (306, 233);
+    tree.view.setIndentSize (22);
+    tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
+
+    std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
+    {
+        item.itemHeight = 21;
+        item.itemWidth = 153 + depth * 22;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            layOut (*item.getSubItem (i), depth + 1);
+    };
+    layOut (*tree.view.getRootItem(), 0);
+    findChild (*tree.presetsItem, "Keys 9")->setOpen (false);
+    findChild (*tree.presetsItem, "Bass")->setSelected (true, true);
+    tree.view.updateVisibleItems();
+
+    const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
+    const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("folder-tree.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // Rows: Favorites, Presets, Bass (selected), Reese, Sub Bass, Keys 9, Keys 10, Pads.
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 8);
+    tree.view.setLookAndFeel (nullptr);
 }

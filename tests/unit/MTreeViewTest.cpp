@@ -360,6 +360,9 @@ TEST (MTreeView, ScrollToKeepItemVisibleBringsRowsIntoView)
     // Visible rows plus two on each side have row components, no more.
     EXPECT_EQ (view.getItemComponent (root->getSubItem (0)), nullptr);
     EXPECT_NE (view.getItemComponent (root->getSubItem (6)), nullptr);
+    EXPECT_EQ (view.getItemComponent (root->getSubItem (5)), nullptr);
+    EXPECT_NE (view.getItemComponent (root->getSubItem (12)), nullptr);
+    EXPECT_EQ (view.getItemComponent (root->getSubItem (13)), nullptr);
 
     view.scrollToKeepItemVisible (root->getSubItem (2));
     EXPECT_EQ (view.getViewport()->getViewPositionY(), 40);
@@ -446,4 +449,27 @@ TEST (MTreeView, DestructionLeavesTheItemsToTheirOwner)
     EXPECT_EQ (first.getRootItem(), nullptr);
     EXPECT_EQ (child->getOwnerView(), &second);
     second.setRootItem (nullptr);
+}
+
+TEST (MTreeView, TheWholeTreeDeletedDuringARowDragIsSafe)
+{
+    DragHost host;
+    ASSERT_NE (host.getPeer(), nullptr);
+
+    host.send ({ 60.0f, 30.0f }, false);
+    host.send ({ 60.0f, 30.0f }, true);
+    host.send ({ 80.0f, 30.0f }, true);
+    ASSERT_TRUE (host.isDragAndDropActive());
+
+    host.tree.view.deleteRootItem();   // as a rebuild of the browser's tree does
+    EXPECT_EQ (host.tree.view.getNumRowsInTree(), 0);
+    EXPECT_EQ (host.tree.view.getItemAt (30), nullptr);
+
+    const auto snapshot = host.createComponentSnapshot (host.getLocalBounds());
+    EXPECT_TRUE (snapshot.isValid());
+
+    host.send ({ 90.0f, 60.0f }, true);
+    host.send ({ 90.0f, 60.0f }, false);
+    host.finishDrag();
+    EXPECT_FALSE (host.isDragAndDropActive());
 }
