@@ -40,37 +40,38 @@ void PresetTreeRefresh::refreshAfterDrop (MTreeViewItem& item, const juce::File&
     juce::Component::SafePointer<MTreeView> safeView (view);
     const auto path = targetFolder.getFullPathName();
 
-    juce::MessageManager::callAsync ([safeView, path]
-    {
-        auto* v = safeView.getComponent();
-        if (v == nullptr)
-            return;
-
-        juce::Component::SafePointer<juce::Component> parent (v->getParentComponent());
-
-        auto* root = v->getRootItem();
-        if (root != nullptr && root->getNumSubItems() >= 2)
+    juce::MessageManager::callAsync (
+        [safeView, path]
         {
-            auto* presets = root->getSubItem (1);
-            {
-                const MTreeViewItem::OpennessRestorer restorer (*presets);
-                presets->setOpen (true);
-                presets->clearSubItems();
-                presets->itemOpennessChanged (true);
-                presets->treeHasChanged();
+            auto* v = safeView.getComponent();
+            if (v == nullptr)
+                return;
 
-                if (auto* found = findAndOpen (presets, path))
+            juce::Component::SafePointer<juce::Component> parent (v->getParentComponent());
+
+            auto* root = v->getRootItem();
+            if (root != nullptr && root->getNumSubItems() >= 2)
+            {
+                auto* presets = root->getSubItem (1);
                 {
-                    found->setOpen (true);
-                    found->setSelected (true, true);
-                    v->scrollToKeepItemVisible (found);
+                    const MTreeViewItem::OpennessRestorer restorer (*presets);
+                    presets->setOpen (true);
+                    presets->clearSubItems();
+                    presets->itemOpennessChanged (true);
+                    presets->treeHasChanged();
+
+                    if (auto* found = findAndOpen (presets, path))
+                    {
+                        found->setOpen (true);
+                        found->setSelected (true, true);
+                        v->scrollToKeepItemVisible (found);
+                    }
                 }
             }
-        }
 
-        if (auto* p = parent.getComponent())
-            p->resized();
-    });
+            if (auto* p = parent.getComponent())
+                p->resized();
+        });
 }
 
 void PresetTreeRefresh::refreshAfterImport (MTreeViewItem& item)

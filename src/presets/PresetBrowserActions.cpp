@@ -55,7 +55,8 @@ void PresetBrowserActions::onSaveAsClicked()
     }
 
     const auto name = host.getCurrentPresetName();
-    host.showNamePanel (Panel::saveAs, name.isNotEmpty() ? name : juce::String ("New Preset"), host.getCurrentPresetNote());
+    host.showNamePanel (Panel::saveAs, name.isNotEmpty() ? name : juce::String ("New Preset"),
+                        host.getCurrentPresetNote());
 }
 
 void PresetBrowserActions::confirmPendingAction()
@@ -323,11 +324,20 @@ void PresetBrowserActions::panelClosed (Panel panel)
 {
     switch (panel)
     {
-        case Panel::overwrite:     pendingOverwrite.reset(); break;
-        case Panel::saveAs:        pendingSaveWithCheck = false; break;
-        case Panel::rename:        renameTarget.reset(); break;
-        case Panel::remove:        deleteTarget.reset(); break;
-        case Panel::renameWarning: break;
+        case Panel::overwrite:
+            pendingOverwrite.reset();
+            break;
+        case Panel::saveAs:
+            pendingSaveWithCheck = false;
+            break;
+        case Panel::rename:
+            renameTarget.reset();
+            break;
+        case Panel::remove:
+            deleteTarget.reset();
+            break;
+        case Panel::renameWarning:
+            break;
     }
 
     host.hidePanel (panel);

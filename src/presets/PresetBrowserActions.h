@@ -19,11 +19,11 @@ class PresetBrowserActions
 public:
     enum class Panel
     {
-        overwrite,       // "Overwrite the preset '...'?" / "Pick a preset to save!"
-        saveAs,          // name and note
-        rename,          // name and note
-        renameWarning,   // "Cannot rename the Default Preset!"
-        remove           // "Delete ...?" / "Cannot delete the Default Preset!"
+        overwrite,     // "Overwrite the preset '...'?" / "Pick a preset to save!"
+        saveAs,        // name and note
+        rename,        // name and note
+        renameWarning, // "Cannot rename the Default Preset!"
+        remove         // "Delete ...?" / "Cannot delete the Default Preset!"
     };
 
     class Host
@@ -75,7 +75,7 @@ public:
     void onNewFolderClicked();
 
     // Panel confirmations.
-    void confirmPendingAction();   // the overwrite panel's confirm and Ctrl+S
+    void confirmPendingAction(); // the overwrite panel's confirm and Ctrl+S
     void confirmSaveAs (const juce::String& name, const juce::String& note);
     void confirmRename (const juce::String& name, const juce::String& note);
     void confirmDelete();
@@ -109,8 +109,8 @@ private:
     Host& host;
     PresetFileOperations& ops;
 
-    std::optional<juce::File> pendingOverwrite;   // the file the overwrite question named
-    bool pendingSaveWithCheck = false;            // "Save" opened the save-as panel
+    std::optional<juce::File> pendingOverwrite; // the file the overwrite question named
+    bool pendingSaveWithCheck = false;          // "Save" opened the save-as panel
     std::optional<Target> renameTarget, deleteTarget;
 
     JUCE_DECLARE_NON_COPYABLE (PresetBrowserActions)

@@ -7,24 +7,36 @@ PresetBrowserKeys::TreeAction PresetBrowserKeys::treeActionFor (const juce::KeyP
         return TreeAction::none;
 
     const auto code = key.getKeyCode();
-    if (code == juce::KeyPress::upKey)       return TreeAction::up;
-    if (code == juce::KeyPress::downKey)     return TreeAction::down;
-    if (code == juce::KeyPress::homeKey)     return TreeAction::first;
-    if (code == juce::KeyPress::endKey)      return TreeAction::last;
-    if (code == juce::KeyPress::pageUpKey)   return TreeAction::pageUp;
-    if (code == juce::KeyPress::pageDownKey) return TreeAction::pageDown;
-    if (code == juce::KeyPress::returnKey)   return TreeAction::toggleOpen;
-    if (code == juce::KeyPress::rightKey)    return TreeAction::toList;
+    if (code == juce::KeyPress::upKey)
+        return TreeAction::up;
+    if (code == juce::KeyPress::downKey)
+        return TreeAction::down;
+    if (code == juce::KeyPress::homeKey)
+        return TreeAction::first;
+    if (code == juce::KeyPress::endKey)
+        return TreeAction::last;
+    if (code == juce::KeyPress::pageUpKey)
+        return TreeAction::pageUp;
+    if (code == juce::KeyPress::pageDownKey)
+        return TreeAction::pageDown;
+    if (code == juce::KeyPress::returnKey)
+        return TreeAction::toggleOpen;
+    if (code == juce::KeyPress::rightKey)
+        return TreeAction::toList;
     return TreeAction::none;
 }
 
 PresetBrowserKeys::ListAction PresetBrowserKeys::listActionFor (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
-    if (code == juce::KeyPress::leftKey)   return ListAction::toTree;
-    if (code == juce::KeyPress::returnKey) return ListAction::closeBrowser;
-    if (code == juce::KeyPress::upKey)     return ListAction::up;
-    if (code == juce::KeyPress::downKey)   return ListAction::down;
+    if (code == juce::KeyPress::leftKey)
+        return ListAction::toTree;
+    if (code == juce::KeyPress::returnKey)
+        return ListAction::closeBrowser;
+    if (code == juce::KeyPress::upKey)
+        return ListAction::up;
+    if (code == juce::KeyPress::downKey)
+        return ListAction::down;
     return ListAction::none;
 }
 

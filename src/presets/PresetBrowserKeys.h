@@ -11,17 +11,23 @@ public:
     enum class TreeAction
     {
         none,
-        up, down, first, last, pageUp, pageDown,
-        toggleOpen,   // Return: open or close the selected folder
-        toList        // Right: select (or keep) a list row, load it, focus the list
+        up,
+        down,
+        first,
+        last,
+        pageUp,
+        pageDown,
+        toggleOpen, // Return: open or close the selected folder
+        toList      // Right: select (or keep) a list row, load it, focus the list
     };
 
     enum class ListAction
     {
         none,
-        toTree,        // Left: focus the tree, deselect the rows
-        closeBrowser,  // Return
-        up, down       // move the selection and load the row
+        toTree,       // Left: focus the tree, deselect the rows
+        closeBrowser, // Return
+        up,
+        down // move the selection and load the row
     };
 
     // Tree keys count only without Shift, Ctrl and Alt.

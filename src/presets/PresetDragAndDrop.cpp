@@ -10,14 +10,13 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    fs::path toPath (const juce::File& f)
-    {
-        return fs::path (f.getFullPathName().toStdString());
-    }
+    fs::path toPath (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); }
 
     bool somethingAt (const juce::File& f)
     {
-        struct stat s {};
+        struct stat s
+        {
+        };
         return f.getFullPathName().isNotEmpty() && ::lstat (f.getFullPathName().toRawUTF8(), &s) == 0;
     }
 
@@ -143,8 +142,7 @@ bool PresetDragAndDrop::isInterestedInDragSource (const juce::var& description, 
         // The target may be neither the folder nor anything inside it, also
         // when a symbolic link leads there.
         const auto s = resolvedPath (source), t = resolvedPath (target);
-        return ! s.empty() && ! t.empty() && ! isAtOrBelow (t, s, true)
-            && ! target.isAChildOf (source)
+        return ! s.empty() && ! t.empty() && ! isAtOrBelow (t, s, true) && ! target.isAChildOf (source)
             && isAtOrBelow (s, resolvedPath (root), false);
     }
 
@@ -211,7 +209,8 @@ bool PresetDragAndDrop::copyFolder (const juce::File& source, const juce::File& 
     return ! error;
 }
 
-PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& source, const juce::File& target, bool copy) const
+PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& source, const juce::File& target,
+                                                         bool copy) const
 {
     const auto title = copy ? copyFolderTitle : moveFolderTitle;
     const auto failed = juce::String (copy ? "Copy" : "Move") + " failed. Check permissions or disk.";
@@ -223,8 +222,8 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& sourc
     if (somethingAt (destination))
         return Result::failure (title, folderClashText);
 
-    const auto done = copy ? copyFolder (source, destination)
-                           : PlatformTrash::renameWithoutReplacing (source, destination);
+    const auto done =
+        copy ? copyFolder (source, destination) : PlatformTrash::renameWithoutReplacing (source, destination);
     if (! done)
     {
         auto r = Result::failure (title, failed);
@@ -235,8 +234,8 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& sourc
     return Result::success (destination);
 }
 
-PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce::File>& presets, const juce::File& target,
-                                                          bool copy) const
+PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce::File>& presets,
+                                                          const juce::File& target, bool copy) const
 {
     Result r;
     r.file = target;
@@ -257,8 +256,8 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
             continue;
         }
 
-        const auto done = copy ? copyFileNoReplace (f, destination)
-                               : PlatformTrash::renameWithoutReplacing (f, destination);
+        const auto done =
+            copy ? copyFileNoReplace (f, destination) : PlatformTrash::renameWithoutReplacing (f, destination);
         if (done)
             r.changed = true;
         else
@@ -274,7 +273,8 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
     return r;
 }
 
-PresetDragAndDrop::Result PresetDragAndDrop::drop (const juce::var& description, const juce::File& target, bool copy) const
+PresetDragAndDrop::Result PresetDragAndDrop::drop (const juce::var& description, const juce::File& target,
+                                                   bool copy) const
 {
     juce::File folder;
     if (parseDirDrag (description, folder))
@@ -287,7 +287,8 @@ PresetDragAndDrop::Result PresetDragAndDrop::drop (const juce::var& description,
     return Result::nothing();
 }
 
-PresetDragAndDrop::Result PresetDragAndDrop::importFiles (const juce::StringArray& files, const juce::File& target) const
+PresetDragAndDrop::Result PresetDragAndDrop::importFiles (const juce::StringArray& files,
+                                                          const juce::File& target) const
 {
     Result r;
     r.file = target;

@@ -15,14 +15,17 @@ namespace
 
     bool somethingAt (const juce::File& f)
     {
-        struct stat s {};
+        struct stat s
+        {
+        };
         return f.getFullPathName().isNotEmpty() && ::lstat (f.getFullPathName().toRawUTF8(), &s) == 0;
     }
 
     bool sameEntry (const juce::File& a, const juce::File& b)
     {
         std::error_code error;
-        return fs::equivalent (fs::path (a.getFullPathName().toStdString()), fs::path (b.getFullPathName().toStdString()), error)
+        return fs::equivalent (fs::path (a.getFullPathName().toStdString()),
+                               fs::path (b.getFullPathName().toStdString()), error)
             && ! error;
     }
 
@@ -46,7 +49,7 @@ namespace
         for (auto o = outer.begin(); o != outer.end(); ++o)
         {
             if (o->empty() && std::next (o) == outer.end())
-                break;   // a trailing separator
+                break; // a trailing separator
             if (i == inner.end() || *i != *o)
                 return false;
             ++i;
@@ -120,7 +123,8 @@ const char* const PresetFileOperations::folderNotTrashedText = "The folder could
 const char* const PresetFileOperations::newFolderTitle = "New Folder";
 const char* const PresetFileOperations::newFolderFailedText = "Could not create the folder.";
 
-PresetFileOperations::Result PresetFileOperations::Result::failure (const juce::String& title, const juce::String& message)
+PresetFileOperations::Result PresetFileOperations::Result::failure (const juce::String& title,
+                                                                    const juce::String& message)
 {
     Result r;
     r.title = title;
@@ -128,10 +132,7 @@ PresetFileOperations::Result PresetFileOperations::Result::failure (const juce::
     return r;
 }
 
-PresetFileOperations::Result PresetFileOperations::Result::nothing()
-{
-    return {};
-}
+PresetFileOperations::Result PresetFileOperations::Result::nothing() { return {}; }
 
 PresetFileOperations::Result PresetFileOperations::Result::success (const juce::File& file)
 {
@@ -160,10 +161,7 @@ bool PresetFileOperations::isStrictlyInsideTree (const juce::File& file) const
     return isAtOrBelow (resolvedPath (file), resolvedPath (root), false);
 }
 
-juce::String PresetFileOperations::presetNameOf (const juce::File& file)
-{
-    return file.getFileNameWithoutExtension();
-}
+juce::String PresetFileOperations::presetNameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }
 
 bool PresetFileOperations::isDefaultPresetName (const juce::File& file)
 {
@@ -174,7 +172,7 @@ juce::String PresetFileOperations::relativePresetName (const juce::File& presetF
 {
     const auto relative = presetFile.getRelativePathFrom (root);
     return relative.length() > presetExtension.length() ? relative.dropLastCharacters (presetExtension.length())
-                                                         : juce::String();
+                                                        : juce::String();
 }
 
 //==============================================================================
@@ -211,7 +209,8 @@ PresetFileOperations::Result PresetFileOperations::checkSaveTarget (const juce::
     return r;
 }
 
-PresetFileOperations::Result PresetFileOperations::findSaveAsTarget (const juce::File& folder, const juce::String& name) const
+PresetFileOperations::Result PresetFileOperations::findSaveAsTarget (const juce::File& folder,
+                                                                     const juce::String& name) const
 {
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory() || ! isInsideTree (folder))
         return Result::failure (savePresetTitle, destinationInvalidText);
@@ -265,14 +264,14 @@ juce::File PresetFileOperations::nextFreeNumberedChild (const juce::File& folder
     return {};
 }
 
-PresetFileOperations::Result PresetFileOperations::writePreset (const juce::File& target, const juce::MemoryBlock& stateBytes,
-                                                                WriteKind kind) const
+PresetFileOperations::Result
+PresetFileOperations::writePreset (const juce::File& target, const juce::MemoryBlock& stateBytes, WriteKind kind) const
 {
     const auto fail = [kind]
     {
         return kind == WriteKind::overwrite
-                   ? Result::failure (juce::translate (overwriteFailedTitle), juce::translate (overwriteFailedText))
-                   : Result::failure (savePresetTitle, writeFailedText);
+            ? Result::failure (juce::translate (overwriteFailedTitle), juce::translate (overwriteFailedText))
+            : Result::failure (savePresetTitle, writeFailedText);
     };
 
     if (target.getFullPathName().isEmpty() || target.isDirectory() || ! isStrictlyInsideTree (target)
@@ -285,7 +284,8 @@ PresetFileOperations::Result PresetFileOperations::writePreset (const juce::File
     return Result::success (target);
 }
 
-juce::MemoryBlock PresetFileOperations::withPresetName (const juce::MemoryBlock& stateBytes, const juce::String& relativeName)
+juce::MemoryBlock PresetFileOperations::withPresetName (const juce::MemoryBlock& stateBytes,
+                                                        const juce::String& relativeName)
 {
     if (stateBytes.getSize() > (size_t) std::numeric_limits<int>::max())
         return {};
@@ -397,7 +397,8 @@ PresetFileOperations::Result PresetFileOperations::renamePreset (const juce::Fil
     return Result::success (target);
 }
 
-PresetFileOperations::Result PresetFileOperations::renameFolder (const juce::File& folder, const juce::String& newName) const
+PresetFileOperations::Result PresetFileOperations::renameFolder (const juce::File& folder,
+                                                                 const juce::String& newName) const
 {
     if (! folder.isDirectory() || ! isStrictlyInsideTree (folder) || sameEntry (folder, root))
         return Result::nothing();

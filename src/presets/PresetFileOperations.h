@@ -25,10 +25,10 @@ public:
 
     struct Result
     {
-        bool succeeded = false;   // done as asked
-        bool changed = false;     // something on disk changed: refresh what shows it
+        bool succeeded = false; // done as asked
+        bool changed = false;   // something on disk changed: refresh what shows it
         juce::String title, message;
-        juce::File file;          // the file or folder the operation produced or acted on
+        juce::File file; // the file or folder the operation produced or acted on
 
         bool hasMessage() const noexcept { return message.isNotEmpty(); }
         static Result failure (const juce::String& title, const juce::String& message);
@@ -38,8 +38,8 @@ public:
 
     enum class WriteKind
     {
-        saveAs,      // a new file: "Save Preset" / "Couldn't write the preset file."
-        overwrite    // the selected or confirmed file: "Error whilst saving" / "Couldn't overwrite..."
+        saveAs,   // a new file: "Save Preset" / "Couldn't write the preset file."
+        overwrite // the selected or confirmed file: "Error whilst saving" / "Couldn't overwrite..."
     };
 
     //==============================================================================

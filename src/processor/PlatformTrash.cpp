@@ -9,15 +9,14 @@
 
 namespace
 {
-    std::string nativePath (const juce::File& f)
-    {
-        return f.getFullPathName().toStdString();
-    }
+    std::string nativePath (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
     // Whether anything, a dangling symbolic link included, lies at the path.
     bool somethingAt (const juce::File& f, struct stat* info = nullptr)
     {
-        struct stat s {};
+        struct stat s
+        {
+        };
         const auto found = ::lstat (nativePath (f).c_str(), &s) == 0;
         if (found && info != nullptr)
             *info = s;
@@ -37,8 +36,8 @@ namespace
 
     bool isUnreserved (unsigned char c)
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '~' || c == '/';
     }
 
     // The path as the trash info's Path key wants it: UTF-8, every byte outside
@@ -67,8 +66,9 @@ namespace
             if (*p == '%' && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[1]) >= 0
                 && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[2]) >= 0)
             {
-                bytes.writeByte ((char) ((juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[1]) << 4)
-                                         | juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[2])));
+                bytes.writeByte (
+                    (char) ((juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[1]) << 4)
+                            | juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) p[2])));
                 p += 2;
             }
             else
@@ -131,7 +131,7 @@ juce::File PlatformTrash::getHomeTrashFolder()
 juce::String PlatformTrash::makeTrashInfo (const juce::File& originalItem, juce::Time deletionTime)
 {
     return "[Trash Info]\nPath=" + escapePath (originalItem.getFullPathName())
-         + "\nDeletionDate=" + deletionTime.formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+        + "\nDeletionDate=" + deletionTime.formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
 }
 
 juce::File PlatformTrash::readOriginalPath (const juce::File& infoFile)
@@ -154,7 +154,9 @@ juce::File PlatformTrash::readOriginalPath (const juce::File& infoFile)
 
 bool PlatformTrash::renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
-    struct stat fromInfo {}, toInfo {};
+    struct stat fromInfo
+    {
+    }, toInfo {};
     if (from.getFullPathName().isEmpty() || to.getFullPathName().isEmpty() || ! somethingAt (from, &fromInfo))
         return false;
 
@@ -170,13 +172,13 @@ bool PlatformTrash::renameWithoutReplacing (const juce::File& from, const juce::
         return false;
     }
 
-   #if JUCE_LINUX && defined (RENAME_NOREPLACE)
+#if JUCE_LINUX && defined(RENAME_NOREPLACE)
     if (::renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;
 
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-   #endif
+#endif
 
     // The file system can't refuse the replacement itself; the check above has
     // found nothing there.
@@ -229,7 +231,7 @@ PlatformTrash::Outcome PlatformTrash::moveToTrash (const juce::File& item)
 
         if (somethingAt (target))
         {
-            ::unlink (nativePath (infoFile).c_str());   // an orphan without info; keep it
+            ::unlink (nativePath (infoFile).c_str()); // an orphan without info; keep it
             continue;
         }
 

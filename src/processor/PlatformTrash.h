@@ -25,8 +25,8 @@ public:
     struct Outcome
     {
         bool moved = false;
-        juce::File trashedItem;   // where the item now lies inside files/
-        juce::File infoFile;      // its .trashinfo
+        juce::File trashedItem; // where the item now lies inside files/
+        juce::File infoFile;    // its .trashinfo
     };
 
     // Moves the file or folder (a symbolic link is moved as the link itself)

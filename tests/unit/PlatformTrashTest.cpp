@@ -100,7 +100,8 @@ TEST_F (PlatformTrashTest, NamesTakenInTheTrashGetNumbers)
 TEST_F (PlatformTrashTest, PathsWithSpecialCharactersAreEscapedAndReadBack)
 {
     PlatformTrash trash (base.getChildFile ("Trash"));
-    const auto item = makeFile (juce::String::fromUTF8 ("R\xc3\xb6" "ck 100% #1.K417Preset"));
+    const auto item = makeFile (juce::String::fromUTF8 ("R\xc3\xb6"
+                                                        "ck 100% #1.K417Preset"));
 
     const auto outcome = trash.moveToTrash (item);
     ASSERT_TRUE (outcome.moved);

@@ -47,7 +47,11 @@ namespace
         }
 
         bool isCurrentPreset (const juce::File& f) override { return f == current; }
-        void makeCurrentPreset (const juce::File& f) override { current = f; made.add (f); }
+        void makeCurrentPreset (const juce::File& f) override
+        {
+            current = f;
+            made.add (f);
+        }
 
         bool isPanelVisible (Panel p) override { return visible.contains ((int) p); }
         void hidePanel (Panel p) override { visible.removeFirstMatchingValue ((int) p); }
@@ -68,10 +72,22 @@ namespace
             messages.add (title + " / " + message);
         }
 
-        void presetWritten (const juce::File& f) override { written.add (f); visible.clear(); }
-        void presetRenamed (const juce::File& from, const juce::File& to) override { renamed.add (from.getFileName() + ">" + to.getFileName()); }
+        void presetWritten (const juce::File& f) override
+        {
+            written.add (f);
+            visible.clear();
+        }
+        void presetRenamed (const juce::File& from, const juce::File& to) override
+        {
+            renamed.add (from.getFileName() + ">" + to.getFileName());
+        }
         void presetDeleted (const juce::File& f) override { deleted.add (f); }
-        void folderChanged (const juce::File& f) override { folder = f; selected = juce::File(); shownFolders.add (f); }
+        void folderChanged (const juce::File& f) override
+        {
+            folder = f;
+            selected = juce::File();
+            shownFolders.add (f);
+        }
 
         juce::XmlElement state;
         juce::String stateNote;
@@ -200,7 +216,7 @@ TEST_F (PresetBrowserActionsTest, NoticeWithoutNameAndStaleQuestionsAreNeverConf
         EXPECT_FALSE (actions.hasPendingOverwrite());
 
         browser.selected = juce::File();
-        actions.confirmPendingAction();   // Ctrl+S later
+        actions.confirmPendingAction(); // Ctrl+S later
         EXPECT_EQ (bass.loadFileAsString(), "old bytes");
     }
 
@@ -215,8 +231,8 @@ TEST_F (PresetBrowserActionsTest, SaveAsNumbersAndTogglesAndSaveAsTwiceLeavesNoP
     const auto bass = preset ("Bass");
     browser.current = bass;
 
-    actions.onSaveClicked();       // the save-as panel, asking before overwriting
-    actions.onSaveAsClicked();     // "Save as" closes it
+    actions.onSaveClicked();   // the save-as panel, asking before overwriting
+    actions.onSaveAsClicked(); // "Save as" closes it
     EXPECT_FALSE (browser.isPanelVisible (Panel::saveAs));
     actions.onSaveAsClicked();
     EXPECT_EQ (browser.lastName, "Bass");
@@ -274,7 +290,7 @@ TEST_F (PresetBrowserActionsTest, RenameActsOnTheCapturedPresetAndFollowsTheCurr
     EXPECT_EQ (browser.lastName, "Bass");
     EXPECT_TRUE (browser.isPanelVisible (Panel::rename));
 
-    browser.selected = lead;   // clicked while the panel is open
+    browser.selected = lead; // clicked while the panel is open
     actions.confirmRename ("Fat Bass", "round");
 
     const auto renamed = root.getChildFile ("Fat Bass.K417Preset");

@@ -9,27 +9,29 @@ namespace
     using Tree = PresetBrowserKeys::TreeAction;
     using List = PresetBrowserKeys::ListAction;
 
-    juce::KeyPress key (int code, int mods = 0)
-    {
-        return juce::KeyPress (code, juce::ModifierKeys (mods), 0);
-    }
+    juce::KeyPress key (int code, int mods = 0) { return juce::KeyPress (code, juce::ModifierKeys (mods), 0); }
 }
 
 TEST (PresetBrowserKeys, TreeKeysCountOnlyWithoutModifiers)
 {
     const std::vector<std::pair<int, Tree>> plain {
-        { juce::KeyPress::upKey, Tree::up }, { juce::KeyPress::downKey, Tree::down },
-        { juce::KeyPress::homeKey, Tree::first }, { juce::KeyPress::endKey, Tree::last },
-        { juce::KeyPress::pageUpKey, Tree::pageUp }, { juce::KeyPress::pageDownKey, Tree::pageDown },
-        { juce::KeyPress::returnKey, Tree::toggleOpen }, { juce::KeyPress::rightKey, Tree::toList },
-        { juce::KeyPress::leftKey, Tree::none }, { 'a', Tree::none },
+        { juce::KeyPress::upKey, Tree::up },
+        { juce::KeyPress::downKey, Tree::down },
+        { juce::KeyPress::homeKey, Tree::first },
+        { juce::KeyPress::endKey, Tree::last },
+        { juce::KeyPress::pageUpKey, Tree::pageUp },
+        { juce::KeyPress::pageDownKey, Tree::pageDown },
+        { juce::KeyPress::returnKey, Tree::toggleOpen },
+        { juce::KeyPress::rightKey, Tree::toList },
+        { juce::KeyPress::leftKey, Tree::none },
+        { 'a', Tree::none },
     };
 
     for (const auto& [code, action] : plain)
     {
         EXPECT_EQ (PresetBrowserKeys::treeActionFor (key (code)), action) << code;
-        for (const auto mod : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                                juce::ModifierKeys::altModifier })
+        for (const auto mod :
+             { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
             EXPECT_EQ (PresetBrowserKeys::treeActionFor (key (code, mod)), Tree::none) << code << " " << mod;
     }
 }
@@ -49,16 +51,18 @@ TEST (PresetBrowserKeys, ListKeysIgnoreModifiers)
 
 TEST (PresetBrowserKeys, ListRowsHoldAtTheEndsAndStartAtTheFirst)
 {
-    struct Case { List action; int last, rows, expected; };
+    struct Case
+    {
+        List action;
+        int last, rows, expected;
+    };
     const std::vector<Case> cases {
-        { List::down, 4, 5, 4 },    // Down on the last row stays (and reloads it)
-        { List::up, 0, 5, 0 },      // Up on the first row stays
-        { List::up, -1, 5, 0 },     // nothing selected: the first row, both ways
-        { List::down, -1, 5, 0 },
-        { List::down, 1, 5, 2 },
-        { List::up, 3, 5, 2 },
-        { List::down, 9, 5, 4 },    // a stale selection beyond the rows
-        { List::down, -1, 0, -1 },  // no rows: nothing to select
+        { List::down, 4, 5, 4 }, // Down on the last row stays (and reloads it)
+        { List::up, 0, 5, 0 },   // Up on the first row stays
+        { List::up, -1, 5, 0 },  // nothing selected: the first row, both ways
+        { List::down, -1, 5, 0 },  { List::down, 1, 5, 2 },
+        { List::up, 3, 5, 2 },     { List::down, 9, 5, 4 }, // a stale selection beyond the rows
+        { List::down, -1, 0, -1 },                          // no rows: nothing to select
         { List::up, 0, 0, -1 },
     };
 

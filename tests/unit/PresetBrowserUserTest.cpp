@@ -27,7 +27,11 @@ namespace
     {
     public:
         XInput() : display (XOpenDisplay (nullptr)) {}
-        ~XInput() { if (display != nullptr) XCloseDisplay (display); }
+        ~XInput()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
 
         bool ok() const
         {
@@ -87,7 +91,8 @@ namespace
         {
             if (auto* peer = c.getPeer())
             {
-                XSetInputFocus (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
+                XSetInputFocus (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent,
+                                CurrentTime);
                 XFlush (display);
                 pump (100);
             }
@@ -102,10 +107,7 @@ namespace
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff303030)); }
     };
 
-    juce::Point<int> centreOf (juce::Component& c)
-    {
-        return c.getScreenBounds().getCentre();
-    }
+    juce::Point<int> centreOf (juce::Component& c) { return c.getScreenBounds().getCentre(); }
 
     class PresetBrowserUserTest : public ::testing::Test
     {
@@ -115,7 +117,8 @@ namespace
             ASSERT_TRUE (input.ok()) << "no X display with the XTest extension";
             TestEnvironment::wipeHome();
             TreeTest::ensureWindowManagerAtoms();
-            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.add (t + " / " + m); });
+            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m)
+                                         { messages.add (t + " / " + m); });
             processor = makeProcessor();
             root = processor->getPresetList().getPresetsFolder();
             ASSERT_TRUE (root.getChildFile ("keys").createDirectory());
@@ -196,7 +199,8 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     const auto rowArea = manager->list.getRowPosition (row, true);
     const auto from = manager->list.getScreenPosition() + juce::Point<int> (rowArea.getX() + 120, rowArea.getCentreY());
     const auto itemArea = keys->getItemPosition (true);
-    const auto to = manager->tree.getScreenPosition() + juce::Point<int> (itemArea.getX() + 40, itemArea.getY() + keys->itemHeight / 2);
+    const auto to = manager->tree.getScreenPosition()
+        + juce::Point<int> (itemArea.getX() + 40, itemArea.getY() + keys->itemHeight / 2);
     input.drag (from, to);
     pump (300);
 

@@ -16,7 +16,8 @@ namespace
         std::map<juce::String, juce::String> entries;
         for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::no))
-            entries[e.getFile().getRelativePathFrom (folder)] = e.isDirectory() ? "<dir>" : e.getFile().loadFileAsString();
+            entries[e.getFile().getRelativePathFrom (folder)] =
+                e.isDirectory() ? "<dir>" : e.getFile().loadFileAsString();
         return entries;
     }
 
@@ -116,19 +117,28 @@ TEST_F (PresetDragAndDropTest, AcceptanceTable)
     const auto linkIntoDrums = keys.getChildFile ("ToKicks");
     ASSERT_TRUE (kicks.createSymbolicLink (linkIntoDrums, true));
 
-    struct Case { const char* what; juce::var drag; juce::File target; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::var drag;
+        juce::File target;
+        bool accepted;
+    };
     const std::vector<Case> cases {
         { "folder onto itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), drums, false },
         { "folder onto its child", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), kicks, false },
         { "folder onto its grandchild", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), deep, false },
-        { "folder onto a link into itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), linkIntoDrums, false },
+        { "folder onto a link into itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), linkIntoDrums,
+          false },
         { "folder onto its parent", PresetDragAndDrop::makeDirDrag (kicks.getFullPathName()), drums, true },
         { "folder onto a sibling", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), keys, true },
         { "presets folder anywhere", PresetDragAndDrop::makeDirDrag (root.getFullPathName()), keys, false },
         { "folder outside the tree", PresetDragAndDrop::makeDirDrag (outside.getFullPathName()), keys, false },
         { "folder onto a folder outside", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), outside, false },
-        { "missing folder", PresetDragAndDrop::makeDirDrag (root.getChildFile ("Gone").getFullPathName()), keys, false },
-        { "folder onto a missing target", PresetDragAndDrop::makeDirDrag (keys.getFullPathName()), root.getChildFile ("Gone"), false },
+        { "missing folder", PresetDragAndDrop::makeDirDrag (root.getChildFile ("Gone").getFullPathName()), keys,
+          false },
+        { "folder onto a missing target", PresetDragAndDrop::makeDirDrag (keys.getFullPathName()),
+          root.getChildFile ("Gone"), false },
         { "presets onto a folder", filesDrag ({ bass, lead }), drums, true },
         { "presets onto their own folder", filesDrag ({ bass }), root, true },
         { "presets with the Default", filesDrag ({ bass, def }), drums, false },
@@ -279,7 +289,7 @@ TEST_F (PresetDragAndDropTest, ImportCopiesWhatItCanAndReportsTheRest)
     EXPECT_EQ (target.getChildFile ("A.K417Preset").loadFileAsString(), "A.K417Preset");
     EXPECT_EQ (target.getChildFile ("B.k417preset").loadFileAsString(), "B.k417preset");
     EXPECT_EQ (target.getChildFile ("Taken.K417Preset").loadFileAsString(), "mine");
-    EXPECT_TRUE (a.existsAsFile());   // imports copy, never move
+    EXPECT_TRUE (a.existsAsFile()); // imports copy, never move
 
     // Refused as a whole: a Default in any case, a folder, another extension, nothing at all.
     const auto def = outside.getChildFile ("default.K417Preset");

@@ -94,7 +94,8 @@ namespace
     {
         std::map<juce::String, juce::String> entries;
         for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-            entries[e.getFile().getRelativePathFrom (folder)] = e.isDirectory() ? "<dir>" : e.getFile().loadFileAsString();
+            entries[e.getFile().getRelativePathFrom (folder)] =
+                e.isDirectory() ? "<dir>" : e.getFile().loadFileAsString();
         return entries;
     }
 
@@ -231,7 +232,12 @@ TEST_F (PresetFileOperationsTest, SaveRefusalsCarryTheirMessages)
     ASSERT_TRUE (outside.createDirectory());
     const auto before = snapshot (base);
 
-    struct Case { juce::File folder; juce::String name; juce::String title, message; };
+    struct Case
+    {
+        juce::File folder;
+        juce::String name;
+        juce::String title, message;
+    };
     const std::vector<Case> cases {
         { root.getChildFile ("Missing"), "Bass", "Save Preset", "Destination folder is invalid." },
         { outside, "Bass", "Save Preset", "Destination folder is invalid." },
@@ -264,10 +270,12 @@ TEST_F (PresetFileOperationsTest, SaveRefusalsCarryTheirMessages)
     EXPECT_EQ (w.message, "Couldn't overwrite the selected preset!");
 
     // Writes outside the presets tree are refused.
-    EXPECT_FALSE (ops.writePreset (outside.getChildFile ("x.K417Preset"), bytesOf ("x"),
-                                   PresetFileOperations::WriteKind::saveAs).succeeded);
+    EXPECT_FALSE (
+        ops.writePreset (outside.getChildFile ("x.K417Preset"), bytesOf ("x"), PresetFileOperations::WriteKind::saveAs)
+            .succeeded);
     EXPECT_FALSE (ops.writePreset (root.getChildFile ("../Outside/x.K417Preset"), bytesOf ("x"),
-                                   PresetFileOperations::WriteKind::saveAs).succeeded);
+                                   PresetFileOperations::WriteKind::saveAs)
+                      .succeeded);
 
     EXPECT_EQ (snapshot (base), before);
 }
@@ -333,10 +341,10 @@ TEST_F (PresetFileOperationsTest, RenamePresetTable)
 {
     struct Case
     {
-        juce::String existing;        // presets in the folder before
-        juce::String from, to, note;  // rename from into to with the note
-        juce::String message;         // expected message, empty for success
-        juce::StringArray after;      // file names afterwards
+        juce::String existing;       // presets in the folder before
+        juce::String from, to, note; // rename from into to with the note
+        juce::String message;        // expected message, empty for success
+        juce::StringArray after;     // file names afterwards
     };
 
     const std::vector<Case> cases {

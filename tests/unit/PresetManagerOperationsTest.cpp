@@ -24,7 +24,8 @@ namespace
         {
             TestEnvironment::wipeHome();
             PlatformTrash::getHomeTrashFolder().deleteRecursively();
-            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.add (t + " / " + m); });
+            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m)
+                                         { messages.add (t + " / " + m); });
             processor = makeProcessor();
             root = processor->getPresetList().getPresetsFolder();
         }
@@ -65,7 +66,10 @@ namespace
         }
 
         juce::String stateName() { return processor->getStateChildValue (presetNameKey, extraTypeName).toString(); }
-        juce::String stateNote() { return processor->getStateChildValue (qx_k417_presetnote, extraTypeName).toString(); }
+        juce::String stateNote()
+        {
+            return processor->getStateChildValue (qx_k417_presetnote, extraTypeName).toString();
+        }
 
         std::unique_ptr<PluginProcessor> processor;
         std::unique_ptr<MPresetManager> manager;
@@ -132,7 +136,8 @@ TEST_F (PresetManagerOperationsTest, ClosingTheBrowserForgetsTheOverwriteQuestio
     m.list.deselectAllRows();
     m.onSaveClicked();
     m.saveAsPanel.onSave ("Bass");
-    EXPECT_TRUE (m.keyPressed (juce::KeyPress ('S', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (
+        m.keyPressed (juce::KeyPress ('S', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_NE (contentOf (bass), before);
 }
 
@@ -275,8 +280,8 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
         PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName(), def.getFullPathName() }), &m.list, {});
     EXPECT_FALSE (keys->isInterestedInDragSource (withDefault));
 
-    const juce::DragAndDropTarget::SourceDetails presets (
-        PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName() }), &m.list, {});
+    const juce::DragAndDropTarget::SourceDetails presets (PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName() }),
+                                                          &m.list, {});
     ASSERT_TRUE (keys->isInterestedInDragSource (presets));
     keys->itemDropped (presets, 0);
 
