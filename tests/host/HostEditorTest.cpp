@@ -473,5 +473,10 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
 
     pump (300);
     const auto shot = input.grab (window->getScreenBounds());
-    ASSERT_TRUE (writePng (shot, screenshotFolder().getChildFile ("preset-browser-after-drag.png")));
+    EXPECT_TRUE (writePng (shot, screenshotFolder().getChildFile ("preset-browser-after-drag.png")));
+
+    // The other tests find the presets folder as they left it.
+    presets.getChildFile ("keys").deleteRecursively();
+    presets.getChildFile ("bass.K417Preset").deleteFile();
+    presets.getChildFile ("lead.K417Preset").deleteFile();
 }
