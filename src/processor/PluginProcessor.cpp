@@ -75,6 +75,7 @@ PluginProcessor::~PluginProcessor()
     stopTimer (meterTimer);
     stopTimer (latencyTimer);
     stopTimer (hostGainReductionTimer);
+    meterPublisher.reset();
 
     for (const auto& id : parameterIDs)
         valueTreeState.removeParameterListener (id, this);
@@ -113,7 +114,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     addFloatParameter (layout, qx_k417_out_s, "Output", &s.out, -12.0f, 8.0f, 2.0f, 1.0f,
                        decimalsWithSuffix (2, " dB"), number());
     addFloatParameter (layout, qx_k417_pwin_s, "Pro Win", &s.pwin, 0.0f, 5.0f, 1.0f, 1.0f,
-                       truncatedChoice (proWinChoiceTexts), number());
+                       truncatedChoice (proWinChoiceTexts), choiceParser (proWinChoiceTexts));
     addFloatParameter (layout, qx_k417_rls_s, "Release", &s.rls, 40.0f, 400.0f, 0.1f, 1.0f,
                        decimalsWithSuffix (1, " ms"), number());
     addFloatParameter (layout, qx_k417_ratio_s, "Ratio", &s.ratio, 0.0f, 5.0f, 1.0f, 1.0f,
@@ -188,11 +189,14 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
         .withStringFromValueFunction (std::move (toText))
         .withValueFromStringFunction (std::move (fromText));
 
+    // The meter keeps JUCE's own value text (three decimals); typed text is
+    // read as every other number is, so that "nan" can't make it non-finite.
     if (id == qx_k417_gainreduction_val)
         attributes = juce::AudioParameterFloatAttributes()
             .withLabel ({})
             .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
-            .withAutomatable (false);
+            .withAutomatable (false)
+            .withValueFromStringFunction (ParameterTexts::number());
 
     const float def = slot != nullptr ? slot->load() : 0.0f;
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
@@ -292,7 +296,12 @@ void PluginProcessor::timerCallback (int timerID)
                 reportLatencyIfChanged();
             // Every state edit goes into the undo manager and nothing undoes it;
             // a new transaction now and then lets JUCE's limits trim the history.
-            undoManager.beginNewTransaction();
+            // Under the state lock, as the host thread's copies and restores
+            // hold it while JUCE records into the same undo manager.
+            {
+                const juce::ScopedLock lock (stateLock);
+                undoManager.beginNewTransaction();
+            }
             break;
 
         default:
@@ -305,10 +314,21 @@ void PluginProcessor::updateHostGainReduction()
     const float g = hostGainReductionFeed.takeReduction (engine.slots.bypass.load() > 0.5f);
     gainReductionExtension.setHostGainReduction (g);
 
-    if (auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val))
-        meter->setValueNotifyingHost (wrapperType == juce::AudioProcessor::wrapperType_VST3
-                                          ? HostGainReductionFeed::toVST3Value (g)
-                                          : HostGainReductionFeed::toMeterValue (g));
+    auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val);
+    if (meter == nullptr)
+        return;
+
+    // In a VST3 host the meter's value must not become an edit: it is sent
+    // from the publisher's thread (see MeterParameterPublisher).
+    if (wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    {
+        if (meterPublisher == nullptr)
+            meterPublisher = std::make_unique<MeterParameterPublisher> (*meter);
+        meterPublisher->publish (HostGainReductionFeed::toVST3Value (g));
+        return;
+    }
+
+    meter->setValueNotifyingHost (HostGainReductionFeed::toMeterValue (g));
 }
 
 //==============================================================================
@@ -571,9 +591,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     StateBytes::dropNonFiniteParameterValues (tree, [this] (const juce::String& id)
                                               { return valueTreeState.getParameter (id) != nullptr; });
 
+    // The value tree state clears the undo history itself, under its own lock,
+    // which also excludes its timer's flush into the undo manager on the
+    // message thread. A clear of ours here would run outside that lock.
     const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
-    undoManager.clearUndoHistory();
 }
 
 void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType)
@@ -641,10 +663,10 @@ juce::var PluginProcessor::getDefaultPresetValue (const juce::String& key, const
     return DefaultPresetFile (presetList.findDefaultPresetFile()).getValue (key, childType);
 }
 
-void PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
+bool PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
                                              const juce::String& childType, const juce::var& valueForNewEntry)
 {
-    DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+    return DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
 }
 
 //==============================================================================
