@@ -9,7 +9,7 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick
     fonts-inter fonts-roboto-unhinted
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -9,25 +9,16 @@ namespace
     constexpr double minus6dB = 0.5011872336272722;
     constexpr double plus6dB = 1.9952623149688795;
 
-    // Parameters with a slot, in the order of the parameter table (and of
-    // SubProcessor::Param). Pointers to the identifiers, so the table is built
-    // at compile time and needs no lock or allocation on first use.
+    // Parameters with a slot, in the order of SubProcessor::Param. Pointers to
+    // the identifiers, so the table is built at compile time and needs no lock
+    // or allocation on first use.
     using SlotMember = std::atomic<float> SubProcessor::Slots::*;
     struct SlotEntry { const juce::String* id; SlotMember slot; };
 
-    const SlotEntry slotTable[] = {
-        { &qx_k417_bypass_b, &SubProcessor::Slots::bypass },   { &qx_k417_pflip_b, &SubProcessor::Slots::pflip },
-        { &qx_k417_os_s, &SubProcessor::Slots::os },           { &qx_k417_mix_s, &SubProcessor::Slots::mix },
-        { &qx_k417_out_s, &SubProcessor::Slots::out },         { &qx_k417_pwin_s, &SubProcessor::Slots::pwin },
-        { &qx_k417_rls_s, &SubProcessor::Slots::rls },         { &qx_k417_ratio_s, &SubProcessor::Slots::ratio },
-        { &qx_k417_vth_s, &SubProcessor::Slots::vth },         { &qx_k417_sc_s, &SubProcessor::Slots::sc },
-        { &qx_k417_scmode_s, &SubProcessor::Slots::scmode },   { &qx_k417_scext_b, &SubProcessor::Slots::scext },
-        { &qx_k417_link_s, &SubProcessor::Slots::link },       { &qx_k417_stckdrv_s, &SubProcessor::Slots::stckdrv },
-        { &qx_k417_drvamt_s, &SubProcessor::Slots::drvamt },   { &qx_k417_inout_s, &SubProcessor::Slots::inout },
-        { &qx_k417_trimout_s, &SubProcessor::Slots::trimout }, { &qx_k417_noise_s, &SubProcessor::Slots::noise },
-        { &qx_k417_alt_s, &SubProcessor::Slots::alt },         { &qx_k417_air_b, &SubProcessor::Slots::air },
-        { &qx_k417_match_b, &SubProcessor::Slots::match },     { &qx_k417_gmmode_b, &SubProcessor::Slots::gmmode },
-    };
+#define K417_SLOT_ENTRY(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
+    K417_IF_##slot ({ &qx_k417_##shortName##suffix, &SubProcessor::Slots::shortName },)
+    const SlotEntry slotTable[] = { K417_PARAMETER_TABLE (K417_SLOT_ENTRY) };
+#undef K417_SLOT_ENTRY
 
     // The twelve parameter flags, in order. Only the first (Mix) changes the
     // audio: clear, it solos the wet signal.
@@ -82,7 +73,6 @@ namespace
 SubProcessor::SubProcessor (const juce::String& n)
     : name (n), compressor (std::make_unique<CompressorEngine>())
 {
-    static_assert (std::size (slotTable) == (size_t) numParams, "one table entry per slot");
     static_assert (std::size (flagIds) == (size_t) numFlags, "twelve flags");
 
     trimIn.jumpTo (1.0);
@@ -146,7 +136,7 @@ void SubProcessor::setParameter (const juce::String& id, float value)
 
     slotFor (param).exchange (value);
 
-    if (param == pOs)
+    if (param == (int) Param::os)
     {
         requestedOversamplingMode.store (juce::jlimit (0, 3, (int) std::round (value)));
         reconfigure.store (true);
@@ -158,34 +148,34 @@ void SubProcessor::setParameter (const juce::String& id, float value)
 
 // The stage setting derived from one slot. Runs on the audio thread at the
 // start of a block, or in prepare() while no block runs.
-void SubProcessor::applySetting (int param)
+void SubProcessor::applySetting (Param param)
 {
-    const float v = slotFor (param).load();
+    const float v = slotFor ((int) param).load();
 
     switch (param)
     {
-        case pMix:      mixStage.setWetMix (v / 100.0f); break;
-        case pOut:      compressor->setOutputLevel (v); break;
-        case pPwin:     compressor->setProgramWindow (v); break;
-        case pRls:      compressor->setRelease (v); break;
-        case pRatio:    compressor->setRatio (v); break;
-        case pVth:      compressor->setVth (v); break;
-        case pSc:       compressor->setKeyHighPass (juce::jlimit (0.0f, 200.0f, v)); break;
-        case pScmode:   compressor->setDetectorSource (v); break;
-        case pScext:    compressor->setExternalKey (v); break;
-        case pLink:     compressor->setLink (v / 100.0f); break;
-        case pStckdrv:  compressor->setDriveOn (v > 0.5f); break;
-        case pDrvamt:   compressor->setDriveAmount (v); break;
-        case pInout:    trimIn.setTarget (trimGain (v)); break;
-        case pTrimout:  trimOut.setTarget (trimGain (v)); break;
-        case pNoise:    compressor->setNoiseMode (v); break;
-        case pAlt:      lowEnd.setHigh (v > 0.5f); break;
-        case pAir:      saturator.setShelfGain (v > 0.5f ? 1.2 : 0.4); break;
+        case Param::mix:      mixStage.setWetMix (v / 100.0f); break;
+        case Param::out:      compressor->setOutputLevel (v); break;
+        case Param::pwin:     compressor->setProgramWindow (v); break;
+        case Param::rls:      compressor->setRelease (v); break;
+        case Param::ratio:    compressor->setRatio (v); break;
+        case Param::vth:      compressor->setVth (v); break;
+        case Param::sc:       compressor->setKeyHighPass (juce::jlimit (0.0f, 200.0f, v)); break;
+        case Param::scmode:   compressor->setDetectorSource (v); break;
+        case Param::scext:    compressor->setExternalKey (v); break;
+        case Param::link:     compressor->setLink (v / 100.0f); break;
+        case Param::stckdrv:  compressor->setDriveOn (v > 0.5f); break;
+        case Param::drvamt:   compressor->setDriveAmount (v); break;
+        case Param::inout:    trimIn.setTarget (trimGain (v)); break;
+        case Param::trimout:  trimOut.setTarget (trimGain (v)); break;
+        case Param::noise:    compressor->setNoiseMode (v); break;
+        case Param::alt:      lowEnd.setHigh (v > 0.5f); break;
+        case Param::air:      saturator.setShelfGain (v > 0.5f ? 1.2 : 0.4); break;
 
         // Read where they are used: Bypass and Phase Flip by the block,
         // Match and GM Mode by gain match, OS through the reconfigure flag.
-        case pBypass: case pPflip: case pOs: case pMatch: case pGmmode:
-        default:
+        case Param::bypass: case Param::pflip: case Param::os: case Param::match: case Param::gmmode:
+        case Param::count:
             break;
     }
 }
@@ -195,7 +185,7 @@ void SubProcessor::applyChangedSettings()
     std::uint32_t mask = changedMask.exchange (0);
     for (int param = 0; mask != 0; ++param, mask >>= 1)
         if ((mask & 1u) != 0)
-            applySetting (param);
+            applySetting ((Param) param);
 }
 
 void SubProcessor::applyPendingModeChange()
@@ -231,7 +221,7 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& s)
     // smoother and the mixer at its current value instead of ramping to it.
     changedMask.store (0);
     for (int param = 0; param < numParams; ++param)
-        applySetting (param);
+        applySetting ((Param) param);
     trimIn.jumpTo (trimIn.getTarget());
     trimOut.jumpTo (trimOut.getTarget());
 

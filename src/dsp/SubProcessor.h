@@ -13,6 +13,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/LatencyDelay.h"
 #include "dsp/MixStage.h"
+#include "processor/Identifiers.h"
 
 // The double-precision engine that a PluginProcessor owns.
 //
@@ -25,33 +26,15 @@
 class SubProcessor : public juce::MultiTimer
 {
 public:
-    // One slot per parameter, in the order of the parameter table. The initial
-    // values are the parameters' defaults; the layout reads them from here.
+    // One slot per parameter the engine keeps, in the order of the parameter
+    // table; the initial values are the parameters' defaults.
+#define K417_DECLARE_SLOT(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
+    K417_IF_##slot (std::atomic<float> shortName { defaultValue };)
     struct Slots
     {
-        std::atomic<float> bypass { 0.0f };
-        std::atomic<float> pflip { 0.0f };
-        std::atomic<float> os { 0.0f };
-        std::atomic<float> mix { 0.0f };
-        std::atomic<float> out { 0.0f };
-        std::atomic<float> pwin { 0.0f };
-        std::atomic<float> rls { 40.0f };
-        std::atomic<float> ratio { 5.0f };
-        std::atomic<float> vth { 10.0f };
-        std::atomic<float> sc { 0.0f };
-        std::atomic<float> scmode { 1.0f };
-        std::atomic<float> scext { 0.0f };
-        std::atomic<float> link { 100.0f };
-        std::atomic<float> stckdrv { 0.0f };
-        std::atomic<float> drvamt { 0.0f };
-        std::atomic<float> inout { 0.0f };
-        std::atomic<float> trimout { 0.0f };
-        std::atomic<float> noise { 0.0f };
-        std::atomic<float> alt { 0.0f };
-        std::atomic<float> air { 0.0f };
-        std::atomic<float> match { 0.0f };
-        std::atomic<float> gmmode { 1.0f };
+        K417_PARAMETER_TABLE (K417_DECLARE_SLOT)
     };
+#undef K417_DECLARE_SLOT
 
     explicit SubProcessor (const juce::String& name);
     ~SubProcessor() override;
@@ -102,16 +85,20 @@ public:
 private:
     // Parameters with a slot, in the order of the parameter table; the index
     // is also the parameter's bit in the changed mask.
-    enum Param
+#define K417_DECLARE_PARAM(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
+    K417_IF_##slot (shortName,)
+    enum class Param
     {
-        pBypass, pPflip, pOs, pMix, pOut, pPwin, pRls, pRatio, pVth, pSc, pScmode, pScext, pLink,
-        pStckdrv, pDrvamt, pInout, pTrimout, pNoise, pAlt, pAir, pMatch, pGmmode, numParams
+        K417_PARAMETER_TABLE (K417_DECLARE_PARAM)
+        count
     };
+#undef K417_DECLARE_PARAM
+    static constexpr int numParams = (int) Param::count;
     static_assert (numParams <= 32, "the changed mask holds one bit per parameter");
 
     int findParam (const juce::String& parameterID) const noexcept;
     std::atomic<float>& slotFor (int param) noexcept;
-    void applySetting (int param);
+    void applySetting (Param param);
     void applyChangedSettings();
     void applyPendingModeChange();
     void publishLatency() noexcept;

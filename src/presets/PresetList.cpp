@@ -2,8 +2,8 @@
 #include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
-#include "processor/PluginProcessor.h"
 #include "processor/StateBytes.h"
+#include "presets/PresetStateTarget.h"
 
 #include <filesystem>
 #include <set>
@@ -129,7 +129,7 @@ juce::Array<juce::File> PresetList::findPresetFiles() const
 }
 
 //==============================================================================
-void PresetList::scanPresetFiles (PluginProcessor& processor)
+void PresetList::scanPresetFiles (PresetStateTarget& owner)
 {
     if (valueTreeState == nullptr)
         return;
@@ -140,7 +140,7 @@ void PresetList::scanPresetFiles (PluginProcessor& processor)
             paths.add (entry.getFile().getFullPathName());
 
     {
-        const juce::ScopedLock lock (processor.getStateLock());
+        const juce::ScopedLock lock (owner.getStateLock());
         paths = ensureDefaultPreset (paths);
     }
 
@@ -154,7 +154,7 @@ void PresetList::scanPresetFiles (PluginProcessor& processor)
 
     juce::MemoryBlock bytes;
     if (defaultPreset.loadFileAsData (bytes) && bytes.getSize() <= (size_t) std::numeric_limits<int>::max())
-        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        owner.loadStateBytes (bytes.getData(), (int) bytes.getSize());
 }
 
 juce::StringArray PresetList::ensureDefaultPreset (juce::StringArray presetPaths)

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-class PluginProcessor;
+class PresetStateTarget;
 
 // Processor-side owner of the presets folder,
 // <common documents>/Quorix/K417 VRT Tavro/Presets, and the rules for the
@@ -24,7 +24,7 @@ public:
     void setUndoManager (juce::UndoManager* u) noexcept { undoManager = u; }
 
     // Writes the Default preset when it is missing and loads it into the processor.
-    void scanPresetFiles (PluginProcessor& processor);
+    void scanPresetFiles (PresetStateTarget& owner);
 
     // Returns the list of full preset paths, with the Default preset's path
     // appended when it had to be written: then the live state gets the entries

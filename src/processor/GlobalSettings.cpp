@@ -14,7 +14,7 @@ juce::PropertiesFile::Options makeGlobalSettingsOptions()
     juce::PropertiesFile::Options o;
     o.applicationName = productFileName + "_Globals";
     o.filenameSuffix = "settings";
-    o.folderName = "Quorix/" + productFileName + "/Settings";
+    o.folderName = makerName + "/" + productFileName + "/Settings";
     o.osxLibrarySubFolder = "Application Support";
     o.commonToAllUsers = false;
     o.ignoreCaseOfKeyNames = false;

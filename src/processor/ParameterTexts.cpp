@@ -1,4 +1,5 @@
 #include "processor/ParameterTexts.h"
+#include "processor/Identifiers.h"
 
 #include <cmath>
 
@@ -104,5 +105,57 @@ namespace ParameterTexts
             if (offStrings.contains (lower)) return false;
             return t.getIntValue() != 0;
         };
+    }
+
+    namespace
+    {
+        FromText choiceParser (const juce::StringArray& texts)
+        {
+            std::vector<std::pair<juce::String, float>> shown;
+            for (int i = 0; i < texts.size(); ++i)
+                shown.push_back ({ texts[i], (float) i });
+            return numberOrShownText (shown);
+        }
+
+        FromText switchParser()
+        {
+            return numberOrShownText ({ { "ON", 1.0f }, { "OFF", 0.0f } });
+        }
+
+        // A switch of the editor: its own two texts, read as AudioParameterBool reads them.
+        Texts editorSwitch (juce::String onText, juce::String offText)
+        {
+            auto parse = boolParser (onText, offText);
+            return { [onText, offText] (float v, int) { return v > 0.5f ? onText : offText; },
+                     [parse] (const juce::String& t) { return parse (t) ? 1.0f : 0.0f; } };
+        }
+
+        const juce::StringArray noiseTexts { "OFF", "HALF", "FULL" };
+        const juce::StringArray osTexts { "OS :Off", "OS :1", "OS :2", "OS :3" };
+    }
+
+    namespace Rules
+    {
+        Texts blank()         { return { ParameterTexts::blank(), number() }; }
+        Texts onOff()         { return { ParameterTexts::onOff(), switchParser() }; }
+        Texts noise()         { return { roundedChoice (noiseTexts), choiceParser (noiseTexts) }; }
+        Texts oversampling()  { return { roundedChoice (osTexts), choiceParser (osTexts) }; }
+        Texts mix()           { return { generalWithSuffix (" % D"), number() }; }
+        Texts decibels()      { return { decimalsWithSuffix (2, " dB"), number() }; }
+        Texts programWindow() { return { truncatedChoice (proWinChoiceTexts), choiceParser (proWinChoiceTexts) }; }
+        Texts milliseconds()  { return { decimalsWithSuffix (1, " ms"), number() }; }
+        Texts ratio()         { return { truncatedChoice (ratioChoiceTexts), choiceParser (ratioChoiceTexts) }; }
+        Texts twoDecimals()   { return { decimalsWithSuffix (2, {}), number() }; }
+        Texts general()       { return { generalWithSuffix ({}), number() }; }
+        Texts feedMode()      { return { threshold (0.5f, "FF", "FB"), numberOrShownText ({ { "FF", 0.0f }, { "FB", 1.0f } }) }; }
+        Texts keySource()     { return { threshold (0.5f, "INT", "EXT"), numberOrShownText ({ { "INT", 0.0f }, { "EXT", 1.0f } }) }; }
+        Texts link()          { return { decimalsWithSuffix (1, " %", false), number() }; }
+        Texts percent()       { return { generalWithSuffix (" %"), number() }; }
+        Texts stockDrive()    { return { threshold (0.5f, "Stock", "Drive", true),
+                                         numberOrShownText ({ { "Stock", 0.0f }, { "Drive", 1.0f } }) }; }
+        Texts matchSwitch()   { return editorSwitch ("ON", "OFF"); }
+        Texts matchMode()     { return editorSwitch ("Transient", "Sustained"); }
+        // JUCE's own value text (three decimals); typed text read as a finite number.
+        Texts meter()         { return { {}, number() }; }
     }
 }

@@ -35,4 +35,34 @@ namespace ParameterTexts
 
     // AudioParameterBool's own parser ("on", "yes", "true"...), plus the shown texts.
     std::function<bool (const juce::String&)> boolParser (juce::String onText, juce::String offText);
+
+    // The text functions of one parameter, named in the parameter table.
+    struct Texts
+    {
+        ToText toText;
+        FromText fromText;
+    };
+
+    namespace Rules
+    {
+        Texts blank();          // " "; a number
+        Texts onOff();          // "ON" / "OFF"
+        Texts noise();          // "OFF", "HALF", "FULL"
+        Texts oversampling();   // "OS :Off" .. "OS :3"
+        Texts mix();            // 37 % D
+        Texts decibels();       // -3.50 dB
+        Texts programWindow();  // "75" .. "6000"
+        Texts milliseconds();   // 40.0 ms
+        Texts ratio();          // "Limit" .. "Linear"
+        Texts twoDecimals();    // 10.00
+        Texts general();        // 120
+        Texts feedMode();       // "FF" / "FB"
+        Texts keySource();      // "INT" / "EXT"
+        Texts link();           // 100.0 % (a tiny value keeps its sign)
+        Texts percent();        // 12.5 %
+        Texts stockDrive();     // "Stock" / "Drive"
+        Texts matchSwitch();    // "ON" / "OFF", read like a switch
+        Texts matchMode();      // "Transient" / "Sustained", read like a switch
+        Texts meter();          // JUCE's own texts; typed text as a finite number
+    }
 }

@@ -1,4 +1,5 @@
 #include "processor/PlatformPaths.h"
+#include "processor/Identifiers.h"
 
 namespace PlatformPaths
 {
@@ -14,7 +15,7 @@ namespace PlatformPaths
 
     juce::File getProductDocumentsFolder()
     {
-        return getCommonDocumentsFolder().getChildFile ("Quorix/K417 VRT Tavro");
+        return getCommonDocumentsFolder().getChildFile (makerName).getChildFile (productFileName);
     }
 }
 

@@ -27,9 +27,9 @@ namespace
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
 {
     return BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withInput ("sidechain", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+        .withInput (inputBusName, juce::AudioChannelSet::stereo(), true)
+        .withInput (sidechainBusName, juce::AudioChannelSet::stereo(), true)
+        .withOutput (outputBusName, juce::AudioChannelSet::stereo(), true);
 }
 
 PluginProcessor::PluginProcessor()
@@ -85,129 +85,73 @@ PluginProcessor::~PluginProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    auto& s = engine.slots;
-
-    const auto choiceParser = [] (const juce::StringArray& texts)
-    {
-        std::vector<std::pair<juce::String, float>> shown;
-        for (int i = 0; i < texts.size(); ++i)
-            shown.push_back ({ texts[i], (float) i });
-        return numberOrShownText (shown);
-    };
-    const auto switchParser = numberOrShownText ({ { "ON", 1.0f }, { "OFF", 0.0f } });
-
-    addBoolParameter  (layout, qx_k417_infodump_b, "Dump Info", nullptr, blank(), number());
-    addBoolParameter  (layout, qx_k417_bypass_b, "Bypass", &s.bypass, onOff(), switchParser);
-    addBoolParameter  (layout, qx_k417_pflip_b, "Phase Flip", &s.pflip, onOff(), switchParser);
-
-    const juce::StringArray noiseTexts { "OFF", "HALF", "FULL" };
-    addFloatParameter (layout, qx_k417_noise_s, "Noise", &s.noise, 0.0f, 2.0f, 1.0f, 1.0f,
-                       roundedChoice (noiseTexts), choiceParser (noiseTexts));
-    addBoolParameter  (layout, qx_k417_alt_s, "Alt Drv", &s.alt, onOff(), switchParser);
-    addBoolParameter  (layout, qx_k417_air_b, "Mod", &s.air, onOff(), switchParser);
-
-    const juce::StringArray osTexts { "OS :Off", "OS :1", "OS :2", "OS :3" };
-    addFloatParameter (layout, qx_k417_os_s, "OS", &s.os, 0.0f, 3.0f, 1.0f, 1.0f,
-                       roundedChoice (osTexts), choiceParser (osTexts));
-    addFloatParameter (layout, qx_k417_mix_s, "Mix", &s.mix, 0.0f, 100.0f, 1.0f, 1.0f,
-                       generalWithSuffix (" % D"), number());
-    addFloatParameter (layout, qx_k417_out_s, "Output", &s.out, -12.0f, 8.0f, 2.0f, 1.0f,
-                       decimalsWithSuffix (2, " dB"), number());
-    addFloatParameter (layout, qx_k417_pwin_s, "Pro Win", &s.pwin, 0.0f, 5.0f, 1.0f, 1.0f,
-                       truncatedChoice (proWinChoiceTexts), choiceParser (proWinChoiceTexts));
-    addFloatParameter (layout, qx_k417_rls_s, "Release", &s.rls, 40.0f, 400.0f, 0.1f, 1.0f,
-                       decimalsWithSuffix (1, " ms"), number());
-    addFloatParameter (layout, qx_k417_ratio_s, "Ratio", &s.ratio, 0.0f, 5.0f, 1.0f, 1.0f,
-                       truncatedChoice (ratioChoiceTexts), choiceParser (ratioChoiceTexts));
-    addFloatParameter (layout, qx_k417_vth_s, "Vth", &s.vth, -25.0f, 10.0f, 5.0f, 1.0f,
-                       decimalsWithSuffix (2, {}), number());
-    addFloatParameter (layout, qx_k417_sc_s, "SC", &s.sc, 0.0f, 200.0f, 1.0f, 1.0f,
-                       generalWithSuffix ({}), number());
-    addFloatParameter (layout, qx_k417_scmode_s, "SC Mode", &s.scmode, 0.0f, 1.0f, 1.0f, 1.0f,
-                       threshold (0.5f, "FF", "FB"), numberOrShownText ({ { "FF", 0.0f }, { "FB", 1.0f } }));
-    addFloatParameter (layout, qx_k417_scext_b, "SC Ext", &s.scext, 0.0f, 1.0f, 1.0f, 1.0f,
-                       threshold (0.5f, "INT", "EXT"), numberOrShownText ({ { "INT", 0.0f }, { "EXT", 1.0f } }));
-    addFloatParameter (layout, qx_k417_link_s, "Link", &s.link, 0.0f, 100.0f, 0.1f, 1.0f,
-                       decimalsWithSuffix (1, " %", false), number());
-    addFloatParameter (layout, qx_k417_drvamt_s, "Drive Amt", &s.drvamt, 0.0f, 100.0f, 0.01f, 1.0f,
-                       generalWithSuffix (" %"), number());
-    addFloatParameter (layout, qx_k417_stckdrv_s, "Stock&Drive", &s.stckdrv, 0.0f, 1.0f, 1.0f, 1.0f,
-                       threshold (0.5f, "Stock", "Drive", true), numberOrShownText ({ { "Stock", 0.0f }, { "Drive", 1.0f } }));
-    addFloatParameter (layout, qx_k417_inout_s, "Trim In", &s.inout, -24.0f, 12.0f, 0.01f, 1.7f,
-                       decimalsWithSuffix (2, " dB"), number());
-    addFloatParameter (layout, qx_k417_trimout_s, "Trim Out", &s.trimout, -24.0f, 12.0f, 0.01f, 1.7f,
-                       decimalsWithSuffix (2, " dB"), number());
-
-    const auto metaSwitch = [&] (const juce::String& id, const juce::String& name, bool def,
-                                 const juce::String& onText, const juce::String& offText)
-    {
-        parameterIDs.add (id);
-        layout.add (std::make_unique<juce::AudioParameterBool> (
-            juce::ParameterID { id, 1 }, name, def,
-            juce::AudioParameterBoolAttributes()
-                .withAutomatable (false)
-                .withMeta (true)
-                .withStringFromValueFunction ([onText, offText] (bool v, int) { return v ? onText : offText; })
-                .withValueFromStringFunction (boolParser (onText, offText))));
-    };
-    metaSwitch (qx_k417_match_b, "Match", false, "ON", "OFF");
-    metaSwitch (qx_k417_gmmode_b, "GM Mode", true, "Transient", "Sustained");
-
     wrapperName = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
 
-    if (WrapperChecks::reportsHostGainReduction (wrapperType))
-        addFloatParameter (layout, qx_k417_gainreduction_val, "Gain Reduction", nullptr, 0.0f, 1.0f, 0.001f, 1.0f, {}, {});
+#define K417_ADD_PARAMETER(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
+    addParameter (layout, ParameterKind::kind, qx_k417_##shortName##suffix, name, \
+                  juce::NormalisableRange<float> (start, end, interval, skew), defaultValue, Rules::texts());
+    K417_PARAMETER_TABLE (K417_ADD_PARAMETER)
+#undef K417_ADD_PARAMETER
 
     return layout;
 }
 
-void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                                        const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
-                                        std::function<juce::String (float, int)> toText,
-                                        std::function<float (const juce::String&)> fromText)
+void PluginProcessor::addParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, ParameterKind kind,
+                                    const juce::String& id, const juce::String& name,
+                                    juce::NormalisableRange<float> range, float defaultValue,
+                                    ParameterTexts::Texts texts)
 {
+    // The meter exists only where the wrapper reports gain reduction to the host.
+    if (kind == ParameterKind::Meter && ! WrapperChecks::reportsHostGainReduction (wrapperType))
+        return;
+
     parameterIDs.add (id);
+    const juce::ParameterID parameterID { id, 1 };
 
-    const float def = slot != nullptr ? slot->load() : 0.0f;
-    auto attributes = juce::AudioParameterBoolAttributes()
-        .withStringFromValueFunction ([toText] (bool v, int maxLen) { return toText (v ? 1.0f : 0.0f, maxLen); })
-        .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) != 0.0f; });
+    switch (kind)
+    {
+        case ParameterKind::Bool:
+        case ParameterKind::Meta:
+        {
+            auto toText = std::move (texts.toText);
+            auto fromText = std::move (texts.fromText);
+            auto attributes = juce::AudioParameterBoolAttributes()
+                .withStringFromValueFunction ([toText] (bool v, int maxLen) { return toText (v ? 1.0f : 0.0f, maxLen); })
+                .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) != 0.0f; });
+            if (kind == ParameterKind::Meta)
+                attributes = attributes.withAutomatable (false).withMeta (true);
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def != 0.0f, attributes));
-}
+            layout.add (std::make_unique<juce::AudioParameterBool> (parameterID, name, defaultValue != 0.0f, attributes));
+            break;
+        }
 
-void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                                         const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
-                                         float start, float end, float interval, float skew,
-                                         std::function<juce::String (float, int)> toText,
-                                         std::function<float (const juce::String&)> fromText)
-{
-    parameterIDs.add (id);
+        case ParameterKind::Float:
+            layout.add (std::make_unique<juce::AudioParameterFloat> (
+                parameterID, name, range, defaultValue,
+                juce::AudioParameterFloatAttributes()
+                    .withCategory (juce::AudioProcessorParameter::genericParameter)
+                    .withStringFromValueFunction (std::move (texts.toText))
+                    .withValueFromStringFunction (std::move (texts.fromText))));
+            break;
 
-    auto attributes = juce::AudioParameterFloatAttributes()
-        .withCategory (juce::AudioProcessorParameter::genericParameter)
-        .withStringFromValueFunction (std::move (toText))
-        .withValueFromStringFunction (std::move (fromText));
-
-    // The meter keeps JUCE's own value text (three decimals); typed text is
-    // read as every other number is, so that "nan" can't make it non-finite.
-    if (id == qx_k417_gainreduction_val)
-        attributes = juce::AudioParameterFloatAttributes()
-            .withLabel ({})
-            .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
-            .withAutomatable (false)
-            .withValueFromStringFunction (ParameterTexts::number());
-
-    const float def = slot != nullptr ? slot->load() : 0.0f;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                             juce::NormalisableRange<float> (start, end, interval, skew),
-                                                             def, attributes));
+        // The meter keeps JUCE's own value text (three decimals); typed text is
+        // read as every other number is, so that "nan" can't make it non-finite.
+        case ParameterKind::Meter:
+            layout.add (std::make_unique<juce::AudioParameterFloat> (
+                parameterID, name, range, defaultValue,
+                juce::AudioParameterFloatAttributes()
+                    .withLabel ({})
+                    .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
+                    .withAutomatable (false)
+                    .withValueFromStringFunction (std::move (texts.fromText))));
+            break;
+    }
 }
 
 //==============================================================================
 const juce::String PluginProcessor::getName() const
 {
-    return "K417 VRT Tavro";
+    return productDisplayName;
 }
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
@@ -276,7 +220,7 @@ void PluginProcessor::timerCallback (int timerID)
             if (stateModified.exchange (false))
             {
                 setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
-                redDot = true;
+                redDot.store (true);
             }
             break;
 
@@ -383,6 +327,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     const auto* input = getBus (true, 0);
     preparedSpec = { sampleRate, (juce::uint32) juce::jmax (0, maximumBlock),
                      (juce::uint32) (input != nullptr ? input->getNumberOfChannels() : 0) };
+    preparedChannels.store ((int) preparedSpec.numChannels);
 
     setUpMeters();
     startTimer (meterTimer, 50);
@@ -576,9 +521,14 @@ void PluginProcessor::copyStateToMemory (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadStateBytes (data, sizeInBytes);
+}
+
+bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
+{
     const auto xml = StateBytes::read (data, sizeInBytes);
     if (xml == nullptr)
-        return;
+        return false;
 
     auto tree = StateBytes::toStateTree (*xml);
     const auto instance = StateBytes::takeInstanceProperties (tree);
@@ -596,6 +546,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // message thread. A clear of ours here would run outside that lock.
     const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
+    return true;
 }
 
 void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType)
@@ -667,6 +618,16 @@ bool PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce:
                                              const juce::String& childType, const juce::var& valueForNewEntry)
 {
     return DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+}
+
+float PluginProcessor::takeGainReductionLeft() noexcept
+{
+    return engine.getCompressor().takeGainReductionLeft();
+}
+
+float PluginProcessor::takeGainReductionRight() noexcept
+{
+    return engine.getCompressor().takeGainReductionRight();
 }
 
 //==============================================================================

@@ -7,8 +7,11 @@
 #include "dsp/LatencyDelay.h"
 #include "dsp/SubProcessor.h"
 #include "presets/PresetList.h"
+#include "processor/Identifiers.h"
+#include "presets/PresetStateTarget.h"
 #include "processor/HostGainReductionFeed.h"
 #include "processor/MeterParameterPublisher.h"
+#include "processor/ParameterTexts.h"
 #include "processor/ProcessorMeters.h"
 #include "processor/ZAVGainReductionExtension.h"
 
@@ -16,7 +19,8 @@
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::MultiTimer,
-                        public juce::VST3ClientExtensions
+                        public juce::VST3ClientExtensions,
+                        public PresetStateTarget
 {
 public:
     PluginProcessor();
@@ -79,7 +83,7 @@ public:
     // JUCE keeps the value tree state's own lock private, so the processor has
     // its own recursive lock around every copy, replacement and entry edit of
     // the state tree.
-    const juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
+    const juce::CriticalSection& getStateLock() const noexcept override { return stateLock; }
 
     // Where timer 13 takes the engine's host gain-reduction peaks from.
     HostGainReductionFeed& getHostGainReductionFeed() noexcept { return hostGainReductionFeed; }
@@ -100,42 +104,53 @@ public:
     // The detector key as the last block assembled it (for tests).
     const juce::AudioBuffer<double>& getKeyBuffer() const noexcept { return keyBuffer; }
     const juce::Array<juce::String>& getParameterIDs() const noexcept { return parameterIDs; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    ZAVGainReductionExtension& getGainReductionExtension() noexcept { return gainReductionExtension; }
 
     //==============================================================================
-    // Fields, in declaration order; public where the editor and the browser use them.
-    std::atomic<int> ioMeterMode { 1 };
-    std::atomic<int> vuSpeed { 0 };
+    // What the editor and the browser use, each safe from the thread named.
 
-private:
-    SubProcessor engine { "main" };
-    juce::Array<juce::String> parameterIDs;
+    // Message thread.
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    PresetList& getPresetList() noexcept { return presetList; }
+    const juce::String& getWrapperName() const noexcept { return wrapperName; }
+    const juce::String& getOsName() const noexcept { return osName; }
+    const juce::String& getPreviousVersion() const noexcept { return previousVersion; }
+    juce::dsp::ProcessSpec getPreparedSpec() const noexcept { return preparedSpec; }
 
-public:
-    juce::String wrapperName;
-    juce::String osName;
-    juce::String previousVersion;
-    ZAVGainReductionExtension gainReductionExtension;
-    PresetList presetList;
-    std::atomic<bool> stateModified { false };
-    juce::MemoryBlock aBlock, bBlock;
-    bool abFlag = false;
+    // The A/B compare: the two stored blocks and which one is shown (message thread).
+    bool getABFlag() const noexcept { return abFlag; }
+    void setABFlag (bool shownIsB) noexcept { abFlag = shownIsB; }
+    juce::MemoryBlock getABlock() const { return aBlock; }
+    void setABlock (const juce::MemoryBlock& block) { aBlock = block; }
+    juce::MemoryBlock getBBlock() const { return bBlock; }
+    void setBBlock (const juce::MemoryBlock& block) { bBlock = block; }
 
-private:
-    juce::AudioBuffer<double> workBuffer;
-    juce::AudioBuffer<double> keyBuffer;
-    std::unique_ptr<LatencyDelay> bypassDelay;
+    // Any thread.
+    int getIoMeterMode() const noexcept { return ioMeterMode.load(); }
+    void setIoMeterMode (int mode) noexcept { ioMeterMode.store (mode); }
+    int getVuSpeed() const noexcept { return vuSpeed.load(); }
+    void setVuSpeed (int speed) noexcept { vuSpeed.store (speed); }
+    bool getHostNotify() const noexcept { return hostNotify.load(); }
+    void setHostNotify (bool notify) noexcept { hostNotify.store (notify); }
+    bool getRedDot() const noexcept { return redDot.load(); }
+    void setRedDot (bool shown) noexcept { redDot.store (shown); }
+    bool isStateModified() const noexcept { return stateModified.load(); }
+    int getPreparedChannels() const noexcept { return preparedChannels.load(); }
 
-public:
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState valueTreeState;
-    bool hostNotify = false;
+    // Gain match as the editor sees it: the commit of the Match-off difference
+    // into Trim Out (dB), and the published difference and wet level (dB).
+    void commitGainMatch (double trimOutDb) noexcept { engine.commitGainMatch (trimOutDb); }
+    float getGainMatchDifference() const noexcept    { return engine.getGainMatchDifference(); }
+    float getGainMatchWetLevel() const noexcept      { return engine.getGainMatchWetLevel(); }
 
-private:
-    ProcessorMeters meters;
+    // The editor's gain-reduction peaks (consuming reads, any thread).
+    float takeGainReductionLeft() noexcept;
+    float takeGainReductionRight() noexcept;
 
-public:
-    juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
-    bool redDot = false;
+    // Restores state bytes like setStateInformation and says whether they were
+    // accepted; refused bytes leave the state as it was.
+    bool loadStateBytes (const void* data, int sizeInBytes) override;
 
     // Timer ids.
     static constexpr int changeDetectionTimer = 0;
@@ -144,17 +159,38 @@ public:
     static constexpr int hostGainReductionTimer = 13;
 
 private:
+    //==============================================================================
+    // Fields, in declaration order.
+    std::atomic<int> ioMeterMode { 1 };
+    std::atomic<int> vuSpeed { 0 };
+    SubProcessor engine { engineName };
+    juce::Array<juce::String> parameterIDs;
+    juce::String wrapperName;
+    juce::String osName;
+    juce::String previousVersion;
+    ZAVGainReductionExtension gainReductionExtension;
+    PresetList presetList;
+    std::atomic<bool> stateModified { false };
+    juce::MemoryBlock aBlock, bBlock;
+    bool abFlag = false;
+    juce::AudioBuffer<double> workBuffer;
+    juce::AudioBuffer<double> keyBuffer;
+    std::unique_ptr<LatencyDelay> bypassDelay;
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    std::atomic<bool> hostNotify { false };
+    ProcessorMeters meters;
+    juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
+    std::atomic<int> preparedChannels { 2 };
+    std::atomic<bool> redDot { false };
+
+private:
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                           const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
-                           std::function<juce::String (float, int)> toText,
-                           std::function<float (const juce::String&)> fromText);
-    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                            const juce::String& id, const juce::String& name, const std::atomic<float>* slot,
-                            float start, float end, float interval, float skew,
-                            std::function<juce::String (float, int)> toText,
-                            std::function<float (const juce::String&)> fromText);
+    enum class ParameterKind { Bool, Float, Meta, Meter };
+    void addParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, ParameterKind kind,
+                       const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+                       float defaultValue, ParameterTexts::Texts texts);
 
     void reportLatencyIfChanged();
     template <typename Sample>
@@ -162,9 +198,8 @@ private:
     void processMain (juce::AudioBuffer<double>& main, bool withKey);
     void resetMetersForEmptyBlock();
 
-    // Metering hooks around the engine, empty until the meters land: the
-    // passes before the engine (levels, windows, gain-match input references)
-    // and after it (output levels and references).
+    // Metering around the engine: the passes before it (levels, windows,
+    // gain-match input references) and after it (output levels and references).
     void measureInputForMeters (const juce::AudioBuffer<double>& main);
     void measureOutputForMeters (const juce::AudioBuffer<double>& main);
 

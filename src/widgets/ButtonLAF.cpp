@@ -1,6 +1,6 @@
 #include "widgets/ButtonLAF.h"
 #include "widgets/ImageStrip.h"
-#include "processor/JuceCompat.h"
+#include "JuceCompat.h"
 #include "resources/ResourceAliases.h"
 
 namespace LAFs

@@ -1,6 +1,6 @@
 #include "widgets/SliderLAF.h"
 #include "widgets/ImageStrip.h"
-#include "processor/JuceCompat.h"
+#include "JuceCompat.h"
 #include "resources/ResourceAliases.h"
 
 #include <cmath>

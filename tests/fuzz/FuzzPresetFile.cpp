@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& p = FuzzSupport::processor();
-    const auto file = p.presetList.getPresetsFolder().getChildFile ("Default.K417Preset");
+    const auto file = p.getPresetList().getPresetsFolder().getChildFile ("Default.K417Preset");
 
     {
         juce::FileOutputStream out (file);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         out.write (data, size);
     }
 
-    p.presetList.scanPresetFiles (p);
+    p.getPresetList().scanPresetFiles (p);
     FuzzSupport::checkParametersAreFinite (p);
 
     (void) p.getDefaultPresetValue ("qx_k417_glbl_btn", "EXTRA");

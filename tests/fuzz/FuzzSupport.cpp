@@ -69,7 +69,7 @@ namespace FuzzSupport
 
         for (const auto& id : p.getParameterIDs())
         {
-            const auto* raw = p.valueTreeState.getRawParameterValue (id);
+            const auto* raw = p.getValueTreeState().getRawParameterValue (id);
             const auto* slot = p.getEngine().getSlot (id);
             if ((raw != nullptr && ! std::isfinite (raw->load())) || (slot != nullptr && ! std::isfinite (slot->load())))
             {

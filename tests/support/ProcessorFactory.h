@@ -16,7 +16,7 @@ inline std::unique_ptr<PluginProcessor> makeProcessor (juce::AudioProcessor::Wra
 
 inline juce::RangedAudioParameter& parameterOf (PluginProcessor& p, const juce::String& id)
 {
-    auto* param = p.valueTreeState.getParameter (id);
+    auto* param = p.getValueTreeState().getParameter (id);
     if (param == nullptr)
         throw std::runtime_error (("no parameter " + id).toStdString());
     return *param;

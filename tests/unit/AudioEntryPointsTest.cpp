@@ -23,7 +23,7 @@ namespace
 
     void setParam (PluginProcessor& p, const juce::String& id, float value)
     {
-        auto* param = p.valueTreeState.getParameter (id);
+        auto* param = p.getValueTreeState().getParameter (id);
         ASSERT_NE (param, nullptr) << id;
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
@@ -284,11 +284,11 @@ TEST (AudioEntryPoints, PreparationResendsEveryValueWithoutMarkingAChange)
     fx.p.getEngine().setParameter (qx_k417_ratio_s, 0.0f);
 
     fx.p.startChangeDetection();
-    fx.p.stateModified.store (false);
+    fx.p.timerCallback (PluginProcessor::changeDetectionTimer);   // takes the modified flag
     fx.p.prepareToPlay (48000.0, 512);
 
     EXPECT_EQ (fx.p.getEngine().slots.vth.load(), -15.0f);
     EXPECT_EQ (fx.p.getEngine().slots.ratio.load(), 5.0f);
-    EXPECT_FALSE (fx.p.stateModified.load());
+    EXPECT_FALSE (fx.p.isStateModified());
     fx.p.stopChangeDetection();
 }

@@ -156,11 +156,11 @@ TEST_F (GlobalSettingsTest, ReadOncePerProcess)
     // A later change of the file is not read again by later instances.
     writeSettings (settingsXml (modeAtFirstRead == 2 ? "1" : "2", "1"));
     auto second = makeProcessor();
-    EXPECT_EQ (second->ioMeterMode.load(), modeAtFirstRead);
+    EXPECT_EQ (second->getIoMeterMode(), modeAtFirstRead);
 
     // Switching the face process-wide is what later instances start with.
     GlobalSettings::writeIoMeterMode (2);
     auto third = makeProcessor();
-    EXPECT_EQ (third->ioMeterMode.load(), 2);
-    EXPECT_EQ (first->ioMeterMode.load(), modeAtFirstRead);
+    EXPECT_EQ (third->getIoMeterMode(), 2);
+    EXPECT_EQ (first->getIoMeterMode(), modeAtFirstRead);
 }

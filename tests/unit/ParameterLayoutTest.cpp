@@ -77,7 +77,7 @@ TEST (ParameterLayout, TableOrderRangesDefaultsAndAttributes)
             EXPECT_FALSE (range.symmetricSkew);
         }
         EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), row.def);
-        EXPECT_FLOAT_EQ (p->valueTreeState.getRawParameterValue (*row.id)->load(), row.def);
+        EXPECT_FLOAT_EQ (p->getValueTreeState().getRawParameterValue (*row.id)->load(), row.def);
     }
 
     EXPECT_EQ (params[23]->getCategory(), juce::AudioProcessorParameter::compressorLimiterGainReductionMeter);
@@ -92,7 +92,7 @@ TEST (ParameterLayout, DefaultsComeFromTheEngineSlots)
     for (const auto& id : p->getParameterIDs())
         if (auto* slot = engine.getSlot (id))
         {
-            EXPECT_FLOAT_EQ (slot->load(), p->valueTreeState.getRawParameterValue (id)->load()) << id;
+            EXPECT_FLOAT_EQ (slot->load(), p->getValueTreeState().getRawParameterValue (id)->load()) << id;
         }
 }
 
@@ -109,15 +109,15 @@ TEST (ParameterLayout, GainReductionOnlyForWrappersThatShowIt)
         auto p = makeProcessor (type);
         EXPECT_EQ (p->getParameters().size(), count) << W::getWrapperTypeDescription (type);
         EXPECT_EQ (p->getParameterIDs().size(), count);
-        EXPECT_EQ (p->wrapperName, W::getWrapperTypeDescription (type));
-        EXPECT_EQ (p->valueTreeState.getParameter (qx_k417_gainreduction_val) != nullptr, count == 24);
+        EXPECT_EQ (p->getWrapperName(), W::getWrapperTypeDescription (type));
+        EXPECT_EQ (p->getValueTreeState().getParameter (qx_k417_gainreduction_val) != nullptr, count == 24);
     }
 }
 
 TEST (ParameterLayout, VuSpeedIsNeverAHostParameter)
 {
     auto p = makeProcessor();
-    EXPECT_EQ (p->valueTreeState.getParameter (qx_k417_vuspeed_s), nullptr);
+    EXPECT_EQ (p->getValueTreeState().getParameter (qx_k417_vuspeed_s), nullptr);
     EXPECT_FALSE (p->getParameterIDs().contains (qx_k417_vuspeed_s));
     EXPECT_EQ (presetExtension.length(), 11);
 }

@@ -31,15 +31,15 @@ TEST (PluginProcessor, IdentityAndProgramAnswers)
     EXPECT_EQ (p->getCurrentProgram(), 0);
     for (int i : { -1, 0, 1, 7 })
         EXPECT_EQ (p->getProgramName (i), "");
-    EXPECT_EQ (p->getBypassParameter(), p->valueTreeState.getParameter (qx_k417_bypass_b));
+    EXPECT_EQ (p->getBypassParameter(), p->getValueTreeState().getParameter (qx_k417_bypass_b));
     EXPECT_EQ (p->getProcessingPrecision(), juce::AudioProcessor::doublePrecision);
-    EXPECT_EQ (p->wrapperName, "VST3");
-    EXPECT_EQ (p->osName, juce::SystemStats::getOperatingSystemName());
-    EXPECT_EQ (p->ioMeterMode.load(), 1);
-    EXPECT_EQ (p->vuSpeed.load(), 0);
-    EXPECT_FALSE (p->abFlag);
-    EXPECT_TRUE (p->aBlock.isEmpty());
-    EXPECT_EQ (p->preparedSpec.sampleRate, 44100.0);
+    EXPECT_EQ (p->getWrapperName(), "VST3");
+    EXPECT_EQ (p->getOsName(), juce::SystemStats::getOperatingSystemName());
+    EXPECT_EQ (p->getIoMeterMode(), 1);
+    EXPECT_EQ (p->getVuSpeed(), 0);
+    EXPECT_FALSE (p->getABFlag());
+    EXPECT_TRUE (p->getABlock().isEmpty());
+    EXPECT_EQ (p->getPreparedSpec().sampleRate, 44100.0);
 }
 
 TEST (PluginProcessor, BusesAsDeclared)
@@ -99,7 +99,7 @@ TEST (PluginProcessor, StateModifiedOnlyByUserParametersWhileDetectionRuns)
     auto p = makeProcessor();
 
     setPlain (*p, qx_k417_ratio_s, 2.0f);
-    EXPECT_FALSE (p->stateModified.load()) << "change detection is not running yet";
+    EXPECT_FALSE (p->isStateModified()) << "change detection is not running yet";
 
     p->startChangeDetection();
     EXPECT_TRUE (p->isChangeDetectionRunning());
@@ -107,16 +107,16 @@ TEST (PluginProcessor, StateModifiedOnlyByUserParametersWhileDetectionRuns)
     for (const auto* id : { &qx_k417_bypass_b, &qx_k417_infodump_b, &qx_k417_gainreduction_val })
     {
         setPlain (*p, *id, 1.0f);
-        EXPECT_FALSE (p->stateModified.load()) << *id;
+        EXPECT_FALSE (p->isStateModified()) << *id;
     }
 
     setPlain (*p, qx_k417_ratio_s, 3.0f);
-    EXPECT_TRUE (p->stateModified.load());
+    EXPECT_TRUE (p->isStateModified());
 
-    p->stateModified = false;
+    p->timerCallback (PluginProcessor::changeDetectionTimer);   // takes the modified flag
     p->stopChangeDetection();
     setPlain (*p, qx_k417_ratio_s, 4.0f);
-    EXPECT_FALSE (p->stateModified.load());
+    EXPECT_FALSE (p->isStateModified());
 }
 
 TEST (PluginProcessor, ParameterFlagsPassToTheEngine)
@@ -144,11 +144,11 @@ TEST (PluginProcessor, UndoHistoryStaysBounded)
         for (int i = 0; i < edits; ++i)
         {
             // Every state edit is recorded in the processor's undo manager.
-            p->valueTreeState.state.setProperty (i % 2 == 0 ? "probeA" : "probeB", i, &p->undoManager);
+            p->getValueTreeState().state.setProperty (i % 2 == 0 ? "probeA" : "probeB", i, &p->getUndoManager());
             if (i % 50 == 0)
                 p->timerCallback (PluginProcessor::latencyTimer);
         }
-        return p->undoManager.getNumberOfUnitsTakenUpByStoredCommands();
+        return p->getUndoManager().getNumberOfUnitsTakenUpByStoredCommands();
     };
 
     // JUCE trims whole transactions beyond its limits; the timer's regular new
@@ -164,12 +164,12 @@ TEST (PluginProcessor, WrapperTypesAreTold)
 {
     auto vst3 = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     auto aax = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
-    EXPECT_EQ (vst3->wrapperName, "VST3");
-    EXPECT_EQ (aax->wrapperName, "AAX");
+    EXPECT_EQ (vst3->getWrapperName(), "VST3");
+    EXPECT_EQ (aax->getWrapperName(), "AAX");
 
     void* obj = reinterpret_cast<void*> (1);
     EXPECT_EQ (vst3->queryIEditController (Presonus::IGainReductionInfo_iid, &obj), Steinberg::kResultOk);
-    EXPECT_EQ (obj, static_cast<Presonus::IGainReductionInfo*> (&vst3->gainReductionExtension));
+    EXPECT_EQ (obj, static_cast<Presonus::IGainReductionInfo*> (&vst3->getGainReductionExtension()));
     EXPECT_EQ (vst3->queryIEditController (Steinberg::FUnknown_iid, &obj), Steinberg::kNoInterface);
     EXPECT_EQ (obj, nullptr);
     EXPECT_NE (dynamic_cast<juce::VST3ClientExtensions*> (static_cast<juce::AudioProcessor*> (vst3.get())), nullptr);

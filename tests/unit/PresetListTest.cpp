@@ -59,7 +59,7 @@ namespace
 
     float release (PluginProcessor& p)
     {
-        return p.valueTreeState.getRawParameterValue (qx_k417_rls_s)->load();
+        return p.getValueTreeState().getRawParameterValue (qx_k417_rls_s)->load();
     }
 
     juce::StringArray namesOf (const juce::Array<juce::File>& files)
@@ -112,7 +112,7 @@ TEST_F (PresetListTest, FreshVST3InstanceWritesAndLoadsTheDefaultPreset)
     EXPECT_EQ (p->getStateChildValue ("qx_k417_presetname", extraTypeName).toString(), "Default");
     EXPECT_TRUE (p->getStateChildValue (qx_k417_wwidth, extraTypeName).isString());
     EXPECT_EQ (p->getStateChildValue (qx_k417_wwidth, extraTypeName).toString(), "765.0");
-    EXPECT_FALSE (p->undoManager.canUndo()) << "the load cleared the history";
+    EXPECT_FALSE (p->getUndoManager().canUndo()) << "the load cleared the history";
 }
 
 TEST_F (PresetListTest, ExistingDefaultPresetIsLoadedAndNotRewritten)
@@ -136,9 +136,9 @@ TEST_F (PresetListTest, AAXInstanceLeavesTheDefaultPresetAlone)
     EXPECT_FALSE (aax->stateHasExtra());
 
     // What the AAX editor does for a fresh instance.
-    aax->presetList.setValueTreeState (&aax->valueTreeState);
-    aax->presetList.setUndoManager (&aax->undoManager);
-    aax->presetList.scanPresetFiles (*aax);
+    aax->getPresetList().setValueTreeState (&aax->getValueTreeState());
+    aax->getPresetList().setUndoManager (&aax->getUndoManager());
+    aax->getPresetList().scanPresetFiles (*aax);
     EXPECT_TRUE (defaultFile().existsAsFile());
     EXPECT_TRUE (aax->stateHasExtra());
 }
@@ -153,7 +153,7 @@ TEST_F (PresetListTest, DefaultPresetInLowerCaseIsUsed)
     EXPECT_FALSE (defaultFile().exists()) << "nothing written";
     EXPECT_FLOAT_EQ (release (*p), 123.0f);
     EXPECT_EQ (contentOf (lower), mine);
-    EXPECT_EQ (p->presetList.findDefaultPresetFile(), lower);
+    EXPECT_EQ (p->getPresetList().findDefaultPresetFile(), lower);
 }
 
 TEST_F (PresetListTest, DefaultInASubFolderIsAnOrdinaryPreset)
@@ -164,7 +164,7 @@ TEST_F (PresetListTest, DefaultInASubFolderIsAnOrdinaryPreset)
     auto p = makeProcessor();
     EXPECT_TRUE (defaultFile().existsAsFile());
     EXPECT_FLOAT_EQ (release (*p), 40.0f);
-    EXPECT_EQ (namesOf (p->presetList.findPresetFiles()), juce::StringArray ({ "Default.K417Preset", "Drums/Default.K417Preset" }));
+    EXPECT_EQ (namesOf (p->getPresetList().findPresetFiles()), juce::StringArray ({ "Default.K417Preset", "Drums/Default.K417Preset" }));
 }
 
 TEST_F (PresetListTest, EmptyOrDamagedDefaultPresetStaysAsItIs)

@@ -50,7 +50,7 @@ namespace
         {
             p = makeProcessor (GetParam());
             p->getHostGainReductionFeed().setPeakSource (peaks.source());
-            meter = p->valueTreeState.getParameter (qx_k417_gainreduction_val);
+            meter = p->getValueTreeState().getParameter (qx_k417_gainreduction_val);
             ASSERT_NE (meter, nullptr);
             meter->addListener (&sent);
         }
@@ -97,7 +97,7 @@ TEST_P (HostGainReductionTimer, ReportsTheDeepestReductionOfEachTick)
 
         const float v = tick();
         EXPECT_NEAR (v, isVST3() ? c.vst3 : c.aax, 1e-6f);
-        EXPECT_DOUBLE_EQ (p->gainReductionExtension.getGainReductionValueInDb(), (double) c.extension);
+        EXPECT_DOUBLE_EQ (p->getGainReductionExtension().getGainReductionValueInDb(), (double) c.extension);
     }
 }
 
@@ -106,10 +106,10 @@ TEST_P (HostGainReductionTimer, ADipIsReportedOnce)
     peaks.dip (-10.0f, 0.0f);
     peaks.dip (-4.0f, -2.0f);
     EXPECT_GT (tick(), 0.5f);
-    EXPECT_DOUBLE_EQ (p->gainReductionExtension.getGainReductionValueInDb(), -10.0);
+    EXPECT_DOUBLE_EQ (p->getGainReductionExtension().getGainReductionValueInDb(), -10.0);
 
     EXPECT_EQ (tick(), 0.0f);
-    EXPECT_DOUBLE_EQ (p->gainReductionExtension.getGainReductionValueInDb(), 0.0);
+    EXPECT_DOUBLE_EQ (p->getGainReductionExtension().getGainReductionValueInDb(), 0.0);
 }
 
 TEST_P (HostGainReductionTimer, BypassReportsNothing)
@@ -117,7 +117,7 @@ TEST_P (HostGainReductionTimer, BypassReportsNothing)
     setPlain (*p, qx_k417_bypass_b, 1.0f);
     peaks.dip (-20.0f, -20.0f);
     EXPECT_EQ (tick(), 0.0f);
-    EXPECT_DOUBLE_EQ (p->gainReductionExtension.getGainReductionValueInDb(), 0.0);
+    EXPECT_DOUBLE_EQ (p->getGainReductionExtension().getGainReductionValueInDb(), 0.0);
     EXPECT_EQ (peaks.left.load(), 0.0f) << "the peaks are taken all the same";
 
     setPlain (*p, qx_k417_bypass_b, 0.0f);
@@ -167,18 +167,18 @@ TEST (ProcessorTimers, HostGainReductionTimerRunsOnlyForMeteringWrappers)
     {
         auto p = makeProcessor (type);
         const bool metering = type == juce::AudioProcessor::wrapperType_VST3 || type == juce::AudioProcessor::wrapperType_AAX;
-        EXPECT_EQ (p->valueTreeState.getParameter (qx_k417_gainreduction_val) != nullptr, metering);
+        EXPECT_EQ (p->getValueTreeState().getParameter (qx_k417_gainreduction_val) != nullptr, metering);
 
         EXPECT_FALSE (p->isTimerRunning (PluginProcessor::hostGainReductionTimer));
         p->prepareToPlay (48000.0, 256);
         p->prepareToPlay (44100.0, 512);
-        EXPECT_EQ (p->isTimerRunning (PluginProcessor::hostGainReductionTimer), metering) << p->wrapperName;
+        EXPECT_EQ (p->isTimerRunning (PluginProcessor::hostGainReductionTimer), metering) << p->getWrapperName();
         EXPECT_EQ (p->getTimerInterval (PluginProcessor::hostGainReductionTimer), metering ? 50 : 0);
 
         // Without the meter parameter a tick still feeds the extension.
         p->getHostGainReductionFeed().setPeakSource ([] { return HostGainReductionFeed::Peaks { -5.0f, 0.0f }; });
         p->timerCallback (PluginProcessor::hostGainReductionTimer);
-        EXPECT_DOUBLE_EQ (p->gainReductionExtension.getGainReductionValueInDb(), -5.0);
+        EXPECT_DOUBLE_EQ (p->getGainReductionExtension().getGainReductionValueInDb(), -5.0);
         p->releaseResources();
     }
 }
@@ -191,19 +191,19 @@ TEST (ProcessorTimers, ChangeMarkerFollowsUserChangesWhileDetectionRuns)
 
     p->timerCallback (PluginProcessor::changeDetectionTimer);
     EXPECT_EQ (p->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString(), "-1");
-    EXPECT_FALSE (p->redDot);
+    EXPECT_FALSE (p->getRedDot());
 
     // A change while detection is stopped leaves the marker off, also after a restart.
     setPlain (*p, qx_k417_ratio_s, 2.0f);
     p->startChangeDetection();
     EXPECT_EQ (p->getTimerInterval (PluginProcessor::changeDetectionTimer), 1000);
     p->timerCallback (PluginProcessor::changeDetectionTimer);
-    EXPECT_FALSE (p->redDot);
+    EXPECT_FALSE (p->getRedDot());
 
     setPlain (*p, qx_k417_ratio_s, 3.0f);
     p->timerCallback (PluginProcessor::changeDetectionTimer);
-    EXPECT_TRUE (p->redDot);
-    EXPECT_FALSE (p->stateModified.load());
+    EXPECT_TRUE (p->getRedDot());
+    EXPECT_FALSE (p->isStateModified());
     const auto marker = p->getStateChildValue (qx_k417_reddotstate, extraTypeName);
     EXPECT_TRUE (marker.isInt());
     EXPECT_EQ ((int) marker, 1);
@@ -258,7 +258,7 @@ TEST (ZAVGainReductionExtension, AnswersTheHostsQueries)
 TEST (ZAVGainReductionExtension, ReachedThroughTheProcessorAsTheVST3WrapperDoes)
 {
     auto p = makeProcessor();
-    p->gainReductionExtension.setHostGainReduction (12.5f);
+    p->getGainReductionExtension().setHostGainReduction (12.5f);
 
     // JUCE 7's wrapper casts the processor to the client extensions.
     auto* extensions = dynamic_cast<juce::VST3ClientExtensions*> (static_cast<juce::AudioProcessor*> (p.get()));

@@ -24,7 +24,7 @@ namespace
         {
             for (const auto& [id, value] : values)
             {
-                auto* param = p.valueTreeState.getParameter (*id);
+                auto* param = p.getValueTreeState().getParameter (*id);
                 param->setValueNotifyingHost (param->convertTo0to1 (value));
             }
         });

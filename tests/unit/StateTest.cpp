@@ -47,7 +47,7 @@ namespace
 
     float plain (PluginProcessor& p, const juce::String& id)
     {
-        return p.valueTreeState.getRawParameterValue (id)->load();
+        return p.getValueTreeState().getRawParameterValue (id)->load();
     }
 
     void load (PluginProcessor& p, const juce::MemoryBlock& b)
@@ -108,14 +108,14 @@ TEST_F (StateTest, FreshHostChunkByteForByte)
     EXPECT_EQ (chunk.getSize(), (size_t) expected.getNumBytesAsUTF8() + 9);
 
     // The live tree keeps the meter's entry; only stored states lose it.
-    EXPECT_TRUE (p->valueTreeState.state.getChildWithProperty ("id", qx_k417_gainreduction_val).isValid());
-    EXPECT_FALSE (p->valueTreeState.state.hasProperty (qx_k417_iometermode_inst));
+    EXPECT_TRUE (p->getValueTreeState().state.getChildWithProperty ("id", qx_k417_gainreduction_val).isValid());
+    EXPECT_FALSE (p->getValueTreeState().state.hasProperty (qx_k417_iometermode_inst));
 }
 
 TEST_F (StateTest, CopyStateToMemoryLeavesOutTheInstanceProperties)
 {
-    p->ioMeterMode = 2;
-    p->vuSpeed = -40;
+    p->setIoMeterMode (2);
+    p->setVuSpeed (-40);
     juce::MemoryBlock preset;
     p->copyStateToMemory (preset);
 
@@ -126,11 +126,11 @@ TEST_F (StateTest, CopyStateToMemoryLeavesOutTheInstanceProperties)
 
     // Loading preset bytes leaves another instance's meter mode and VU speed alone.
     auto other = makeProcessor();
-    other->ioMeterMode = 1;
-    other->vuSpeed = 33;
+    other->setIoMeterMode (1);
+    other->setVuSpeed (33);
     load (*other, preset);
-    EXPECT_EQ (other->ioMeterMode.load(), 1);
-    EXPECT_EQ (other->vuSpeed.load(), 33);
+    EXPECT_EQ (other->getIoMeterMode(), 1);
+    EXPECT_EQ (other->getVuSpeed(), 33);
 }
 
 TEST_F (StateTest, RootPropertiesAreCheckedOnRestore)
@@ -144,14 +144,14 @@ TEST_F (StateTest, RootPropertiesAreCheckedOnRestore)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.mode) + " / " + c.speed);
-        p->ioMeterMode = 2;
-        p->vuSpeed = 12;
+        p->setIoMeterMode (2);
+        p->setVuSpeed (12);
         load (*p, bytesOf (header + "<K417 qx_k417_iometermode_inst=\"" + c.mode + "\" qx_k417_vuspeed_inst=\""
                            + c.speed + "\"><PARAM id=\"qx_k417_rls_s\" value=\"100.0\"/></K417>"));
-        EXPECT_EQ (p->ioMeterMode.load(), c.expectedMode);
-        EXPECT_EQ (p->vuSpeed.load(), c.expectedSpeed);
-        EXPECT_FALSE (p->valueTreeState.state.hasProperty (qx_k417_iometermode_inst));
-        EXPECT_FALSE (p->valueTreeState.state.hasProperty (qx_k417_vuspeed_inst));
+        EXPECT_EQ (p->getIoMeterMode(), c.expectedMode);
+        EXPECT_EQ (p->getVuSpeed(), c.expectedSpeed);
+        EXPECT_FALSE (p->getValueTreeState().state.hasProperty (qx_k417_iometermode_inst));
+        EXPECT_FALSE (p->getValueTreeState().state.hasProperty (qx_k417_vuspeed_inst));
         EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 100.0f);
     }
 
@@ -164,13 +164,13 @@ TEST_F (StateTest, RestoreReplacesTheWholeStateAndClearsUndo)
 {
     p->setStateChildValue ("x", qx_k417_presetnote, extraTypeName);
     setPlain (*p, qx_k417_vth_s, -20.0f);
-    ASSERT_TRUE (p->undoManager.canUndo());
+    ASSERT_TRUE (p->getUndoManager().canUndo());
 
     load (*p, bytesOf (header + "<K417><PARAM id=\"qx_k417_ratio_s\" value=\"1.0\"/>"
                                 "<PARAM id=\"qx_k417_future_s\" value=\"3.0\"/>"
                                 "<EXTRA id=\"qx_k417_wwidth\" value=\"900\"/></K417>"));
 
-    EXPECT_FALSE (p->undoManager.canUndo());
+    EXPECT_FALSE (p->getUndoManager().canUndo());
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 1.0f);
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_vth_s), 10.0f) << "a parameter missing from the state takes its default";
     EXPECT_EQ (p->getStateChildValue (qx_k417_presetnote, extraTypeName).toString(), "-1");
@@ -180,7 +180,7 @@ TEST_F (StateTest, RestoreReplacesTheWholeStateAndClearsUndo)
     const auto saved = textOf (chunkOf (*p));
     EXPECT_TRUE (saved.contains ("<PARAM id=\"qx_k417_future_s\" value=\"3.0\"/>"));
     EXPECT_FALSE (saved.contains (qx_k417_gainreduction_val));
-    EXPECT_EQ (p->valueTreeState.state.getNumChildren(), 24 + 2);
+    EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), 24 + 2);
 }
 
 TEST_F (StateTest, NoiseSwitchOfOlderStatesIsMigrated)
@@ -204,7 +204,7 @@ TEST_F (StateTest, NoiseSwitchOfOlderStatesIsMigrated)
         load (*p, bytesOf (header + "<K417>" + c.entries + "</K417>"));
         EXPECT_FLOAT_EQ (plain (*p, qx_k417_noise_s), c.expectedNoise);
         EXPECT_FALSE (textOf (chunkOf (*p)).contains (qx_k417_noise_b));
-        EXPECT_EQ (p->valueTreeState.state.getNumChildren(), 24);
+        EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), 24);
     }
 }
 
@@ -212,8 +212,8 @@ TEST_F (StateTest, BadBytesChangeNothing)
 {
     setPlain (*p, qx_k417_rls_s, 222.0f);
     p->setStateChildValue ("kept", qx_k417_presetnote, extraTypeName);
-    p->ioMeterMode = 2;
-    p->vuSpeed = 9;
+    p->setIoMeterMode (2);
+    p->setVuSpeed (9);
     const auto before = chunkOf (*p);
 
     const juce::String good = header + "<K417 qx_k417_iometermode_inst=\"1\"><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/></K417>";
@@ -248,7 +248,7 @@ TEST_F (StateTest, BadBytesChangeNothing)
         load (*p, c.bytes);
         EXPECT_EQ (chunkOf (*p), before);
         EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 222.0f);
-        EXPECT_EQ (p->ioMeterMode.load(), 2);
+        EXPECT_EQ (p->getIoMeterMode(), 2);
     }
 
     p->setStateInformation (nullptr, 100);
@@ -259,14 +259,14 @@ TEST_F (StateTest, BadBytesChangeNothing)
     longer.append ("trailing", 8);
     load (*p, longer);
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 50.0f);
-    EXPECT_EQ (p->ioMeterMode.load(), 1);
+    EXPECT_EQ (p->getIoMeterMode(), 1);
 }
 
 TEST_F (StateTest, RootTagInAnotherLetterCaseIsStoredCanonically)
 {
     load (*p, bytesOf (header + "<k417><PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/></k417>"));
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 2.0f);
-    EXPECT_EQ (p->valueTreeState.state.getType().toString(), "K417");
+    EXPECT_EQ (p->getValueTreeState().state.getType().toString(), "K417");
     EXPECT_TRUE (textOf (chunkOf (*p)).startsWith (header + "<K417 "));
     EXPECT_TRUE (textOf (chunkOf (*p)).endsWith ("</K417>"));
 }
@@ -359,11 +359,11 @@ TEST_F (StateTest, EntryOperationsIgnoreLetterCase)
 {
     EXPECT_EQ (p->getStateChildValue ("qx_k417_never", extraTypeName).toString(), "-1");
 
-    const int before = p->valueTreeState.state.getNumChildren();
+    const int before = p->getValueTreeState().state.getNumChildren();
     p->setStateChildValue (800, "qx_k417_WWidth", extraTypeName);
-    EXPECT_EQ (p->valueTreeState.state.getNumChildren(), before) << "the Default preset's wwidth entry was updated";
+    EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), before) << "the Default preset's wwidth entry was updated";
     p->setStateChildValue (900, qx_k417_wwidth, "extra");
-    EXPECT_EQ (p->valueTreeState.state.getNumChildren(), before);
+    EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), before);
 
     const auto v = p->getStateChildValue ("QX_K417_WWIDTH", extraTypeName);
     EXPECT_TRUE (v.isInt());
@@ -375,11 +375,11 @@ TEST_F (StateTest, EntryOperationsIgnoreLetterCase)
     // A new key is appended after the existing children, with its value as given.
     p->setStateChildValue (1.5, qx_k417_presetnote, extraTypeName);
     p->setStateChildValue ("NOTE", "qx_k417_PRESETNOTE", extraTypeName);
-    const auto& state = p->valueTreeState.state;
+    const auto& state = p->getValueTreeState().state;
     ASSERT_EQ (state.getNumChildren(), before + 1);
     EXPECT_EQ (state.getChild (before).getProperty ("id").toString(), qx_k417_presetnote);
     EXPECT_EQ (state.getChild (before).getProperty ("value").toString(), "NOTE");
-    EXPECT_TRUE (p->undoManager.canUndo()) << "entry edits are recorded";
+    EXPECT_TRUE (p->getUndoManager().canUndo()) << "entry edits are recorded";
 
     // A type that no child has answers "-1" whatever the key.
     EXPECT_EQ (p->getStateChildValue (qx_k417_presetnote, "OTHER").toString(), "-1");
@@ -421,8 +421,8 @@ namespace
         void SetUp() override
         {
             StateTest::SetUp();
-            folder = p->presetList.getPresetsFolder();
-            top = p->presetList.findDefaultPresetFile();
+            folder = p->getPresetList().getPresetsFolder();
+            top = p->getPresetList().findDefaultPresetFile();
             ASSERT_EQ (top, folder.getChildFile ("Default.K417Preset"));
 
             sub = folder.getChildFile ("Drums/Default.K417Preset");
@@ -627,8 +627,8 @@ TEST (StateThreads, HostSavesAndRestoresWhileEntriesAreEdited)
     {
         p->setStateChildValue (i, qx_k417_presetnote, extraTypeName);
         (void) p->getStateChildValue (qx_k417_wwidth, extraTypeName);
-        p->ioMeterMode = 1 + (i & 1);
-        p->vuSpeed = i % 100;
+        p->setIoMeterMode (1 + (i & 1));
+        p->setVuSpeed (i % 100);
     }
     host.join();
 

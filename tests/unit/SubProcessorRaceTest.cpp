@@ -98,7 +98,7 @@ TEST (SubProcessorRace, ProcessorBlocksWhileHostAutomatesAndTheLatencyTimerRuns)
         {
             for (const auto* id : everyId)
             {
-                auto* param = p.valueTreeState.getParameter (*id);
+                auto* param = p.getValueTreeState().getParameter (*id);
                 param->setValueNotifyingHost (param->convertTo0to1 (valueFor (*id, step)));
             }
             std::this_thread::yield();
