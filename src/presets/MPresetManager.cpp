@@ -5,6 +5,7 @@
 #include "presets/PresetBrowserKeys.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNotifier.h"
+#include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBytes.h"
@@ -502,7 +503,11 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     };
     listModel.listBox = &list;
 
-    settingsFile = std::make_unique<juce::PropertiesFile> (getPresetsSettingsFile(), makePresetsSettingsOptions());
+    // juce::PropertiesFile parses its file with JUCE's own parser when it is
+    // made; a file that the checked parse refuses is left alone, and the
+    // favourites are then neither read nor written (nothing overwrites it).
+    if (isXmlFileSafeToParse (getPresetsSettingsFile()))
+        settingsFile = std::make_unique<juce::PropertiesFile> (getPresetsSettingsFile(), makePresetsSettingsOptions());
     listModel.settings = settingsFile.get();
     listModel.loadFavourites();
 
