@@ -153,7 +153,7 @@ public:
 
     void notify (const juce::String& title, const juce::String& message) override
     {
-        PresetNotifier::show (title, message);
+        PresetNotifier::show (title, message, &owner);
     }
 
     void presetWritten (const juce::File& preset) override
@@ -629,6 +629,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 
 MPresetManager::~MPresetManager()
 {
+    PresetNotifier::closeBoxesOf (this);
     stopTimer (dotRepaintTimer);
     list.setModel (nullptr);
     listModel.listBox = nullptr;
@@ -810,7 +811,7 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
     // preset must not clear the marker or become the target of a later Save.
     if (! processor.loadStateBytes (bytes.getData(), (int) bytes.getSize()))
     {
-        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.");
+        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.", this);
         return false;
     }
 
@@ -833,7 +834,7 @@ void MPresetManager::loadPresetAtOffset (int offset)
     // not loaded and does not become current.
     if (! processor.loadStateBytes (bytes.getData(), (int) bytes.getSize()))
     {
-        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.");
+        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.", this);
         return;
     }
 

@@ -895,3 +895,24 @@ TEST_F (BrowserFixture, RefusedSettingsFileIsLeftAlone)
     manager.reset();
     EXPECT_EQ (settings.loadFileAsString(), text);
 }
+
+namespace TreeTest { void ensureWindowManagerAtoms(); }
+
+TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
+{
+    // Real boxes in this test, on a window of the X server.
+    TreeTest::ensureWindowManagerAtoms();
+    PresetNotifier::setRecorder (nullptr);
+    auto broken = root.getChildFile ("Broken" + presetExtension);
+    broken.replaceWithText ("not a state");
+    auto& m = makeManager();
+
+    EXPECT_FALSE (m.loadPresetFile (broken));
+    pump (50);
+    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 1);
+
+    manager.reset();
+    pump (50);
+    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
