@@ -1,6 +1,7 @@
 #include "browser/MListBoxModel.h"
 
 #include "browser/MListBox.h"
+#include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
 
@@ -178,7 +179,9 @@ void MListBoxModel::changeFavourites (const std::function<void (juce::StringArra
     // not overwritten by this instance's older list.
     if (settings != nullptr)
     {
-        settings->reload();
+        // The checked parse first: another instance may have left anything there.
+        if (isXmlFileSafeToParse (settings->getFile()))
+            settings->reload();
         loadFavourites();
     }
 

@@ -5,6 +5,7 @@
 #include "presets/PresetBrowserKeys.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNotifier.h"
+#include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBytes.h"
@@ -152,7 +153,7 @@ public:
 
     void notify (const juce::String& title, const juce::String& message) override
     {
-        PresetNotifier::show (title, message);
+        PresetNotifier::show (title, message, &owner);
     }
 
     void presetWritten (const juce::File& preset) override
@@ -502,7 +503,11 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
     };
     listModel.listBox = &list;
 
-    settingsFile = std::make_unique<juce::PropertiesFile> (getPresetsSettingsFile(), makePresetsSettingsOptions());
+    // juce::PropertiesFile parses its file with JUCE's own parser when it is
+    // made; a file that the checked parse refuses is left alone, and the
+    // favourites are then neither read nor written (nothing overwrites it).
+    if (isXmlFileSafeToParse (getPresetsSettingsFile()))
+        settingsFile = std::make_unique<juce::PropertiesFile> (getPresetsSettingsFile(), makePresetsSettingsOptions());
     listModel.settings = settingsFile.get();
     listModel.loadFavourites();
 
@@ -624,6 +629,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 
 MPresetManager::~MPresetManager()
 {
+    PresetNotifier::closeBoxesOf (this);
     stopTimer (dotRepaintTimer);
     list.setModel (nullptr);
     listModel.listBox = nullptr;
@@ -805,7 +811,7 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
     // preset must not clear the marker or become the target of a later Save.
     if (! processor.loadStateBytes (bytes.getData(), (int) bytes.getSize()))
     {
-        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.");
+        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.", this);
         return false;
     }
 
@@ -828,7 +834,7 @@ void MPresetManager::loadPresetAtOffset (int offset)
     // not loaded and does not become current.
     if (! processor.loadStateBytes (bytes.getData(), (int) bytes.getSize()))
     {
-        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.");
+        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.", this);
         return;
     }
 

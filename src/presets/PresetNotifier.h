@@ -11,10 +11,19 @@ class PresetNotifier
 public:
     using Recorder = std::function<void (const juce::String& title, const juce::String& text)>;
 
-    static void show (const juce::String& title, const juce::String& text);
+    // owner: the component the box belongs to (its editor's browser), whose
+    // destruction closes the box; null for a box that stays until dismissed.
+    static void show (const juce::String& title, const juce::String& text, const void* owner = nullptr);
+
+    // Closes the boxes still open for the owner. A box left open when the
+    // host closes the editor would outlive it, and possibly the plug-in's
+    // library.
+    static void closeBoxesOf (const void* owner);
 
     // While a recorder is installed no box opens; it gets every message.
     static void setRecorder (Recorder recorder);
+
+    static int getNumOpenBoxes();
 
 private:
     static Recorder& recorderSlot();

@@ -76,6 +76,7 @@ PluginProcessor::~PluginProcessor()
     stopTimer (meterTimer);
     stopTimer (latencyTimer);
     stopTimer (hostGainReductionTimer);
+    meterPublisher.reset();
 
     for (const auto& id : parameterIDs)
         valueTreeState.removeParameterListener (id, this);
@@ -134,13 +135,16 @@ void PluginProcessor::addParameter (juce::AudioProcessorValueTreeState::Paramete
                     .withValueFromStringFunction (std::move (texts.fromText))));
             break;
 
+        // The meter keeps JUCE's own value text (three decimals); typed text is
+        // read as every other number is, so that "nan" can't make it non-finite.
         case ParameterKind::Meter:
             layout.add (std::make_unique<juce::AudioParameterFloat> (
                 parameterID, name, range, defaultValue,
                 juce::AudioParameterFloatAttributes()
                     .withLabel ({})
                     .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
-                    .withAutomatable (false)));
+                    .withAutomatable (false)
+                    .withValueFromStringFunction (std::move (texts.fromText))));
             break;
     }
 }
@@ -255,7 +259,12 @@ void PluginProcessor::timerCallback (int timerID)
                 reportLatencyIfChanged();
             // Every state edit goes into the undo manager and nothing undoes it;
             // a new transaction now and then lets JUCE's limits trim the history.
-            undoManager.beginNewTransaction();
+            // Under the state lock, as the host thread's copies and restores
+            // hold it while JUCE records into the same undo manager.
+            {
+                const juce::ScopedLock lock (stateLock);
+                undoManager.beginNewTransaction();
+            }
             break;
 
         default:
@@ -268,10 +277,21 @@ void PluginProcessor::updateHostGainReduction()
     const float g = hostGainReductionFeed.takeReduction (engine.slots.bypass.load() > 0.5f);
     gainReductionExtension.setHostGainReduction (g);
 
-    if (auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val))
-        meter->setValueNotifyingHost (wrapperType == juce::AudioProcessor::wrapperType_VST3
-                                          ? HostGainReductionFeed::toVST3Value (g)
-                                          : HostGainReductionFeed::toMeterValue (g));
+    auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val);
+    if (meter == nullptr)
+        return;
+
+    // In a VST3 host the meter's value must not become an edit: it is sent
+    // from the publisher's thread (see MeterParameterPublisher).
+    if (wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    {
+        if (meterPublisher == nullptr)
+            meterPublisher = std::make_unique<MeterParameterPublisher> (*meter);
+        meterPublisher->publish (HostGainReductionFeed::toVST3Value (g));
+        return;
+    }
+
+    meter->setValueNotifyingHost (HostGainReductionFeed::toMeterValue (g));
 }
 
 //==============================================================================
@@ -540,9 +560,11 @@ bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
     StateBytes::dropNonFiniteParameterValues (tree, [this] (const juce::String& id)
                                               { return valueTreeState.getParameter (id) != nullptr; });
 
+    // The value tree state clears the undo history itself, under its own lock,
+    // which also excludes its timer's flush into the undo manager on the
+    // message thread. A clear of ours here would run outside that lock.
     const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
-    undoManager.clearUndoHistory();
     return true;
 }
 
@@ -611,10 +633,10 @@ juce::var PluginProcessor::getDefaultPresetValue (const juce::String& key, const
     return DefaultPresetFile (presetList.findDefaultPresetFile()).getValue (key, childType);
 }
 
-void PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
+bool PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
                                              const juce::String& childType, const juce::var& valueForNewEntry)
 {
-    DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+    return DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
 }
 
 float PluginProcessor::takeGainReductionLeft() noexcept

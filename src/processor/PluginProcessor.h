@@ -10,6 +10,7 @@
 #include "processor/Identifiers.h"
 #include "presets/PresetStateTarget.h"
 #include "processor/HostGainReductionFeed.h"
+#include "processor/MeterParameterPublisher.h"
 #include "processor/ParameterTexts.h"
 #include "processor/ProcessorMeters.h"
 #include "processor/ZAVGainReductionExtension.h"
@@ -82,7 +83,8 @@ public:
     juce::var getStateChildValue (const juce::String& key, const juce::String& childType);
     bool stateHasExtra();
     juce::var getDefaultPresetValue (const juce::String& key, const juce::String& childType);
-    void setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
+    // True when the Default preset now holds the value.
+    bool setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
                                 const juce::var& valueForNewEntry);
 
     // JUCE keeps the value tree state's own lock private, so the processor has
@@ -92,6 +94,8 @@ public:
 
     // Where timer 13 takes the engine's host gain-reduction peaks from.
     HostGainReductionFeed& getHostGainReductionFeed() noexcept { return hostGainReductionFeed; }
+    // Blocks until the host meter holds the value of the last tick (for tests).
+    void waitForHostMeter() { if (meterPublisher != nullptr) meterPublisher->waitUntilSent(); }
 
     // Meters.
     void setUpMeters();
@@ -216,6 +220,10 @@ private:
         return HostGainReductionFeed::Peaks { compressor.takeHostGainReductionLeft(),
                                               compressor.takeHostGainReductionRight() };
     } };
+
+    // Sends the host meter's values in a VST3 host; made by the first tick of
+    // timer 13, gone before the value tree state and its parameters.
+    std::unique_ptr<MeterParameterPublisher> meterPublisher;
 
     // Mirrors of state that the audio thread must read without a lock.
     std::atomic<bool> changeDetectionRunning { false };

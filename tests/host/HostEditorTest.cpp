@@ -425,10 +425,10 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
 {
     const auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                              .getChildFile ("Quorix/K417 VRT Tavro/Presets");
-    ASSERT_TRUE (presets.getChildFile ("keys").createDirectory());
+    ASSERT_TRUE (presets.getChildFile ("Alpha").createDirectory());
     presets.getChildFile ("bass.K417Preset").deleteFile();
     presets.getChildFile ("lead.K417Preset").deleteFile();
-    presets.getChildFile ("keys/lead.K417Preset").deleteFile();
+    presets.getChildFile ("Alpha/lead.K417Preset").deleteFile();
 
     open();
     ASSERT_EQ (window->editor->getWidth(), 765);
@@ -465,9 +465,9 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
         << "the preset was not renamed";
     EXPECT_FALSE (presets.getChildFile ("bass.K417Preset").exists());
 
-    // Drag its row (after Default) onto the folder "keys" (the row below Presets).
+    // Drag its row (after Default) onto the folder "Alpha" (the row below Presets).
     input.drag (manager (506.0f, 38.0f + 42.0f + 21.0f), manager (150.0f, 38.0f + 84.0f + 21.0f), 20);
-    EXPECT_TRUE (pumpUntil ([&] { return presets.getChildFile ("keys/lead.K417Preset").existsAsFile(); }))
+    EXPECT_TRUE (pumpUntil ([&] { return presets.getChildFile ("Alpha/lead.K417Preset").existsAsFile(); }))
         << "the drag did not move the preset";
     EXPECT_FALSE (presets.getChildFile ("lead.K417Preset").exists());
 
@@ -476,7 +476,69 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
     EXPECT_TRUE (writePng (shot, screenshotFolder().getChildFile ("preset-browser-after-drag.png")));
 
     // The other tests find the presets folder as they left it.
-    presets.getChildFile ("keys").deleteRecursively();
+    presets.getChildFile ("Alpha").deleteRecursively();
     presets.getChildFile ("bass.K417Preset").deleteFile();
     presets.getChildFile ("lead.K417Preset").deleteFile();
+}
+
+//==============================================================================
+// The preset browser as a user meets it: a click on the preset name opens it,
+// a click on a row loads that preset, and the host sees the parameters change.
+TEST_F (HostEditorTest, BrowserLoadsAClickedPreset)
+{
+    auto* output = param ("Output");
+    ASSERT_NE (output, nullptr);
+    const auto defaultValue = output->getValue();
+
+    // A preset made from the Default preset the plug-in wrote, with Output
+    // turned up to +6 dB (the host's chunk is wrapped by the VST3 wrapper and
+    // is not a preset file).
+    const auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                             .getChildFile ("Quorix/K417 VRT Tavro/Presets");
+    juce::MemoryBlock defaultBytes;
+    ASSERT_TRUE (presets.getChildFile ("Default.K417Preset").loadFileAsData (defaultBytes));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (defaultBytes.getData(), (int) defaultBytes.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "qx_k417_out_s")
+            child->setAttribute ("value", 6.0);
+    juce::MemoryBlock loudBytes;
+    juce::AudioProcessor::copyXmlToBinary (*xml, loudBytes);
+    const auto loud = presets.getChildFile ("Loud.K417Preset");
+    ASSERT_TRUE (loud.replaceWithData (loudBytes.getData(), loudBytes.getSize()));
+    presets.getChildFile ("Drums").createDirectory();
+    ASSERT_FALSE (output->getCurrentValueAsText().startsWith ("6.00"));
+    juce::ignoreUnused (defaultValue);
+
+    open();
+
+    // The name button on the bar; the manager covers (235, 4, 765, 562) of the
+    // reference layout and its bar is 38 of those units high.
+    input.click (onScreen (*window, 235.0f + 382.0f, 4.0f + 19.0f));
+    pump (600);
+
+    // Rows are 42 units high below the bar; Default heads the list, Loud follows.
+    // The click lands on the name, right of the star.
+    const auto row1 = onScreen (*window, 235.0f + 306.0f + 150.0f, 4.0f + 38.0f + 42.0f + 21.0f);
+    input.click (row1);
+    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("6.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+    pump (400);
+
+    const auto image = input.grab (window->editor->getScreenBounds());
+    ASSERT_TRUE (image.isValid());
+    const auto file = screenshotFolder().getChildFile ("browser-open-765x562.png");
+    ASSERT_TRUE (writePng (image, file));
+    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+
+    // A double click on the Default row loads it and closes the browser.
+    const auto row0 = onScreen (*window, 235.0f + 306.0f + 150.0f, 4.0f + 38.0f + 21.0f);
+    input.click (row0);
+    pump (60);
+    input.click (row0);
+    EXPECT_TRUE (pumpUntil ([&] { return ! output->getCurrentValueAsText().startsWith ("6.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+    pump (400);
+    const auto closed = input.grab (window->editor->getScreenBounds());
+    ASSERT_TRUE (writePng (closed, screenshotFolder().getChildFile ("browser-closed-after-double-click.png")));
 }

@@ -879,3 +879,40 @@ TEST_F (BrowserFixture, ListAndTreeKeys)
     EXPECT_FALSE (m.isBrowserOpen());
     juce::ignoreUnused (a, b);
 }
+
+TEST_F (BrowserFixture, RefusedSettingsFileIsLeftAlone)
+{
+    // Nested deeper than the checked parse allows.
+    const auto settings = getPresetsSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    const auto text = "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a>", 200) + juce::String::repeatedString ("</a>", 200);
+    settings.replaceWithText (text);
+
+    const auto bass = writePreset ("Bass");
+    auto& m = makeManager();
+    EXPECT_EQ (m.settingsFile, nullptr);
+    m.listModel.addFavourite (bass.getFullPathName());   // kept in memory only
+    manager.reset();
+    EXPECT_EQ (settings.loadFileAsString(), text);
+}
+
+namespace TreeTest { void ensureWindowManagerAtoms(); }
+
+TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
+{
+    // Real boxes in this test, on a window of the X server.
+    TreeTest::ensureWindowManagerAtoms();
+    PresetNotifier::setRecorder (nullptr);
+    auto broken = root.getChildFile ("Broken" + presetExtension);
+    broken.replaceWithText ("not a state");
+    auto& m = makeManager();
+
+    EXPECT_FALSE (m.loadPresetFile (broken));
+    pump (50);
+    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 1);
+
+    manager.reset();
+    pump (50);
+    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
