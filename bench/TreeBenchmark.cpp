@@ -18,8 +18,9 @@ namespace
 {
     juce::File benchRoot()
     {
-        static const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                           .getChildFile ("k417-tree-bench-" + juce::String (juce::Time::currentTimeMillis()));
+        static const juce::File root =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("k417-tree-bench-" + juce::String (juce::Time::currentTimeMillis()));
         return root;
     }
 
@@ -79,10 +80,7 @@ namespace
             presetsItem->itemOpennessChanged (true);
         }
 
-        ~Browser() override
-        {
-            view.deleteRootItem();
-        }
+        ~Browser() override { view.deleteRootItem(); }
 
         void layOutItems (MTreeViewItem& item, int depth)
         {
@@ -101,10 +99,7 @@ namespace
         }
 
         // The posted layout of the scan, delivered at once.
-        void runPendingLayout()
-        {
-            resized();
-        }
+        void runPendingLayout() { resized(); }
 
         MTreeView view;
         MTreeViewItem* presetsItem = nullptr;
@@ -124,7 +119,7 @@ namespace
             benchmark::DoNotOptimize (rows);
 
             state.PauseTiming();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);   // drop the posted layout
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // drop the posted layout
             state.ResumeTiming();
         }
 
@@ -136,7 +131,7 @@ namespace
         const auto presets = makeHierarchy ((int) state.range (0));
         Browser browser (presets);
         browser.runPendingLayout();
-        browser.presetsItem->getSubItem (0)->setOpen (false);   // some openness to keep
+        browser.presetsItem->getSubItem (0)->setOpen (false); // some openness to keep
 
         for (auto _ : state)
         {
@@ -173,8 +168,20 @@ namespace
     }
 }
 
-BENCHMARK (BM_BuildAndLayOutTree)->ArgName ("folders")->Arg (200)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK (BM_RescanAfterDrop)->ArgName ("folders")->Arg (200)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_BuildAndLayOutTree)
+    ->ArgName ("folders")
+    ->Arg (200)
+    ->Arg (2000)
+    ->Arg (20000)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5);
+BENCHMARK (BM_RescanAfterDrop)
+    ->ArgName ("folders")
+    ->Arg (200)
+    ->Arg (2000)
+    ->Arg (20000)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5);
 BENCHMARK (BM_ScrollToBottom)->ArgName ("folders")->Arg (200)->Arg (2000)->Arg (20000)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)

@@ -23,20 +23,14 @@ juce::Path LookAndFeel_MTree::createChevron (const juce::Rectangle<float>& area,
     return p;
 }
 
-void LookAndFeel_MTree::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
-                                                  juce::Colour, bool isItemOpen, bool isMouseOver)
+void LookAndFeel_MTree::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour,
+                                                  bool isItemOpen, bool isMouseOver)
 {
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (isMouseOver ? 255 : 230)));
     g.strokePath (createChevron (area, isItemOpen),
                   juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-bool LookAndFeel_MTree::areLinesDrawnForTreeView (MTreeView&)
-{
-    return false;
-}
+bool LookAndFeel_MTree::areLinesDrawnForTreeView (MTreeView&) { return false; }
 
-int LookAndFeel_MTree::getTreeViewIndentSize (MTreeView&)
-{
-    return 18;
-}
+int LookAndFeel_MTree::getTreeViewIndentSize (MTreeView&) { return 18; }

@@ -6,8 +6,7 @@
 
 // Look of the browser's tree: white chevrons instead of plus and minus boxes,
 // no connecting lines. Its indent answer is not asked by the tree.
-class LookAndFeel_MTree : public juce::LookAndFeel_V4,
-                          public MTreeView::LookAndFeelMethods
+class LookAndFeel_MTree : public juce::LookAndFeel_V4, public MTreeView::LookAndFeelMethods
 {
 public:
     LookAndFeel_MTree() = default;
@@ -15,8 +14,8 @@ public:
 
     // A right-pointing chevron for a closed item, a downward one for an open
     // item; the background colour is not used.
-    void drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
-                                   juce::Colour backgroundColour, bool isItemOpen, bool isMouseOver) override;
+    void drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
+                                   bool isItemOpen, bool isMouseOver) override;
 
     using juce::LookAndFeel_V4::areLinesDrawnForTreeView;
     using juce::LookAndFeel_V4::getTreeViewIndentSize;

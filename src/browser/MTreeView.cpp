@@ -5,13 +5,11 @@
 
 //==============================================================================
 // One visible row: draws its item and forwards the mouse to the content.
-class MTreeView::ItemComponent : public juce::Component,
-                                 public juce::TooltipClient
+class MTreeView::ItemComponent : public juce::Component, public juce::TooltipClient
 {
 public:
     explicit ItemComponent (MTreeViewItem& itemToShow)
-        : item (itemToShow),
-          customComponent (itemToShow.createItemComponent())
+        : item (itemToShow), customComponent (itemToShow.createItemComponent())
     {
         if (customComponent != nullptr)
             addAndMakeVisible (*customComponent);
@@ -28,10 +26,7 @@ public:
         }
     }
 
-    void paint (juce::Graphics& g) override
-    {
-        item.draw (g, getWidth(), mouseIsOverButton);
-    }
+    void paint (juce::Graphics& g) override { item.draw (g, getWidth(), mouseIsOverButton); }
 
     void resized() override
     {
@@ -39,10 +34,7 @@ public:
             customComponent->setBounds (getLocalBounds().withTrimmedLeft (item.getIndentX()));
     }
 
-    juce::String getTooltip() override
-    {
-        return item.getTooltip();
-    }
+    juce::String getTooltip() override { return item.getTooltip(); }
 
     class ItemAccessibilityHandler;
 
@@ -67,7 +59,7 @@ public:
     }
 
     juce::String getTitle() const override { return rowComponent.getRepresentedItem().getAccessibilityName(); }
-    juce::String getHelp() const override  { return rowComponent.getRepresentedItem().getTooltip(); }
+    juce::String getHelp() const override { return rowComponent.getRepresentedItem().getTooltip(); }
 
     juce::AccessibleState getCurrentState() const override
     {
@@ -133,10 +125,21 @@ private:
     {
         const auto centre = row.getLocalBounds().getCentre().toFloat();
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods,
-                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY, &row, &row, now, centre, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 centre,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 &row,
+                 &row,
+                 now,
+                 centre,
+                 now,
+                 1,
+                 false };
     }
 
     static juce::AccessibilityActions makeActions (ItemComponent& row)
@@ -153,32 +156,36 @@ private:
 
         return juce::AccessibilityActions()
             .addAction (juce::AccessibilityActionType::focus,
-                        withItem ([] (ItemComponent&, MTreeViewItem& item)
-                                  {
-                                      if (auto* view = item.getOwnerView())
-                                          view->scrollToKeepItemVisible (&item);
-                                  }))
+                        withItem (
+                            [] (ItemComponent&, MTreeViewItem& item)
+                            {
+                                if (auto* view = item.getOwnerView())
+                                    view->scrollToKeepItemVisible (&item);
+                            }))
             .addAction (juce::AccessibilityActionType::press,
-                        withItem ([] (ItemComponent& r, MTreeViewItem& item)
-                                  {
-                                      item.itemClicked (makeClickEvent (r, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
-                                  }))
+                        withItem (
+                            [] (ItemComponent& r, MTreeViewItem& item) {
+                                item.itemClicked (
+                                    makeClickEvent (r, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+                            }))
             .addAction (juce::AccessibilityActionType::showMenu,
-                        withItem ([] (ItemComponent& r, MTreeViewItem& item)
-                                  {
-                                      item.itemClicked (makeClickEvent (r, juce::ModifierKeys (juce::ModifierKeys::popupMenuClickModifier)));
-                                  }))
+                        withItem (
+                            [] (ItemComponent& r, MTreeViewItem& item) {
+                                item.itemClicked (makeClickEvent (
+                                    r, juce::ModifierKeys (juce::ModifierKeys::popupMenuClickModifier)));
+                            }))
             .addAction (juce::AccessibilityActionType::toggle,
-                        withItem ([] (ItemComponent&, MTreeViewItem& item)
-                                  {
-                                      const auto select = ! item.isSelected();
-                                      if (select)
-                                          if (auto* view = item.getOwnerView())
-                                              view->scrollToKeepItemVisible (&item);
+                        withItem (
+                            [] (ItemComponent&, MTreeViewItem& item)
+                            {
+                                const auto select = ! item.isSelected();
+                                if (select)
+                                    if (auto* view = item.getOwnerView())
+                                        view->scrollToKeepItemVisible (&item);
 
-                                      auto* view = item.getOwnerView();
-                                      item.setSelected (select, view == nullptr || ! view->isMultiSelectEnabled());
-                                  }));
+                                auto* view = item.getOwnerView();
+                                item.setSelected (select, view == nullptr || ! view->isMultiSelectEnabled());
+                            }));
     }
 
     ItemComponent& rowComponent;
@@ -192,22 +199,14 @@ std::unique_ptr<juce::AccessibilityHandler> MTreeView::ItemComponent::createAcce
 //==============================================================================
 // The viewed component: holds the row components of the visible rows and does
 // the mouse handling of the whole tree.
-class MTreeView::ContentComponent : public juce::Component,
-                                    public juce::TooltipClient,
-                                    public juce::AsyncUpdater
+class MTreeView::ContentComponent : public juce::Component, public juce::TooltipClient, public juce::AsyncUpdater
 {
 public:
     explicit ContentComponent (MTreeView& view) : owner (view) {}
 
-    ~ContentComponent() override
-    {
-        rows.clear();
-    }
+    ~ContentComponent() override { rows.clear(); }
 
-    void resized() override
-    {
-        triggerAsyncUpdate();
-    }
+    void resized() override { triggerAsyncUpdate(); }
 
     juce::String getTooltip() override
     {
@@ -216,12 +215,12 @@ public:
         return owner.getTooltip();
     }
 
-    void mouseDown (const juce::MouseEvent& e) override         { handleMouseDown (e.getEventRelativeTo (this)); }
-    void mouseUp (const juce::MouseEvent& e) override           { handleMouseUp (e.getEventRelativeTo (this)); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override  { handleDoubleClick (e.getEventRelativeTo (this)); }
-    void mouseDrag (const juce::MouseEvent& e) override         { handleMouseDrag (e.getEventRelativeTo (this)); }
-    void mouseMove (const juce::MouseEvent& e) override         { updateRowUnderMouse (e.getEventRelativeTo (this)); }
-    void mouseExit (const juce::MouseEvent& e) override         { updateRowUnderMouse (e.getEventRelativeTo (this)); }
+    void mouseDown (const juce::MouseEvent& e) override { handleMouseDown (e.getEventRelativeTo (this)); }
+    void mouseUp (const juce::MouseEvent& e) override { handleMouseUp (e.getEventRelativeTo (this)); }
+    void mouseDoubleClick (const juce::MouseEvent& e) override { handleDoubleClick (e.getEventRelativeTo (this)); }
+    void mouseDrag (const juce::MouseEvent& e) override { handleMouseDrag (e.getEventRelativeTo (this)); }
+    void mouseMove (const juce::MouseEvent& e) override { updateRowUnderMouse (e.getEventRelativeTo (this)); }
+    void mouseExit (const juce::MouseEvent& e) override { updateRowUnderMouse (e.getEventRelativeTo (this)); }
 
     ItemComponent* getRowAt (juce::Point<int> p) const
     {
@@ -277,8 +276,9 @@ public:
 
         for (auto* item : wanted)
         {
-            auto it = std::find_if (rows.begin(), rows.end(),
-                                    [item] (const auto& r) { return r != nullptr && &r->getRepresentedItem() == item; });
+            auto it =
+                std::find_if (rows.begin(), rows.end(),
+                              [item] (const auto& r) { return r != nullptr && &r->getRepresentedItem() == item; });
             if (it != rows.end())
             {
                 kept.push_back (std::move (*it));
@@ -317,10 +317,7 @@ public:
     }
 
 private:
-    void handleAsyncUpdate() override
-    {
-        owner.updateVisibleItems();
-    }
+    void handleAsyncUpdate() override { owner.updateVisibleItems(); }
 
     static bool isMouseDraggingIn (const juce::Component& c)
     {
@@ -400,7 +397,8 @@ private:
 
     void handleMouseDrag (const juce::MouseEvent& e)
     {
-        if (! isEnabled() || isDragging || e.mouseWasClicked() || e.getDistanceFromDragStart() < 5 || e.mods.isPopupMenu())
+        if (! isEnabled() || isDragging || e.mouseWasClicked() || e.getDistanceFromDragStart() < 5
+            || e.mods.isPopupMenu())
             return;
 
         isDragging = true;
@@ -424,7 +422,8 @@ private:
 
         pos.setHeight (item.itemHeight);
         const auto scale = 2.0f;
-        auto image = createComponentSnapshot (pos, true, juce::Component::getApproximateScaleFactorForComponent (row) * scale);
+        auto image =
+            createComponentSnapshot (pos, true, juce::Component::getApproximateScaleFactorForComponent (row) * scale);
         image.multiplyAllAlphas (0.6f);
 
         const auto offset = pos.getPosition() - e.getPosition();
@@ -624,8 +623,7 @@ private:
 };
 
 //==============================================================================
-class MTreeView::MTreeViewport : public juce::Viewport,
-                                 public juce::AsyncUpdater
+class MTreeView::MTreeViewport : public juce::Viewport, public juce::AsyncUpdater
 {
 public:
     explicit MTreeViewport (MTreeView& view) : owner (view) {}
@@ -648,10 +646,7 @@ public:
         return juce::Viewport::keyPressed (key);
     }
 
-    ContentComponent* getContent() const noexcept
-    {
-        return static_cast<ContentComponent*> (getViewedComponent());
-    }
+    ContentComponent* getContent() const noexcept { return static_cast<ContentComponent*> (getViewedComponent()); }
 
     void recalculatePositions (bool async, std::optional<juce::Point<int>> positionAfterwards = {})
     {
@@ -777,8 +772,7 @@ public:
 struct MTreeView::InsertPoint
 {
     InsertPoint (MTreeView& view, const juce::StringArray& files, const SourceDetails& details)
-        : pos (details.localPosition),
-          item (view.getItemAt (details.localPosition.y))
+        : pos (details.localPosition), item (view.getItemAt (details.localPosition.y))
     {
         if (item != nullptr)
         {
@@ -789,11 +783,10 @@ struct MTreeView::InsertPoint
 
             if (item->getNumSubItems() == 0 || ! item->isOpen())
             {
-                const auto interested = files.size() > 0 ? item->isInterestedInFileDrag (files)
-                                                         : item->isInterestedInDragSource (details);
+                const auto interested =
+                    files.size() > 0 ? item->isInterestedInFileDrag (files) : item->isInterestedInDragSource (details);
                 // The middle half of a row without open children drops into it.
-                if (interested
-                    && pointerY > itemPos.getY() + itemPos.getHeight() / 4
+                if (interested && pointerY > itemPos.getY() + itemPos.getHeight() / 4
                     && pointerY < itemPos.getBottom() - itemPos.getHeight() / 4)
                 {
                     insertIndex = 0;
@@ -843,15 +836,14 @@ void MTreeView::InsertPointHighlight::setTargetPosition (const InsertPoint& inse
     lastItem = insertPoint.item;
     lastIndex = insertPoint.insertIndex;
     const auto offset = getHeight() / 2;
-    setBounds (insertPoint.pos.x - offset, insertPoint.pos.y - offset,
-               viewWidth - (insertPoint.pos.x - offset), getHeight());
+    setBounds (insertPoint.pos.x - offset, insertPoint.pos.y - offset, viewWidth - (insertPoint.pos.x - offset),
+               getHeight());
 }
 
 //==============================================================================
 MTreeView::MTreeView()
 {
     viewport = std::make_unique<MTreeViewport> (*this);
-    viewport->setAccessible (false);
     addAndMakeVisible (viewport.get());
     viewport->setViewedComponent (new ContentComponent (*this));
 
@@ -958,10 +950,7 @@ int MTreeView::getIndentSize() const noexcept
     return indentSize >= 0 ? indentSize : 8;
 }
 
-juce::Viewport* MTreeView::getViewport() const noexcept
-{
-    return viewport.get();
-}
+juce::Viewport* MTreeView::getViewport() const noexcept { return viewport.get(); }
 
 void MTreeView::itemsChanged() noexcept
 {
@@ -975,10 +964,7 @@ void MTreeView::updateVisibleItems()
         viewport->recalculatePositions (false);
 }
 
-void MTreeView::recalculateIfNeeded()
-{
-    updateVisibleItems();
-}
+void MTreeView::recalculateIfNeeded() { updateVisibleItems(); }
 
 void MTreeView::requestParentLayout()
 {
@@ -991,13 +977,14 @@ void MTreeView::requestParentLayout()
     juce::Component::SafePointer<MTreeView> safeView (this);
     juce::Component::SafePointer<juce::Component> safeParent (getParentComponent());
 
-    juce::MessageManager::callAsync ([safeView, safeParent]
-    {
-        if (safeView != nullptr)
-            safeView->parentLayoutPending = false;
-        if (safeParent != nullptr)
-            safeParent->resized();
-    });
+    juce::MessageManager::callAsync (
+        [safeView, safeParent]
+        {
+            if (safeView != nullptr)
+                safeView->parentLayoutPending = false;
+            if (safeParent != nullptr)
+                safeParent->resized();
+        });
 }
 
 void MTreeView::itemBeingDeleted (const MTreeViewItem* item)
@@ -1153,10 +1140,7 @@ bool MTreeView::toggleOpenSelectedItem()
 }
 
 //==============================================================================
-void MTreeView::enablementChanged()
-{
-    repaint();
-}
+void MTreeView::enablementChanged() { repaint(); }
 
 void MTreeView::paint (juce::Graphics& g)
 {
@@ -1200,7 +1184,7 @@ std::unique_ptr<juce::AccessibilityHandler> MTreeView::createAccessibilityHandle
     public:
         explicit TableInterface (MTreeView& view) : tree (view) {}
 
-        int getNumRows() const override    { return tree.getNumRowsInTree(); }
+        int getNumRows() const override { return tree.getNumRowsInTree(); }
         int getNumColumns() const override { return 1; }
 
         const juce::AccessibilityHandler* getRowHandler (int row) const override
@@ -1212,7 +1196,7 @@ std::unique_ptr<juce::AccessibilityHandler> MTreeView::createAccessibilityHandle
         }
 
         const juce::AccessibilityHandler* getCellHandler (int, int) const override { return nullptr; }
-        const juce::AccessibilityHandler* getHeaderHandler() const override      { return nullptr; }
+        const juce::AccessibilityHandler* getHeaderHandler() const override { return nullptr; }
 
         juce::Optional<Span> getRowSpan (const juce::AccessibilityHandler& handler) const override
         {
@@ -1221,10 +1205,7 @@ std::unique_ptr<juce::AccessibilityHandler> MTreeView::createAccessibilityHandle
             return juce::nullopt;
         }
 
-        juce::Optional<Span> getColumnSpan (const juce::AccessibilityHandler&) const override
-        {
-            return Span { 0, 1 };
-        }
+        juce::Optional<Span> getColumnSpan (const juce::AccessibilityHandler&) const override { return Span { 0, 1 }; }
 
         void showCell (const juce::AccessibilityHandler& handler) const override
         {
@@ -1243,9 +1224,9 @@ std::unique_ptr<juce::AccessibilityHandler> MTreeView::createAccessibilityHandle
         MTreeView& tree;
     };
 
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::tree,
-                                                         juce::AccessibilityActions{},
-                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<TableInterface> (*this) });
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::tree, juce::AccessibilityActions {},
+        juce::AccessibilityHandler::Interfaces { std::make_unique<TableInterface> (*this) });
 }
 
 //==============================================================================
@@ -1283,8 +1264,7 @@ void MTreeView::handleDrag (const juce::StringArray& files, const SourceDetails&
         return;
     }
 
-    if (scrolled || dragInsertPointHighlight == nullptr
-        || dragInsertPointHighlight->lastItem != insertPoint.item
+    if (scrolled || dragInsertPointHighlight == nullptr || dragInsertPointHighlight->lastItem != insertPoint.item
         || dragInsertPointHighlight->lastIndex != insertPoint.insertIndex)
     {
         const auto interested = files.size() > 0 ? insertPoint.item->isInterestedInFileDrag (files)
@@ -1318,52 +1298,28 @@ void MTreeView::handleDrop (const juce::StringArray& files, const SourceDetails&
     }
 }
 
-bool MTreeView::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return true;
-}
+bool MTreeView::isInterestedInFileDrag (const juce::StringArray&) { return true; }
 
-void MTreeView::fileDragEnter (const juce::StringArray& files, int x, int y)
-{
-    fileDragMove (files, x, y);
-}
+void MTreeView::fileDragEnter (const juce::StringArray& files, int x, int y) { fileDragMove (files, x, y); }
 
 void MTreeView::fileDragMove (const juce::StringArray& files, int x, int y)
 {
     handleDrag (files, SourceDetails (juce::var(), this, { x, y }));
 }
 
-void MTreeView::fileDragExit (const juce::StringArray&)
-{
-    hideDragHighlight();
-}
+void MTreeView::fileDragExit (const juce::StringArray&) { hideDragHighlight(); }
 
 void MTreeView::filesDropped (const juce::StringArray& files, int x, int y)
 {
     handleDrop (files, SourceDetails (juce::var(), this, { x, y }));
 }
 
-bool MTreeView::isInterestedInDragSource (const SourceDetails&)
-{
-    return true;
-}
+bool MTreeView::isInterestedInDragSource (const SourceDetails&) { return true; }
 
-void MTreeView::itemDragEnter (const SourceDetails& details)
-{
-    itemDragMove (details);
-}
+void MTreeView::itemDragEnter (const SourceDetails& details) { itemDragMove (details); }
 
-void MTreeView::itemDragMove (const SourceDetails& details)
-{
-    handleDrag (juce::StringArray(), details);
-}
+void MTreeView::itemDragMove (const SourceDetails& details) { handleDrag (juce::StringArray(), details); }
 
-void MTreeView::itemDragExit (const SourceDetails&)
-{
-    hideDragHighlight();
-}
+void MTreeView::itemDragExit (const SourceDetails&) { hideDragHighlight(); }
 
-void MTreeView::itemDropped (const SourceDetails& details)
-{
-    handleDrop (juce::StringArray(), details);
-}
+void MTreeView::itemDropped (const SourceDetails& details) { handleDrop (juce::StringArray(), details); }

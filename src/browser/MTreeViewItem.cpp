@@ -14,10 +14,7 @@ namespace
 {
     std::atomic<int> nextItemUid { 0 };
 
-    bool isAsciiDigit (juce::juce_wchar c) noexcept
-    {
-        return c >= '0' && c <= '9';
-    }
+    bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
     // Sort key of a folder item, read once before sorting: the file system
     // may change while the sort runs, and std::sort needs a comparison that
@@ -40,7 +37,8 @@ namespace
     juce::String canonicalPathOf (const juce::File& file)
     {
         std::error_code error;
-        const auto resolved = std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
+        const auto resolved =
+            std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
         return error ? file.getFullPathName() : juce::String (resolved.string());
     }
 }
@@ -73,8 +71,16 @@ int naturalCompare (const juce::String& s, const juce::String& t)
             auto endA = a;
             auto endB = b;
             int lengthA = 0, lengthB = 0;
-            while (isAsciiDigit (*endA)) { ++endA; ++lengthA; }
-            while (isAsciiDigit (*endB)) { ++endB; ++lengthB; }
+            while (isAsciiDigit (*endA))
+            {
+                ++endA;
+                ++lengthA;
+            }
+            while (isAsciiDigit (*endB))
+            {
+                ++endB;
+                ++lengthB;
+            }
 
             // Digit runs are compared by their length without leading zeros,
             // then digit by digit: the same order as their values, but no
@@ -109,9 +115,7 @@ bool compareFolderItems (const MTreeViewItem& a, const MTreeViewItem& b)
 
 //==============================================================================
 MTreeViewItem::MTreeViewItem (const juce::File& f, std::function<void (const juce::File&)> callback)
-    : folder (f),
-      onFolderSelected (std::move (callback)),
-      uid (nextItemUid++)
+    : folder (f), onFolderSelected (std::move (callback)), uid (nextItemUid++)
 {
 }
 
@@ -204,18 +208,16 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
 bool MTreeViewItem::mightContainSubItems()
 {
     bool found = false;
-    forEachListedSubFolder ([&found] (const juce::File&, bool)
-    {
-        found = true;
-        return false;
-    });
+    forEachListedSubFolder (
+        [&found] (const juce::File&, bool)
+        {
+            found = true;
+            return false;
+        });
     return found;
 }
 
-juce::String MTreeViewItem::getUniqueName() const
-{
-    return folder.getFullPathName();
-}
+juce::String MTreeViewItem::getUniqueName() const { return folder.getFullPathName(); }
 
 void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
 {
@@ -244,14 +246,15 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
     for (auto* survivor : subItems)
         keys.push_back ({ survivor->folder.isDirectory(), survivor->folder.getFileName(), survivor });
 
-    forEachListedSubFolder ([this, &keys] (const juce::File& subFolder, bool isLink)
-    {
-        auto* child = new MTreeViewItem (subFolder, onFolderSelected);
-        child->linkOnTheWay = (isLink || isReachedThroughLink()) ? 1 : 0;
-        keys.push_back ({ true, subFolder.getFileName(), child });
-        addSubItem (child);
-        return true;
-    });
+    forEachListedSubFolder (
+        [this, &keys] (const juce::File& subFolder, bool isLink)
+        {
+            auto* child = new MTreeViewItem (subFolder, onFolderSelected);
+            child->linkOnTheWay = (isLink || isReachedThroughLink()) ? 1 : 0;
+            keys.push_back ({ true, subFolder.getFileName(), child });
+            addSubItem (child);
+            return true;
+        });
 
     // The owner lays out again (item heights and widths) once the scan is
     // done; however many folders open in this batch, that happens once.
@@ -273,25 +276,13 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
     }
 }
 
-int MTreeViewItem::getItemWidth() const
-{
-    return itemWidth;
-}
+int MTreeViewItem::getItemWidth() const { return itemWidth; }
 
-bool MTreeViewItem::canBeSelected() const
-{
-    return true;
-}
+bool MTreeViewItem::canBeSelected() const { return true; }
 
-std::unique_ptr<juce::Component> MTreeViewItem::createItemComponent()
-{
-    return nullptr;
-}
+std::unique_ptr<juce::Component> MTreeViewItem::createItemComponent() { return nullptr; }
 
-int MTreeViewItem::getIndentSize() const noexcept
-{
-    return ownerView != nullptr ? ownerView->getIndentSize() : 8;
-}
+int MTreeViewItem::getIndentSize() const noexcept { return ownerView != nullptr ? ownerView->getIndentSize() : 8; }
 
 void MTreeViewItem::paintItem (juce::Graphics& g, int width, int height)
 {
@@ -305,8 +296,7 @@ void MTreeViewItem::paintItem (juce::Graphics& g, int width, int height)
     g.drawLine (x, 0.0f, x, (float) height);
 
     g.setColour (juce::Colour (0xffffffff));
-    g.drawText (folder.getFileName(),
-                juce::Rectangle<int> (indent + 5, 0, juce::jmax (width, 0), height),
+    g.drawText (folder.getFileName(), juce::Rectangle<int> (indent + 5, 0, juce::jmax (width, 0), height),
                 juce::Justification::centredLeft, true);
 }
 
@@ -338,10 +328,7 @@ void MTreeViewItem::paintVerticalConnectingLine (juce::Graphics& g, const juce::
     g.drawLine (line);
 }
 
-bool MTreeViewItem::customComponentUsesTreeViewMouseHandler() const
-{
-    return false;
-}
+bool MTreeViewItem::customComponentUsesTreeViewMouseHandler() const { return false; }
 
 void MTreeViewItem::deselectSiblingsForClick()
 {
@@ -391,14 +378,9 @@ void MTreeViewItem::itemSelectionChanged (bool isNowSelected)
         onFolderSelected (folder);
 }
 
-void MTreeViewItem::ownerViewChanged (MTreeView*)
-{
-}
+void MTreeViewItem::ownerViewChanged (MTreeView*) {}
 
-juce::String MTreeViewItem::getTooltip()
-{
-    return {};
-}
+juce::String MTreeViewItem::getTooltip() { return {}; }
 
 int MTreeViewItem::getDisplayDepth() const noexcept
 {
@@ -445,7 +427,8 @@ void MTreeViewItem::filesDropped (const juce::StringArray& files, int)
 
 bool MTreeViewItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).isInterestedInDragSource (details.description, folder);
+    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this))
+        .isInterestedInDragSource (details.description, folder);
 }
 
 void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int)
@@ -473,15 +456,9 @@ void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
 }
 
 //==============================================================================
-int MTreeViewItem::getNumSubItems() const noexcept
-{
-    return subItems.size();
-}
+int MTreeViewItem::getNumSubItems() const noexcept { return subItems.size(); }
 
-MTreeViewItem* MTreeViewItem::getSubItem (int index) const noexcept
-{
-    return subItems[index];
-}
+MTreeViewItem* MTreeViewItem::getSubItem (int index) const noexcept { return subItems[index]; }
 
 void MTreeViewItem::addSubItem (MTreeViewItem* newItem, int insertPosition)
 {
@@ -505,10 +482,7 @@ void MTreeViewItem::addSubItem (MTreeViewItem* newItem, int insertPosition)
         newItem->itemOpennessChanged (true);
 }
 
-void MTreeViewItem::removeSubItemsQuietly (int index)
-{
-    subItems.remove (index, true);
-}
+void MTreeViewItem::removeSubItemsQuietly (int index) { subItems.remove (index, true); }
 
 void MTreeViewItem::removeSubItem (int index)
 {
@@ -555,10 +529,7 @@ void MTreeViewItem::setOpenness (Openness newOpenness)
     }
 }
 
-void MTreeViewItem::restoreToDefaultOpenness()
-{
-    setOpenness (Openness::opennessDefault);
-}
+void MTreeViewItem::restoreToDefaultOpenness() { setOpenness (Openness::opennessDefault); }
 
 bool MTreeViewItem::isFullyOpen() const noexcept
 {
@@ -832,8 +803,8 @@ void MTreeViewItem::draw (juce::Graphics& g, int width, bool isMouseOverButton)
         if (background.isTransparent())
             background = juce::Colours::white;
 
-        paintOpenCloseButton (g, juce::Rectangle<int> (depth * indent, 0, indent, itemHeight).toFloat(),
-                              background, isMouseOverButton);
+        paintOpenCloseButton (g, juce::Rectangle<int> (depth * indent, 0, indent, itemHeight).toFloat(), background,
+                              isMouseOverButton);
     }
 }
 
@@ -868,10 +839,7 @@ std::unique_ptr<juce::XmlElement> MTreeViewItem::getOpennessStateInternal() cons
     return element;
 }
 
-std::unique_ptr<juce::XmlElement> MTreeViewItem::getOpennessState() const
-{
-    return getOpennessStateInternal();
-}
+std::unique_ptr<juce::XmlElement> MTreeViewItem::getOpennessState() const { return getOpennessStateInternal(); }
 
 void MTreeViewItem::restoreOpennessState (const juce::XmlElement& element)
 {
@@ -911,8 +879,7 @@ void MTreeViewItem::restoreOpennessState (const juce::XmlElement& element)
 }
 
 MTreeViewItem::OpennessRestorer::OpennessRestorer (MTreeViewItem& item)
-    : treeViewItem (item),
-      oldOpenness (item.getOpennessState())
+    : treeViewItem (item), oldOpenness (item.getOpennessState())
 {
 }
 

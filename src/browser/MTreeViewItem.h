@@ -155,8 +155,8 @@ private:
     int uid = 0;
     bool selected = false, redrawNeeded = true, drawLinesInside = false, drawLinesSet = false,
          drawsInLeftMargin = false, drawsInRightMargin = false;
-    mutable juce::String canonicalPath;   // worked out once, only where a link may close a loop
-    mutable int linkOnTheWay = -1;        // -1 not known yet, else whether a link leads to this folder
+    mutable juce::String canonicalPath; // worked out once, only where a link may close a loop
+    mutable int linkOnTheWay = -1;      // -1 not known yet, else whether a link leads to this folder
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MTreeViewItem)
 };

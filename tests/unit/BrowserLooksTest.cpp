@@ -17,8 +17,8 @@ namespace
         LookAndFeel_MTree look;
         juce::Image image (juce::Image::ARGB, w, h, true);
         juce::Graphics g (image);
-        look.drawTreeviewPlusMinusBox (g, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h),
-                                       juce::Colours::red, open, mouseOver);
+        look.drawTreeviewPlusMinusBox (g, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h), juce::Colours::red,
+                                       open, mouseOver);
         return image;
     }
 
@@ -52,15 +52,21 @@ TEST (LookAndFeel_MTree, ChevronPointsFollowTheArea)
 
     const auto c = points (closed);
     ASSERT_EQ (c.size(), 3);
-    EXPECT_NEAR (c[0].x, 5.76f, 1e-4f); EXPECT_NEAR (c[0].y, 2.4f, 1e-4f);
-    EXPECT_NEAR (c[1].x, 11.36f, 1e-4f); EXPECT_NEAR (c[1].y, 8.0f, 1e-4f);
-    EXPECT_NEAR (c[2].x, 5.76f, 1e-4f); EXPECT_NEAR (c[2].y, 13.6f, 1e-4f);
+    EXPECT_NEAR (c[0].x, 5.76f, 1e-4f);
+    EXPECT_NEAR (c[0].y, 2.4f, 1e-4f);
+    EXPECT_NEAR (c[1].x, 11.36f, 1e-4f);
+    EXPECT_NEAR (c[1].y, 8.0f, 1e-4f);
+    EXPECT_NEAR (c[2].x, 5.76f, 1e-4f);
+    EXPECT_NEAR (c[2].y, 13.6f, 1e-4f);
 
     const auto o = points (open);
     ASSERT_EQ (o.size(), 3);
-    EXPECT_NEAR (o[0].x, 2.4f, 1e-4f); EXPECT_NEAR (o[0].y, 5.2f, 1e-4f);
-    EXPECT_NEAR (o[1].x, 8.0f, 1e-4f); EXPECT_NEAR (o[1].y, 11.36f, 1e-4f);
-    EXPECT_NEAR (o[2].x, 13.6f, 1e-4f); EXPECT_NEAR (o[2].y, 5.2f, 1e-4f);
+    EXPECT_NEAR (o[0].x, 2.4f, 1e-4f);
+    EXPECT_NEAR (o[0].y, 5.2f, 1e-4f);
+    EXPECT_NEAR (o[1].x, 8.0f, 1e-4f);
+    EXPECT_NEAR (o[1].y, 11.36f, 1e-4f);
+    EXPECT_NEAR (o[2].x, 13.6f, 1e-4f);
+    EXPECT_NEAR (o[2].y, 5.2f, 1e-4f);
 
     // A wide area takes its size from the height and stays centred.
     const auto w = points (LookAndFeel_MTree::createChevron ({ 0.0f, 0.0f, 32.0f, 16.0f }, false));
@@ -71,13 +77,13 @@ TEST (LookAndFeel_MTree, ChevronPointsFollowTheArea)
 TEST (LookAndFeel_MTree, ChevronPixelsPointAndBrightenOnHover)
 {
     const auto closed = chevron (16, 16, false, false);
-    EXPECT_TRUE (inkNear (closed, 11.0f, 8.0f));    // the tip, pointing right
+    EXPECT_TRUE (inkNear (closed, 11.0f, 8.0f)); // the tip, pointing right
     EXPECT_TRUE (inkNear (closed, 6.0f, 3.0f));
     EXPECT_FALSE (inkNear (closed, 3.0f, 8.0f));
     EXPECT_FALSE (inkNear (closed, 2.5f, 5.5f));
 
     const auto open = chevron (16, 16, true, false);
-    EXPECT_TRUE (inkNear (open, 8.0f, 11.0f));      // the tip, pointing down
+    EXPECT_TRUE (inkNear (open, 8.0f, 11.0f)); // the tip, pointing down
     EXPECT_TRUE (inkNear (open, 2.5f, 5.5f));
     EXPECT_FALSE (inkNear (open, 6.0f, 2.5f));
     EXPECT_FALSE (inkNear (open, 8.0f, 3.0f));
@@ -127,7 +133,7 @@ TEST (SpecialTreeItems, SuperRootAndFavouritesNode)
     int calls = 0;
     auto* favourites = new FavoritesTreeItem ([&calls] (const juce::File&) { ++calls; });
     superRoot.addSubItem (favourites);
-    superRoot.itemOpennessChanged (true);   // reads no disk, keeps its children
+    superRoot.itemOpennessChanged (true); // reads no disk, keeps its children
     EXPECT_EQ (superRoot.getNumSubItems(), 1);
 
     EXPECT_EQ (favourites->getUniqueName(), "virtual:FAVORITES");

@@ -16,21 +16,26 @@ TEST (NaturalCompare, OrdersNamesAsNumbersAndLetters)
 {
     const juce::String digits25 = "x1234567890123456789012345";
 
-    struct Case { const char* s; juce::String t; int expected; };
+    struct Case
+    {
+        const char* s;
+        juce::String t;
+        int expected;
+    };
     const Case cases[] = {
-        { "Bass 1",  "bass 2",  -1 },
-        { "bass 2",  "Bass 10", -1 },
-        { "Bass 10", "Bass 9",   1 },
-        { "a007",    "a7",       0 },
-        { "abc",     "abcd",    -1 },
-        { "",        "a",       -1 },
-        { "",        "",         0 },
-        { "file02",  "file1",    1 },
-        { "a10b",    "a10c",    -1 },
-        { "ABC",     "abc",      0 },
+        { "Bass 1", "bass 2", -1 },
+        { "bass 2", "Bass 10", -1 },
+        { "Bass 10", "Bass 9", 1 },
+        { "a007", "a7", 0 },
+        { "abc", "abcd", -1 },
+        { "", "a", -1 },
+        { "", "", 0 },
+        { "file02", "file1", 1 },
+        { "a10b", "a10c", -1 },
+        { "ABC", "abc", 0 },
         // Digit runs longer than a 64-bit value: by length, then digit by digit.
         { "x1234567890123456789012345", "x1234567890123456789012344", 1 },
-        { "x1234567890123456789012345", "x99",   1 },
+        { "x1234567890123456789012345", "x99", 1 },
         { "x0000000000000000000000000000001", "x1", 0 },
         { "x99999999999999999999999", "x99999999999999999999999a", -1 },
     };
@@ -71,10 +76,7 @@ namespace
             view.updateVisibleItems();
         }
 
-        ~BrowserTree()
-        {
-            view.deleteRootItem();
-        }
+        ~BrowserTree() { view.deleteRootItem(); }
 
         struct Host : public juce::Component
         {
@@ -193,9 +195,11 @@ TEST_F (FolderTree, SymbolicLinkLoopBelowALinkedPresetsFolderEnds)
 {
     makeFolder ("Real/Sub");
     const auto linked = root.getChildFile ("Linked");
-    ASSERT_EQ (symlink (root.getChildFile ("Real").getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (root.getChildFile ("Real").getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()),
+               0);
     ASSERT_EQ (symlink (root.getChildFile ("Real").getFullPathName().toRawUTF8(),
-                        root.getChildFile ("Real/Sub/Back").getFullPathName().toRawUTF8()), 0);
+                        root.getChildFile ("Real/Sub/Back").getFullPathName().toRawUTF8()),
+               0);
 
     BrowserTree tree (linked);
     auto* sub = findChild (*tree.presetsItem, "Sub");
@@ -219,7 +223,7 @@ TEST_F (FolderTree, OpennessStateRoundTripKeepsClosedFoldersClosed)
     ASSERT_NE (state, nullptr);
     EXPECT_TRUE (state->hasTagName ("OPEN"));
     EXPECT_EQ (state->getStringAttribute ("id"), root.getFullPathName());
-    ASSERT_EQ (state->getNumChildElements(), 1);   // fully open folders give nothing
+    ASSERT_EQ (state->getNumChildElements(), 1); // fully open folders give nothing
     EXPECT_TRUE (state->getChildElement (0)->hasTagName ("CLOSED"));
     EXPECT_EQ (state->getChildElement (0)->getStringAttribute ("id"), drums->getUniqueName());
 
@@ -340,7 +344,7 @@ TEST_F (FolderTree, AScanLaysTheOwnerOutOnceNotOncePerFolder)
     EXPECT_GE (afterBuild, 1);
 
     tree.presetsItem->setOpen (false);
-    tree.presetsItem->setOpen (true);   // 61 folders open in this scan
+    tree.presetsItem->setOpen (true); // 61 folders open in this scan
     pump();
     EXPECT_EQ (tree.host.layouts, afterBuild + 1);
 }
@@ -352,7 +356,7 @@ TEST_F (FolderTree, PostedLayoutIsSkippedWhenTheOwnerIsGone)
     tree->presetsItem->setOpen (false);
     tree->presetsItem->setOpen (true);
     tree.reset();
-    pump();   // the posted layout finds its owner gone and does nothing
+    pump(); // the posted layout finds its owner gone and does nothing
     SUCCEED();
 }
 

@@ -103,7 +103,11 @@ TEST (MTreeView, EveryKeyIsSwallowedAndOnlyForwarded)
     EXPECT_EQ (tree.view.getViewport()->getViewPositionY(), 0);
 
     juce::Array<int> seen;
-    tree.view.onKeyPressed = [&seen] (const juce::KeyPress& k) { seen.add (k.getKeyCode()); return false; };
+    tree.view.onKeyPressed = [&seen] (const juce::KeyPress& k)
+    {
+        seen.add (k.getKeyCode());
+        return false;
+    };
     EXPECT_TRUE (tree.view.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_TRUE (tree.view.getViewport()->keyPressed (juce::KeyPress (juce::KeyPress::pageDownKey)));
     EXPECT_EQ (seen, juce::Array<int> ({ juce::KeyPress::downKey, juce::KeyPress::pageDownKey }));
@@ -120,7 +124,7 @@ TEST (MTreeView, RowsCountFromTheFirstVisibleItem)
     EXPECT_EQ (tree.view.getItemOnRow (-1), nullptr);
     EXPECT_EQ (tree.a->getRowNumberInTree(), 0);
     EXPECT_EQ (tree.c2->getRowNumberInTree(), 4);
-    EXPECT_EQ (tree.a1->getRowNumberInTree(), 0);   // inside a closed item: its parent's row
+    EXPECT_EQ (tree.a1->getRowNumberInTree(), 0); // inside a closed item: its parent's row
 
     EXPECT_EQ (tree.view.getItemAt (30), tree.b);
     EXPECT_EQ (tree.view.getItemAt (250), nullptr);
@@ -136,7 +140,7 @@ TEST (MTreeView, MoveSelectedRowClampsToTheRows)
 {
     FixedTree tree;
 
-    tree.view.moveSelectedRow (1);   // no selection: from row 0
+    tree.view.moveSelectedRow (1); // no selection: from row 0
     EXPECT_EQ (tree.view.getSelectedItem (0), tree.b);
 
     tree.view.moveSelectedRow (-100);
@@ -154,7 +158,7 @@ TEST (MTreeView, MoveSelectedRowClampsToTheRows)
     EXPECT_EQ (tree.view.getNumRowsInTree(), 3);
 
     tree.view.moveByPages (1);
-    EXPECT_EQ (tree.view.getSelectedItem (0), tree.c);   // last row already
+    EXPECT_EQ (tree.view.getSelectedItem (0), tree.c); // last row already
 
     MTreeView empty;
     empty.moveSelectedRow (1);
@@ -165,17 +169,22 @@ TEST (MTreeView, InsertPointsFollowTheRowQuarters)
 {
     FixedTree tree;
 
-    struct Case { int x, y; const char* target; int index; };
+    struct Case
+    {
+        int x, y;
+        const char* target;
+        int index;
+    };
     const Case cases[] = {
-        { 100, 10, "A",    0 },   // middle half of a closed row with children
-        { 100, 30, "B",    0 },   // middle half of a row without children
-        { 100, 22, "root", 1 },   // upper quarter: the parent, before the row
-        { 190, 38, "root", 2 },   // lower quarter: the parent, after the row
-        { 100, 45, "root", 2 },   // an open row with children: its parent
-        { 100, 65, "C",    0 },   // upper part of the first child row
-        { 190, 98, "C",    2 },   // below the last child, pointer right of it
-        {   0, 98, "root", 3 },   // ... pointer at its left edge: out to the root
-        { 100, 250, "root", 3 },  // below the last row: the root, at the end
+        { 100, 10, "A", 0 },     // middle half of a closed row with children
+        { 100, 30, "B", 0 },     // middle half of a row without children
+        { 100, 22, "root", 1 },  // upper quarter: the parent, before the row
+        { 190, 38, "root", 2 },  // lower quarter: the parent, after the row
+        { 100, 45, "root", 2 },  // an open row with children: its parent
+        { 100, 65, "C", 0 },     // upper part of the first child row
+        { 190, 98, "C", 2 },     // below the last child, pointer right of it
+        { 0, 98, "root", 3 },    // ... pointer at its left edge: out to the root
+        { 100, 250, "root", 3 }, // below the last row: the root, at the end
     };
 
     for (const auto& c : cases)
@@ -229,8 +238,7 @@ TEST (MTreeView, HighlightsFollowAnInterestedHover)
 namespace
 {
     // A window holding the tree, with real mouse input through its peer.
-    struct DragHost : public juce::Component,
-                      public juce::DragAndDropContainer
+    struct DragHost : public juce::Component, public juce::DragAndDropContainer
     {
         DragHost()
         {
@@ -244,19 +252,15 @@ namespace
             tree.view.updateVisibleItems();
         }
 
-        ~DragHost() override
-        {
-            removeFromDesktop();
-        }
+        ~DragHost() override { removeFromDesktop(); }
 
         void send (juce::Point<float> p, bool buttonDown)
         {
             time += 20;
-            getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p,
-                                         buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
-                                                    : juce::ModifierKeys(),
-                                         juce::MouseInputSource::defaultPressure,
-                                         juce::MouseInputSource::defaultOrientation, time);
+            getPeer()->handleMouseEvent (
+                juce::MouseInputSource::InputSourceType::mouse, p,
+                buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
         }
 
         // Press, move by dx, and tell whether a drag is running then.
@@ -329,7 +333,7 @@ TEST (MTreeView, AnItemDeletedWhileItsRowIsDraggedIsSafe)
     ASSERT_TRUE (host.isDragAndDropActive());
     host.send ({ 80.0f, 50.0f }, true);
 
-    host.tree.root->removeSubItem (1);   // B, the dragged row
+    host.tree.root->removeSubItem (1); // B, the dragged row
     host.tree.b = nullptr;
     EXPECT_EQ (host.tree.view.getNumRowsInTree(), 4);
     pump();
@@ -378,7 +382,7 @@ TEST (MTreeView, PaintsItsBackgroundAndAnOutlineOnThreeEdges)
 
     const auto inside = image.getPixelAt (50, 30);
     EXPECT_EQ (inside.getAlpha(), 255);
-    EXPECT_NEAR (inside.getRed(), 0x2b, 2);   // 0x555555 at half alpha over black
+    EXPECT_NEAR (inside.getRed(), 0x2b, 2); // 0x555555 at half alpha over black
 
     for (const auto& edge : { juce::Point<int> (0, 30), juce::Point<int> (50, 0), juce::Point<int> (50, 59) })
         EXPECT_GT (image.getPixelAt (edge.x, edge.y).getRed(), inside.getRed() + 40) << edge.toString();
@@ -461,7 +465,7 @@ TEST (MTreeView, TheWholeTreeDeletedDuringARowDragIsSafe)
     host.send ({ 80.0f, 30.0f }, true);
     ASSERT_TRUE (host.isDragAndDropActive());
 
-    host.tree.view.deleteRootItem();   // as a rebuild of the browser's tree does
+    host.tree.view.deleteRootItem(); // as a rebuild of the browser's tree does
     EXPECT_EQ (host.tree.view.getNumRowsInTree(), 0);
     EXPECT_EQ (host.tree.view.getItemAt (30), nullptr);
 
@@ -472,4 +476,48 @@ TEST (MTreeView, TheWholeTreeDeletedDuringARowDragIsSafe)
     host.send ({ 90.0f, 60.0f }, false);
     host.finishDrag();
     EXPECT_FALSE (host.isDragAndDropActive());
+}
+
+TEST (MTreeView, RowsAndTreeDescribeThemselvesForAccessibility)
+{
+    DragHost host;
+    ASSERT_NE (host.getPeer(), nullptr);
+    auto& tree = host.tree;
+
+    auto* row = tree.view.getItemComponent (tree.b);
+    ASSERT_NE (row, nullptr);
+    auto* rowHandler = row->getAccessibilityHandler();
+    ASSERT_NE (rowHandler, nullptr);
+    EXPECT_EQ (rowHandler->getRole(), juce::AccessibilityRole::treeItem);
+    EXPECT_EQ (rowHandler->getTitle(), "Level 0 row 1");
+    EXPECT_FALSE (rowHandler->getCurrentState().isSelected());
+    EXPECT_FALSE (rowHandler->getCurrentState().isExpandable());
+
+    tree.b->setSelected (true, true);
+    EXPECT_TRUE (rowHandler->getCurrentState().isSelected());
+
+    auto* cRow = tree.view.getItemComponent (tree.c)->getAccessibilityHandler();
+    ASSERT_NE (cRow, nullptr);
+    EXPECT_TRUE (cRow->getCurrentState().isExpandable());
+    EXPECT_TRUE (cRow->getCurrentState().isExpanded());
+    ASSERT_NE (cRow->getCellInterface(), nullptr);
+    EXPECT_EQ (cRow->getCellInterface()->getDisclosedRows().size(), 2u);
+
+    auto* treeHandler = tree.view.getAccessibilityHandler();
+    ASSERT_NE (treeHandler, nullptr);
+    EXPECT_EQ (treeHandler->getRole(), juce::AccessibilityRole::tree);
+    auto* table = treeHandler->getTableInterface();
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->getNumRows(), 5);
+    EXPECT_EQ (table->getNumColumns(), 1);
+    EXPECT_EQ (table->getRowHandler (1), rowHandler);
+    const auto span = table->getRowSpan (*rowHandler);
+    ASSERT_TRUE (span.hasValue());
+    EXPECT_EQ (span->begin, 1);
+
+    // Toggle deselects the selected row; press selects it again through a click.
+    ASSERT_TRUE (rowHandler->getActions().invoke (juce::AccessibilityActionType::toggle));
+    EXPECT_FALSE (tree.b->isSelected());
+    ASSERT_TRUE (rowHandler->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_TRUE (tree.b->isSelected());
 }

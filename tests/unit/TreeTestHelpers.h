@@ -27,11 +27,13 @@ namespace TreeTest
     struct FixedItem : public MTreeViewItem
     {
         explicit FixedItem (const juce::String& itemName, bool interested = true)
-            : MTreeViewItem (juce::File ("/fixed/" + itemName), nullptr), name (itemName), acceptsDrops (interested) {}
+            : MTreeViewItem (juce::File ("/fixed/" + itemName), nullptr), name (itemName), acceptsDrops (interested)
+        {
+        }
 
-        bool mightContainSubItems() override                 { return getNumSubItems() > 0; }
-        void itemOpennessChanged (bool) override             {}
-        juce::var getDragSourceDescription() override        { return dragDescription; }
+        bool mightContainSubItems() override { return getNumSubItems() > 0; }
+        void itemOpennessChanged (bool) override {}
+        juce::var getDragSourceDescription() override { return dragDescription; }
         bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&) override { return acceptsDrops; }
         void itemDropped (const juce::DragAndDropTarget::SourceDetails&, int index) override
         {
@@ -63,10 +65,7 @@ namespace TreeTest
             ASSERT_TRUE (root.createDirectory());
         }
 
-        void TearDown() override
-        {
-            root.deleteRecursively();
-        }
+        void TearDown() override { root.deleteRecursively(); }
 
         juce::File makeFolder (const juce::String& relative)
         {

@@ -15,6 +15,7 @@ namespace TreeTest
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             juce::XWindowSystemUtilities::Atoms::getCreating (display, name);
 
-        const_cast<juce::XWindowSystemUtilities::Atoms&> (windowSystem->getAtoms()) = juce::XWindowSystemUtilities::Atoms (display);
+        const_cast<juce::XWindowSystemUtilities::Atoms&> (windowSystem->getAtoms()) =
+            juce::XWindowSystemUtilities::Atoms (display);
     }
 }
