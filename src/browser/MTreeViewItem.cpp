@@ -1,6 +1,9 @@
 #include "browser/MTreeViewItem.h"
 #include "browser/MTreeView.h"
 #include "JuceCompat.h"
+#include "browser/PresetTreeRefresh.h"
+#include "presets/PresetDragAndDrop.h"
+#include "presets/PresetNotifier.h"
 
 #include <algorithm>
 #include <atomic>
@@ -396,15 +399,61 @@ juce::String MTreeViewItem::getAccessibilityName()
     return "Level " + juce::String (getDisplayDepth()) + " row " + juce::String (getIndexInParent());
 }
 
-juce::var MTreeViewItem::getDragSourceDescription() { return {}; }
+juce::var MTreeViewItem::getDragSourceDescription()
+{
+    if (! folder.isDirectory())
+        return {};
 
-bool MTreeViewItem::isInterestedInFileDrag (const juce::StringArray&) { return false; }
+    return PresetDragAndDrop::makeDirDrag (folder.getFullPathName());
+}
 
-void MTreeViewItem::filesDropped (const juce::StringArray&, int) {}
+bool MTreeViewItem::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).isInterestedInFileDrag (files, folder);
+}
 
-bool MTreeViewItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&) { return false; }
+void MTreeViewItem::filesDropped (const juce::StringArray& files, int)
+{
+    if (! folder.isDirectory())
+        return;
 
-void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails&, int) {}
+    // Imports always copy; Shift is not looked at.
+    const auto result = PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).importFiles (files, folder);
+    PresetTreeRefresh::refreshAfterImport (*this);
+
+    if (result.hasMessage())
+        PresetNotifier::show (result.title, result.message);
+}
+
+bool MTreeViewItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this))
+        .isInterestedInDragSource (details.description, folder);
+}
+
+void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int)
+{
+    const auto copy = juce::ModifierKeys::currentModifiers.isShiftDown();
+    const PresetDragAndDrop dragAndDrop (PresetTreeRefresh::presetsRootOf (*this));
+
+    juce::File source;
+    const auto isFolder = PresetDragAndDrop::parseDirDrag (details.description, source);
+    const auto result = dragAndDrop.drop (details.description, folder, copy);
+
+    // A folder drop refreshes only when it was done; a preset drop always
+    // (some presets may have gone even when others could not).
+    if (! isFolder || result.succeeded)
+    {
+        const auto target = folder;
+        auto callback = onFolderSelected;
+        PresetTreeRefresh::refreshAfterDrop (*this, target);
+        if (callback != nullptr)
+            callback (target);
+    }
+
+    if (result.hasMessage())
+        PresetNotifier::show (result.title, result.message);
+}
 
 //==============================================================================
 int MTreeViewItem::getNumSubItems() const noexcept { return subItems.size(); }

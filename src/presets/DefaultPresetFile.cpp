@@ -54,37 +54,34 @@ juce::var DefaultPresetFile::getValue (const juce::String& key, const juce::Stri
     return invalidTree;
 }
 
-void DefaultPresetFile::setValue (const juce::var& value, const juce::String& key, const juce::String& type,
+bool DefaultPresetFile::setValue (const juce::var& value, const juce::String& key, const juce::String& type,
                                   const juce::var& valueForNewEntry) const
 {
     auto root = readRoot();
     if (root == nullptr)
-        return;
+        return false;
 
-    bool typeFound = false, keyFound = false;
+    // An entry is added whenever none of the type has the key, also when the
+    // file has no entry of the type at all or the key only under another tag:
+    // otherwise the value would be dropped and the next read would not give it.
+    bool entryFound = false;
     for (const auto* child : root->getChildIterator())
+        entryFound = entryFound || (hasTag (*child, type) && firstAttributeIs (*child, key));
+
+    if (! entryFound)
     {
-        typeFound = typeFound || hasTag (*child, type);
-        keyFound = keyFound || firstAttributeIs (*child, key);
+        auto* entry = root->createNewChildElement (type);
+        entry->setAttribute (idPropertyName, key);
+        entry->setAttribute (valuePropertyName, valueForNewEntry.toString());
     }
 
-    if (typeFound)
-    {
-        if (! keyFound)
-        {
-            auto* entry = root->createNewChildElement (type);
-            entry->setAttribute (idPropertyName, key);
-            entry->setAttribute (valuePropertyName, valueForNewEntry.toString());
-        }
+    for (auto* child : root->getChildIterator())
+        if (hasTag (*child, type) && firstAttributeIs (*child, key))
+            child->setAttribute (valuePropertyName, value.toString());
 
-        for (auto* child : root->getChildIterator())
-            if (hasTag (*child, type) && firstAttributeIs (*child, key))
-                child->setAttribute (valuePropertyName, value.toString());
-    }
-
-    // Written back also when nothing changed; the root tag in its canonical case.
+    // The root tag in its canonical case.
     root->setTagName (stateTypeName);
     juce::MemoryBlock bytes;
     StateBytes::write (*root, bytes);
-    PresetList::replaceFileContent (file, bytes);
+    return PresetList::replaceFileContent (file, bytes);
 }

@@ -16,10 +16,12 @@ public:
     // file is missing, empty or no state, or has no such entry.
     juce::var getValue (const juce::String& key, const juce::String& type) const;
 
-    // Sets the entry's value; when the file has entries of the type but none
-    // with the key, appends one first with valueForNewEntry. Does nothing when
+    // Sets the value of every entry of the type (letter case ignored) whose
+    // first attribute is the key; when there is none, appends one first with
+    // valueForNewEntry, so the next read gives the value. Does nothing when
     // the file is missing or no state; otherwise rewrites the file atomically.
-    void setValue (const juce::var& value, const juce::String& key, const juce::String& type,
+    // True when the file now holds the value.
+    bool setValue (const juce::var& value, const juce::String& key, const juce::String& type,
                    const juce::var& valueForNewEntry) const;
 
     static const juce::String invalidTree;

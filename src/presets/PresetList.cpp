@@ -1,4 +1,5 @@
 #include "presets/PresetList.h"
+#include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
 #include "processor/StateBytes.h"
@@ -38,19 +39,24 @@ namespace
 
     // Depth first, files and folders in the order the folder lists them. Each
     // real folder is walked once, so a symbolic link back up the tree ends the
-    // descent instead of looping.
-    void collectPresetFiles (const juce::File& folder, std::set<std::string>& walked, juce::Array<juce::File>& found)
+    // descent instead of looping. Only what lies inside the presets folder by
+    // its canonical path is walked or listed, the same rule by which a stored
+    // preset name is resolved, so every listed file can also be loaded by name.
+    void collectPresetFiles (const juce::File& folder, const fs::path& root, std::set<std::string>& walked,
+                             juce::Array<juce::File>& found)
     {
-        const auto key = resolvedPath (folder).string();
-        if (key.empty() || ! walked.insert (key).second)
+        const auto resolved = resolvedPath (folder);
+        if (resolved.empty() || (resolved != root && ! isStrictlyBelow (resolved, root))
+            || ! walked.insert (resolved.string()).second)
             return;
 
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         {
             const auto file = entry.getFile();
             if (entry.isDirectory())
-                collectPresetFiles (file, walked, found);
-            else if (PresetList::isPresetFileName (file.getFileName()) && file.existsAsFile())
+                collectPresetFiles (file, root, walked, found);
+            else if (PresetList::isPresetFileName (file.getFileName()) && file.existsAsFile()
+                     && isStrictlyBelow (resolvedPath (file), root))
                 found.add (file);
         }
     }
@@ -113,8 +119,12 @@ juce::File PresetList::findDefaultPresetFile() const
 juce::Array<juce::File> PresetList::findPresetFiles() const
 {
     juce::Array<juce::File> found;
+    const auto root = resolvedPath (presetsFolder);
+    if (root.empty())
+        return found;
+
     std::set<std::string> walked;
-    collectPresetFiles (presetsFolder, walked, found);
+    collectPresetFiles (presetsFolder, root, walked, found);
     return found;
 }
 
@@ -215,23 +225,5 @@ bool PresetList::isDefaultPresetFile (const juce::File& file)
 
 bool PresetList::replaceFileContent (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    if (file.getFullPathName().isEmpty() || bytes.isEmpty() || file.isDirectory())
-        return false;
-
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (temp.getFile().getSize() != (juce::int64) bytes.getSize())
-        return false;
-
-    // A rename within the folder: readers see the old file or the new one.
-    return temp.getFile().replaceFileIn (file);
+    return replaceFileContentDurably (file, bytes);
 }

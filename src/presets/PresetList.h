@@ -33,8 +33,10 @@ public:
     juce::StringArray ensureDefaultPreset (juce::StringArray presetPaths);
 
     // Every preset file below the presets folder, at any depth, in the order of
-    // the walk; names beginning with a dot are left out. Symbolic links to
-    // folders are followed only where they lead to a folder not yet walked.
+    // the walk; names beginning with a dot are left out. Symbolic links are
+    // followed only where they lead to a folder not yet walked or a file, and
+    // only where that lies inside the presets folder (as isInsidePresetsFolder
+    // decides), so every listed file is one that getPresetFileForName accepts.
     juce::Array<juce::File> findPresetFiles() const;
 
     // The Default preset: "Default.K417Preset" directly in the presets folder,
@@ -66,8 +68,9 @@ public:
     static bool isPresetFileName (const juce::String& fileName);
 
     // Replaces the file's whole content through a hidden temporary file beside
-    // it that is moved over it once completely written, so a failed write
-    // leaves the old file whole. False when anything failed.
+    // it that is moved over it once completely written and flushed to the
+    // disk, so a failed write, a crash or a power loss leaves the old file
+    // whole (replaceFileContentDurably). False when anything failed.
     static bool replaceFileContent (const juce::File& file, const juce::MemoryBlock& bytes);
 
     // "Default.K417Preset" (a function: the extension is a constant of another

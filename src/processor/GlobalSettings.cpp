@@ -1,4 +1,6 @@
 #include "processor/GlobalSettings.h"
+#include "processor/CheckedXml.h"
+#include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
 
@@ -33,13 +35,23 @@ juce::File GlobalSettings::getSettingsFile()
 
 void GlobalSettings::readFromFile()
 {
+    // JUCE's properties file parses its file as it opens; a file that its
+    // recursive parser must not see reads as a malformed one: the defaults.
+    const auto settings = getSettingsFile();
+    if (! isXmlFileSafeToParse (settings))
     {
-        juce::PropertiesFile file (getSettingsFile(), makeGlobalSettingsOptions());
+        ioMeterMode.store (1);
+        helpBarOn.store (0);
+        return;
+    }
+
+    {
+        juce::PropertiesFile file (settings, makeGlobalSettingsOptions());
         const int mode = file.getIntValue (ioMeterModeKey, 1);
         ioMeterMode.store (mode == 1 || mode == 2 ? mode : 1);
     }
     {
-        juce::PropertiesFile file (getSettingsFile(), makeGlobalSettingsOptions());
+        juce::PropertiesFile file (settings, makeGlobalSettingsOptions());
         const int on = file.getIntValue (tooltipKey, 0);
         helpBarOn.store ((unsigned int) on <= 1u ? on : 0);
     }
@@ -53,10 +65,17 @@ void readGlobalSettingsOnce()
 
 void GlobalSettings::writeValue (const char* key, int value)
 {
-    juce::PropertiesFile file (getSettingsFile(), makeGlobalSettingsOptions());
+    // A file the parser must not see is replaced by one with this key alone,
+    // as a malformed file is replaced by JUCE's next save.
+    const auto settings = getSettingsFile();
+    const auto options = makeGlobalSettingsOptions();
+    juce::PropertiesFile file (isXmlFileSafeToParse (settings) ? settings : juce::File(), options);
     file.setValue (key, value);
-    if (file.needsToBeSaved())
-        file.saveIfNeeded();
+    if (file.needsToBeSaved() && settings.getParentDirectory().createDirectory())
+        savePropertiesDurably (file, settings, options);
+
+    // Whatever happened, this object never writes the file on its own.
+    file.setNeedsToBeSaved (false);
 }
 
 int GlobalSettings::toggleHelpBar()

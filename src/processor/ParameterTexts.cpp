@@ -142,7 +142,7 @@ namespace ParameterTexts
         Texts oversampling()  { return { roundedChoice (osTexts), choiceParser (osTexts) }; }
         Texts mix()           { return { generalWithSuffix (" % D"), number() }; }
         Texts decibels()      { return { decimalsWithSuffix (2, " dB"), number() }; }
-        Texts programWindow() { return { truncatedChoice (proWinChoiceTexts), number() }; }
+        Texts programWindow() { return { truncatedChoice (proWinChoiceTexts), choiceParser (proWinChoiceTexts) }; }
         Texts milliseconds()  { return { decimalsWithSuffix (1, " ms"), number() }; }
         Texts ratio()         { return { truncatedChoice (ratioChoiceTexts), choiceParser (ratioChoiceTexts) }; }
         Texts twoDecimals()   { return { decimalsWithSuffix (2, {}), number() }; }
@@ -155,6 +155,7 @@ namespace ParameterTexts
                                          numberOrShownText ({ { "Stock", 0.0f }, { "Drive", 1.0f } }) }; }
         Texts matchSwitch()   { return editorSwitch ("ON", "OFF"); }
         Texts matchMode()     { return editorSwitch ("Transient", "Sustained"); }
-        Texts meter()         { return {}; }
+        // JUCE's own value text (three decimals); typed text read as a finite number.
+        Texts meter()         { return { {}, number() }; }
     }
 }

@@ -63,6 +63,6 @@ namespace ParameterTexts
         Texts stockDrive();     // "Stock" / "Drive"
         Texts matchSwitch();    // "ON" / "OFF", read like a switch
         Texts matchMode();      // "Transient" / "Sustained", read like a switch
-        Texts meter();          // the host's own texts
+        Texts meter();          // JUCE's own texts; typed text as a finite number
     }
 }

@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "editor/PluginGUI.h"
+#include "editor/PluginEditor.h"
 #include "dsp/BufferHelpers.h"
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
@@ -76,6 +76,7 @@ PluginProcessor::~PluginProcessor()
     stopTimer (meterTimer);
     stopTimer (latencyTimer);
     stopTimer (hostGainReductionTimer);
+    meterPublisher.reset();
 
     for (const auto& id : parameterIDs)
         valueTreeState.removeParameterListener (id, this);
@@ -134,13 +135,16 @@ void PluginProcessor::addParameter (juce::AudioProcessorValueTreeState::Paramete
                     .withValueFromStringFunction (std::move (texts.fromText))));
             break;
 
+        // The meter keeps JUCE's own value text (three decimals); typed text is
+        // read as every other number is, so that "nan" can't make it non-finite.
         case ParameterKind::Meter:
             layout.add (std::make_unique<juce::AudioParameterFloat> (
                 parameterID, name, range, defaultValue,
                 juce::AudioParameterFloatAttributes()
                     .withLabel ({})
                     .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
-                    .withAutomatable (false)));
+                    .withAutomatable (false)
+                    .withValueFromStringFunction (std::move (texts.fromText))));
             break;
     }
 }
@@ -158,25 +162,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    // Stand-in window until the full editor (menu, help bar, size rules)
-    // arrives: the main panel alone, filling a window of its design size.
-    struct PanelOnlyEditor : public juce::AudioProcessorEditor
-    {
-        explicit PanelOnlyEditor (PluginProcessor& p) : juce::AudioProcessorEditor (p), panel (p)
-        {
-            addAndMakeVisible (panel);
-            setResizable (true, false);
-            setResizeLimits (383, 281, 1530, 1124);
-            getConstrainer()->setFixedAspectRatio (765.0 / 562.0);
-            setSize (765, 562);
-        }
-
-        void resized() override { panel.setBounds (getLocalBounds()); }
-
-        PluginGUI panel;
-    };
-
-    return new PanelOnlyEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -207,7 +193,7 @@ void PluginProcessor::parameterChanged (const juce::String& id, float)
 {
     // May run on the audio thread: the timer-0 check reads an atomic mirror
     // (MultiTimer::isTimerRunning takes a lock).
-    if (changeDetectionRunning.load() && ! isStateNeutral (id))
+    if (changeDetectionRunning.load() && ! isStateNeutral (id) && ! isChangeDetectionPaused())
         stateModified.store (true);
 
     if (auto* value = valueTreeState.getRawParameterValue (id))
@@ -226,13 +212,31 @@ void PluginProcessor::stopChangeDetection()
     changeDetectionRunning.store (false);
 }
 
+void PluginProcessor::pauseChangeDetection (int milliseconds)
+{
+    changesIgnoredUntilMs.store (juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, milliseconds));
+    stateModified.store (false);
+
+    if (! isTimerRunning (changeDetectionTimer))
+        startChangeDetection();
+    else
+        changeDetectionRunning.store (true);
+}
+
+bool PluginProcessor::isChangeDetectionPaused() const noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes() < changesIgnoredUntilMs.load();
+}
+
 void PluginProcessor::timerCallback (int timerID)
 {
     switch (timerID)
     {
         case changeDetectionTimer:
             // Taken first, so that a change arriving during the write still counts.
-            if (stateModified.exchange (false))
+            if (isChangeDetectionPaused())
+                stateModified.store (false);
+            else if (stateModified.exchange (false))
             {
                 setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
                 redDot.store (true);
@@ -255,7 +259,12 @@ void PluginProcessor::timerCallback (int timerID)
                 reportLatencyIfChanged();
             // Every state edit goes into the undo manager and nothing undoes it;
             // a new transaction now and then lets JUCE's limits trim the history.
-            undoManager.beginNewTransaction();
+            // Under the state lock, as the host thread's copies and restores
+            // hold it while JUCE records into the same undo manager.
+            {
+                const juce::ScopedLock lock (stateLock);
+                undoManager.beginNewTransaction();
+            }
             break;
 
         default:
@@ -268,10 +277,21 @@ void PluginProcessor::updateHostGainReduction()
     const float g = hostGainReductionFeed.takeReduction (engine.slots.bypass.load() > 0.5f);
     gainReductionExtension.setHostGainReduction (g);
 
-    if (auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val))
-        meter->setValueNotifyingHost (wrapperType == juce::AudioProcessor::wrapperType_VST3
-                                          ? HostGainReductionFeed::toVST3Value (g)
-                                          : HostGainReductionFeed::toMeterValue (g));
+    auto* meter = valueTreeState.getParameter (qx_k417_gainreduction_val);
+    if (meter == nullptr)
+        return;
+
+    // In a VST3 host the meter's value must not become an edit: it is sent
+    // from the publisher's thread (see MeterParameterPublisher).
+    if (wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    {
+        if (meterPublisher == nullptr)
+            meterPublisher = std::make_unique<MeterParameterPublisher> (*meter);
+        meterPublisher->publish (HostGainReductionFeed::toVST3Value (g));
+        return;
+    }
+
+    meter->setValueNotifyingHost (HostGainReductionFeed::toMeterValue (g));
 }
 
 //==============================================================================
@@ -540,9 +560,11 @@ bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
     StateBytes::dropNonFiniteParameterValues (tree, [this] (const juce::String& id)
                                               { return valueTreeState.getParameter (id) != nullptr; });
 
+    // The value tree state clears the undo history itself, under its own lock,
+    // which also excludes its timer's flush into the undo manager on the
+    // message thread. A clear of ours here would run outside that lock.
     const juce::ScopedLock lock (stateLock);
     valueTreeState.replaceState (tree);
-    undoManager.clearUndoHistory();
     return true;
 }
 
@@ -611,10 +633,10 @@ juce::var PluginProcessor::getDefaultPresetValue (const juce::String& key, const
     return DefaultPresetFile (presetList.findDefaultPresetFile()).getValue (key, childType);
 }
 
-void PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
+bool PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
                                              const juce::String& childType, const juce::var& valueForNewEntry)
 {
-    DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+    return DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
 }
 
 float PluginProcessor::takeGainReductionLeft() noexcept

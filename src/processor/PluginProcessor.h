@@ -10,6 +10,7 @@
 #include "processor/Identifiers.h"
 #include "presets/PresetStateTarget.h"
 #include "processor/HostGainReductionFeed.h"
+#include "processor/MeterParameterPublisher.h"
 #include "processor/ParameterTexts.h"
 #include "processor/ProcessorMeters.h"
 #include "processor/ZAVGainReductionExtension.h"
@@ -69,13 +70,21 @@ public:
     void stopChangeDetection();
     bool isChangeDetectionRunning() const noexcept { return changeDetectionRunning.load(); }
 
+    // Parameter changes are not counted for the next milliseconds (those a
+    // load or save causes itself); detection runs from then on. The pause is
+    // kept here as a time rather than by stopping timer 0 from the editor, so
+    // it ends on time even when the editor closes during it.
+    void pauseChangeDetection (int milliseconds);
+    bool isChangeDetectionPaused() const noexcept;
+
     // State (bytes and entries).
     void copyStateToMemory (juce::MemoryBlock& destData);
     void setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType);
     juce::var getStateChildValue (const juce::String& key, const juce::String& childType);
     bool stateHasExtra();
     juce::var getDefaultPresetValue (const juce::String& key, const juce::String& childType);
-    void setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
+    // True when the Default preset now holds the value.
+    bool setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
                                 const juce::var& valueForNewEntry);
 
     // JUCE keeps the value tree state's own lock private, so the processor has
@@ -85,6 +94,8 @@ public:
 
     // Where timer 13 takes the engine's host gain-reduction peaks from.
     HostGainReductionFeed& getHostGainReductionFeed() noexcept { return hostGainReductionFeed; }
+    // Blocks until the host meter holds the value of the last tick (for tests).
+    void waitForHostMeter() { if (meterPublisher != nullptr) meterPublisher->waitUntilSent(); }
 
     // Meters.
     void setUpMeters();
@@ -112,6 +123,7 @@ public:
     const juce::String& getWrapperName() const noexcept { return wrapperName; }
     const juce::String& getOsName() const noexcept { return osName; }
     const juce::String& getPreviousVersion() const noexcept { return previousVersion; }
+    void setPreviousVersion (const juce::String& version) { previousVersion = version; }
     juce::dsp::ProcessSpec getPreparedSpec() const noexcept { return preparedSpec; }
 
     // The A/B compare: the two stored blocks and which one is shown (message thread).
@@ -209,8 +221,13 @@ private:
                                               compressor.takeHostGainReductionRight() };
     } };
 
+    // Sends the host meter's values in a VST3 host; made by the first tick of
+    // timer 13, gone before the value tree state and its parameters.
+    std::unique_ptr<MeterParameterPublisher> meterPublisher;
+
     // Mirrors of state that the audio thread must read without a lock.
     std::atomic<bool> changeDetectionRunning { false };
+    std::atomic<double> changesIgnoredUntilMs { 0.0 };   // Time::getMillisecondCounterHiRes
     std::atomic<bool> latencyChangePending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

@@ -12,7 +12,18 @@ ProcessorMeters::ProcessorMeters()
         peak[i].setCurrentAndTargetValue (publishedFloor);
         peakPublished[i].store (publishedFloor);
         referencePublished[i].store (-100.0);
+        vuPublished[i].store (meterFloor);
     }
+    for (auto& s : sustainedPublished)
+        s.store (-100.0);
+}
+
+void ProcessorMeters::publishLevels() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        vuPublished[i].store (vuLevel[i].getCurrentValue(), std::memory_order_relaxed);
+    for (int i = 0; i < 2; ++i)
+        sustainedPublished[i].store (sustained[i].getCurrentValue(), std::memory_order_relaxed);
 }
 
 double ProcessorMeters::toDb (double amplitude) noexcept
@@ -72,6 +83,10 @@ void ProcessorMeters::setUp (const juce::dsp::ProcessSpec& spec)
         referencePublished[i].store (-100.0, std::memory_order_relaxed);
     }
     pendingAdvance.store (0);
+
+    vuPeriodPublished.store (vuPeriod, std::memory_order_relaxed);
+    advancePublished.store ((int) (sampleRate * (double) 0.1f), std::memory_order_relaxed);
+    publishLevels();
 }
 
 void ProcessorMeters::prepareAverages (const juce::dsp::ProcessSpec& spec)
@@ -83,6 +98,8 @@ void ProcessorMeters::prepareAverages (const juce::dsp::ProcessSpec& spec)
         const int n = (int) (2.0 * std::pow (1024.0 / (double) block, 0.2));
         windowLength = n < 1 ? 16 : n;
     }
+
+    windowLengthPublished.store (windowLength, std::memory_order_relaxed);
 
     for (auto& w : window)
     {
@@ -202,6 +219,8 @@ ProcessorMeters::References ProcessorMeters::measureInput (const juce::AudioBuff
     measureChannelLevel (b, 0, inputBusChannels, index (true, 0));
     measureChannelLevel (b, 1, inputBusChannels, index (true, 1));
 
+    publishLevels();
+
     if (transient)
         return { reference[0], reference[1] };
     return { sustained[0].getCurrentValue(), sustained[1].getCurrentValue() };
@@ -222,6 +241,7 @@ ProcessorMeters::References ProcessorMeters::measureOutput (const juce::AudioBuf
     measureBlockAverage (b, 1, index (false, 1));
     measureChannelLevel (b, 0, inputBusChannels, index (false, 0));
     measureChannelLevel (b, 1, inputBusChannels, index (false, 1));
+    publishLevels();
     return out;
 }
 
@@ -229,6 +249,7 @@ void ProcessorMeters::resetForEmptyBlock() noexcept
 {
     for (auto& s : vuLevel)
         s.setCurrentAndTargetValue (meterFloor);
+    publishLevels();
 }
 
 double ProcessorMeters::takeBlockAverage (bool input, int channel) noexcept

@@ -38,17 +38,19 @@ public:
 
     // Meter timer (message thread): the smoothers advance by this many samples.
     void requestAdvance (int samples) noexcept { pendingAdvance.fetch_add (juce::jmax (0, samples)); }
-    int advancePerTick() const noexcept { return (int) (sampleRate * (double) 0.1f); }
+    int advancePerTick() const noexcept { return advancePublished.load (std::memory_order_relaxed); }
 
     // The consuming read of the VU level providers (message thread).
     double takeBlockAverage (bool input, int channel) noexcept;
 
+    // Readers for any thread: each reads a published atomic cell, never a
+    // smoother or a field that the audio thread or a preparation writes.
     double getPeakLevel (bool input, int channel) const noexcept { return peakPublished[index (input, channel)].load (std::memory_order_relaxed); }
     double getBallisticReference (bool input, int channel) const noexcept { return referencePublished[index (input, channel)].load (std::memory_order_relaxed); }
-    double getSustainedLevel (int channel) const noexcept { return sustained[juce::jlimit (0, 1, channel)].getCurrentValue(); }
-    double getVuLevel (bool input, int channel) const noexcept { return vuLevel[index (input, channel)].getCurrentValue(); }
-    int getWindowLength() const noexcept { return windowLength; }
-    int getVuPeriod() const noexcept { return vuPeriod; }
+    double getSustainedLevel (int channel) const noexcept { return sustainedPublished[juce::jlimit (0, 1, channel)].load (std::memory_order_relaxed); }
+    double getVuLevel (bool input, int channel) const noexcept { return vuPublished[index (input, channel)].load (std::memory_order_relaxed); }
+    int getWindowLength() const noexcept { return windowLengthPublished.load (std::memory_order_relaxed); }
+    int getVuPeriod() const noexcept { return vuPeriodPublished.load (std::memory_order_relaxed); }
 
     // Level of a block channel in dB (floor -100; a missing channel reads as silence).
     static double rmsDb (const juce::AudioBuffer<double>& buffer, int channel) noexcept;
@@ -61,6 +63,7 @@ private:
     static int index (bool input, int channel) noexcept { return (input ? 0 : 2) + (channel > 0 ? 1 : 0); }
 
     void applyPendingAdvance() noexcept;
+    void publishLevels() noexcept;
     static void followLevel (Smoother& s, double v) noexcept;
     static void followPeak (Smoother& s, double v, double floor) noexcept;
     void followVuLevel (Smoother& s, const juce::AudioBuffer<double>& buffer, int channel) noexcept;
@@ -93,4 +96,7 @@ private:
     std::atomic<bool> newValue[4];
     std::atomic<double> peakPublished[4];
     std::atomic<double> referencePublished[4];
+    std::atomic<double> vuPublished[4];
+    std::atomic<double> sustainedPublished[2];
+    std::atomic<int> windowLengthPublished { 8 }, vuPeriodPublished { 1 }, advancePublished { 4410 };
 };

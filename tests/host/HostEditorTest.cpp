@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -426,4 +427,159 @@ TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
                   << " MiB with two editors" << std::endl;
     }
     second->releaseResources();
+}
+
+//==============================================================================
+namespace
+{
+    // Keys typed as a user would, into whatever window has the X focus.
+    void typeKeys (Display* display, const char* text)
+    {
+        for (const auto* c = text; *c != 0; ++c)
+        {
+            const auto sym = *c == '\n' ? (KeySym) XK_Return : (KeySym) (unsigned char) *c;
+            const auto code = XKeysymToKeycode (display, sym);
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+            XFlush (display);
+            pump (40);
+        }
+        pump (200);
+    }
+
+    // Gives the X focus to the deepest window under the pointer: the
+    // plug-in's own window inside the host's.
+    void focusWindowUnderPointer (Display* display)
+    {
+        Window rootWindow = DefaultRootWindow (display), child = 0, parent = rootWindow, r = 0;
+        int rx, ry, wx, wy;
+        unsigned int mask;
+        while (XQueryPointer (display, parent, &r, &child, &rx, &ry, &wx, &wy, &mask) && child != 0)
+            parent = child;
+        XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+        XFlush (display);
+        pump (100);
+    }
+}
+
+TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
+{
+    const auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                             .getChildFile ("Quorix/K417 VRT Tavro/Presets");
+    ASSERT_TRUE (presets.getChildFile ("Alpha").createDirectory());
+    presets.getChildFile ("bass.K417Preset").deleteFile();
+    presets.getChildFile ("lead.K417Preset").deleteFile();
+    presets.getChildFile ("Alpha/lead.K417Preset").deleteFile();
+
+    open();
+    ASSERT_EQ (window->editor->getWidth(), 765);
+
+    // A point of the preset manager in its own 765 x 562 layout.
+    const auto manager = [this] (float x, float y) { return onScreen (*window, 235.0f + x, 4.0f + y); };
+    const auto nameButton = manager (382.0f, 19.0f);
+    const auto saveAsButton = manager (318.0f, 531.0f);
+    const auto renameButton = manager (445.0f, 531.0f);
+    const auto nameEditor = manager (382.0f, 200.0f);
+
+    // Open the browser, "Save as", type a name, Return.
+    input.click (nameButton);
+    input.click (saveAsButton);
+    input.click (nameEditor);
+    focusWindowUnderPointer (input.display);
+    input.click (nameEditor);
+    XTestFakeKeyEvent (input.display, XKeysymToKeycode (input.display, XK_Control_L), True, CurrentTime);
+    typeKeys (input.display, "a");
+    XTestFakeKeyEvent (input.display, XKeysymToKeycode (input.display, XK_Control_L), False, CurrentTime);
+    typeKeys (input.display, "bass\n");
+    EXPECT_TRUE (pumpUntil ([&] { return presets.getChildFile ("bass.K417Preset").existsAsFile(); }))
+        << "the typed name was not saved";
+
+    // Open again (the saved preset's row is selected), "Rename", a new name.
+    input.click (nameButton);
+    input.click (renameButton);
+    input.click (nameEditor);
+    XTestFakeKeyEvent (input.display, XKeysymToKeycode (input.display, XK_Control_L), True, CurrentTime);
+    typeKeys (input.display, "a");
+    XTestFakeKeyEvent (input.display, XKeysymToKeycode (input.display, XK_Control_L), False, CurrentTime);
+    typeKeys (input.display, "lead\n");
+    EXPECT_TRUE (pumpUntil ([&] { return presets.getChildFile ("lead.K417Preset").existsAsFile(); }))
+        << "the preset was not renamed";
+    EXPECT_FALSE (presets.getChildFile ("bass.K417Preset").exists());
+
+    // Drag its row (after Default) onto the folder "Alpha" (the row below Presets).
+    input.drag (manager (506.0f, 38.0f + 42.0f + 21.0f), manager (150.0f, 38.0f + 84.0f + 21.0f), 20);
+    EXPECT_TRUE (pumpUntil ([&] { return presets.getChildFile ("Alpha/lead.K417Preset").existsAsFile(); }))
+        << "the drag did not move the preset";
+    EXPECT_FALSE (presets.getChildFile ("lead.K417Preset").exists());
+
+    pump (300);
+    const auto shot = input.grab (window->getScreenBounds());
+    EXPECT_TRUE (writePng (shot, screenshotFolder().getChildFile ("preset-browser-after-drag.png")));
+
+    // The other tests find the presets folder as they left it.
+    presets.getChildFile ("Alpha").deleteRecursively();
+    presets.getChildFile ("bass.K417Preset").deleteFile();
+    presets.getChildFile ("lead.K417Preset").deleteFile();
+}
+
+//==============================================================================
+// The preset browser as a user meets it: a click on the preset name opens it,
+// a click on a row loads that preset, and the host sees the parameters change.
+TEST_F (HostEditorTest, BrowserLoadsAClickedPreset)
+{
+    auto* output = param ("Output");
+    ASSERT_NE (output, nullptr);
+    const auto defaultValue = output->getValue();
+
+    // A preset made from the Default preset the plug-in wrote, with Output
+    // turned up to +6 dB (the host's chunk is wrapped by the VST3 wrapper and
+    // is not a preset file).
+    const auto presets = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                             .getChildFile ("Quorix/K417 VRT Tavro/Presets");
+    juce::MemoryBlock defaultBytes;
+    ASSERT_TRUE (presets.getChildFile ("Default.K417Preset").loadFileAsData (defaultBytes));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (defaultBytes.getData(), (int) defaultBytes.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "qx_k417_out_s")
+            child->setAttribute ("value", 6.0);
+    juce::MemoryBlock loudBytes;
+    juce::AudioProcessor::copyXmlToBinary (*xml, loudBytes);
+    const auto loud = presets.getChildFile ("Loud.K417Preset");
+    ASSERT_TRUE (loud.replaceWithData (loudBytes.getData(), loudBytes.getSize()));
+    presets.getChildFile ("Drums").createDirectory();
+    ASSERT_FALSE (output->getCurrentValueAsText().startsWith ("6.00"));
+    juce::ignoreUnused (defaultValue);
+
+    open();
+
+    // The name button on the bar; the manager covers (235, 4, 765, 562) of the
+    // reference layout and its bar is 38 of those units high.
+    input.click (onScreen (*window, 235.0f + 382.0f, 4.0f + 19.0f));
+    pump (600);
+
+    // Rows are 42 units high below the bar; Default heads the list, Loud follows.
+    // The click lands on the name, right of the star.
+    const auto row1 = onScreen (*window, 235.0f + 306.0f + 150.0f, 4.0f + 38.0f + 42.0f + 21.0f);
+    input.click (row1);
+    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("6.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+    pump (400);
+
+    const auto image = input.grab (window->editor->getScreenBounds());
+    ASSERT_TRUE (image.isValid());
+    const auto file = screenshotFolder().getChildFile ("browser-open-765x562.png");
+    ASSERT_TRUE (writePng (image, file));
+    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+
+    // A double click on the Default row loads it and closes the browser.
+    const auto row0 = onScreen (*window, 235.0f + 306.0f + 150.0f, 4.0f + 38.0f + 21.0f);
+    input.click (row0);
+    pump (60);
+    input.click (row0);
+    EXPECT_TRUE (pumpUntil ([&] { return ! output->getCurrentValueAsText().startsWith ("6.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+    pump (400);
+    const auto closed = input.grab (window->editor->getScreenBounds());
+    ASSERT_TRUE (writePng (closed, screenshotFolder().getChildFile ("browser-closed-after-double-click.png")));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -308,5 +309,37 @@ TEST_F (HostTest, GainMatchHoldsTheOutputAtTheInputLevel)
     // timer advances the falling VU references only a little: the match lands
     // within half a dB here (the unit tests pin it closely with the timer).
     EXPECT_NEAR (runSeconds (6.0), input, 0.5);
+    plugin->releaseResources();
+}
+
+namespace
+{
+    struct ChangeCounter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<int> changes { 0 };
+    };
+}
+
+// JUCE 7.0.5's VST3 wrapper turns a parameter change made on the plug-in's
+// message thread into performEdit, an edit the host may record; JUCE's host
+// passes that on at once. The read-only gain-reduction meter must reach the
+// host only as an output parameter change of the blocks it processes (which
+// JUCE's host hands to the plug-in's edit controller, not to its own
+// parameter objects, so only the absence of edits is seen here).
+TEST_F (HostTest, TheGainReductionMeterIsNeverSentAsAnEdit)
+{
+    auto* meter = param ("Gain Reduction");
+    ASSERT_NE (meter, nullptr);
+    ChangeCounter counter;
+    meter->addListener (&counter);
+
+    // Prepared, the plug-in's 50 ms meter timer runs; no audio is processed.
+    plugin->prepareToPlay (48000.0, 512);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+    EXPECT_EQ (counter.changes.load(), 0) << "the meter arrived as edits";
+
+    meter->removeListener (&counter);
     plugin->releaseResources();
 }

@@ -78,6 +78,30 @@ TEST_F (GlobalSettingsTest, ReadingTable)
     }
 }
 
+// JUCE's parser recurses once per element: a deeply nested file would run
+// the first instance of every host process out of stack.
+TEST_F (GlobalSettingsTest, DeeplyNestedFileReadsAsMalformedAndIsReplacedByTheNextSwitch)
+{
+    juce::String deep;
+    deep.preallocateBytes (200000 * 7 + 200);
+    deep << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"iometer_mode\" val=\"2\"/>";
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    writeSettings (deep);
+
+    GlobalSettings::ioMeterMode = 99;
+    GlobalSettings::helpBarOn = 99;
+    GlobalSettings::readFromFile();
+    EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 1);
+    EXPECT_EQ (GlobalSettings::helpBarOn.load(), 0);
+
+    EXPECT_EQ (GlobalSettings::toggleHelpBar(), 1);
+    GlobalSettings::helpBarOn = 0;
+    GlobalSettings::readFromFile();
+    EXPECT_EQ (GlobalSettings::helpBarOn.load(), 1) << "the switch wrote a readable file";
+    EXPECT_LT (GlobalSettings::getSettingsFile().getSize(), 1000);
+}
+
 TEST_F (GlobalSettingsTest, ReadingWritesNothing)
 {
     GlobalSettings::readFromFile();

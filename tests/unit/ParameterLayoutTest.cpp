@@ -182,6 +182,9 @@ TEST (ParameterLayout, TypedTextReadsAsAHostWould)
         { &qx_k417_noise_s, "HALF", 1 }, { &qx_k417_noise_s, "full", 2 }, { &qx_k417_noise_s, "2", 2 },
         { &qx_k417_ratio_s, "Linear", 5 }, { &qx_k417_ratio_s, "limit", 0 }, { &qx_k417_ratio_s, "3", 3 },
         { &qx_k417_os_s, "OS :2", 2 }, { &qx_k417_os_s, "1", 1 },
+        { &qx_k417_pwin_s, "75", 0 }, { &qx_k417_pwin_s, "150", 1 }, { &qx_k417_pwin_s, "350", 2 },
+        { &qx_k417_pwin_s, "750", 3 }, { &qx_k417_pwin_s, " 2000 ", 4 }, { &qx_k417_pwin_s, "6000", 5 },
+        { &qx_k417_pwin_s, "3", 3 },
         { &qx_k417_scmode_s, "FF", 0 }, { &qx_k417_scmode_s, "fb", 1 },
         { &qx_k417_scext_b, "EXT", 1 }, { &qx_k417_scext_b, "int", 0 },
         { &qx_k417_stckdrv_s, "Drive", 1 }, { &qx_k417_stckdrv_s, "stock", 0 },
@@ -194,6 +197,9 @@ TEST (ParameterLayout, TypedTextReadsAsAHostWould)
         { &qx_k417_mix_s, "50 % D", 50 }, { &qx_k417_vth_s, "-7", -5 },
         // Non-finite numbers read as 0 before the range is applied.
         { &qx_k417_rls_s, "nan", 40 }, { &qx_k417_inout_s, "inf", 0 }, { &qx_k417_drvamt_s, "1e999", 0 },
+        // The read-only meter reads typed text as a number too, never as a non-finite one.
+        { &qx_k417_gainreduction_val, "nan", 0 }, { &qx_k417_gainreduction_val, "-inf", 0 },
+        { &qx_k417_gainreduction_val, "0.25", 0.25f },
     };
     for (const auto& c : cases)
     {

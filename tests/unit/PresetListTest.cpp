@@ -206,6 +206,35 @@ TEST_F (PresetListTest, FindPresetFilesWalksTheTreeOnce)
     EXPECT_FALSE (names.contains (".Default.K417Preset"));
 }
 
+// Links that lead out of the presets folder, to a folder or to a file, list
+// nothing; every listed file is one that its stored name gives back.
+TEST_F (PresetListTest, FindPresetFilesListsOnlyWhatLiesInside)
+{
+    PresetList list;
+    const auto root = presetsFolder();
+    const auto outside = TestEnvironment::getHome().getChildFile ("outside");
+    write (outside.getChildFile ("Secret.K417Preset"), juce::MemoryBlock ("x", 1));
+    write (outside.getChildFile ("Deeper/Other.K417Preset"), juce::MemoryBlock ("x", 1));
+    write (root.getChildFile ("Drums/Punchy.K417Preset"), juce::MemoryBlock ("x", 1));
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Out").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (outside.getChildFile ("Secret.K417Preset").getFullPathName().toRawUTF8(),
+                        root.getChildFile ("Drums/Stolen.K417Preset").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (root.getChildFile ("Drums/Punchy.K417Preset").getFullPathName().toRawUTF8(),
+                        root.getChildFile ("Alias.K417Preset").getFullPathName().toRawUTF8()), 0);
+
+    const auto files = list.findPresetFiles();
+    const auto names = namesOf (files);
+    EXPECT_EQ (names, juce::StringArray ({ "Alias.K417Preset", "Drums/Punchy.K417Preset" }))
+        << names.joinIntoString (", ").toStdString();
+
+    for (const auto& f : files)
+    {
+        const auto name = f.getRelativePathFrom (root).upToLastOccurrenceOf (".", false, false);
+        EXPECT_EQ (list.getPresetFileForName (name), f) << name;
+        EXPECT_TRUE (list.isInsidePresetsFolder (f)) << name;
+    }
+}
+
 TEST_F (PresetListTest, IsDefaultPresetFile)
 {
     const auto root = presetsFolder();

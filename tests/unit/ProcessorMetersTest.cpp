@@ -231,6 +231,8 @@ TEST (ProcessorMetersRace, TimerAndAudioThreadShareNothingUnsafely)
     {
         m.requestAdvance (m.advancePerTick());
         sink += m.takeBlockAverage (i % 2 == 0, i % 2) + m.getPeakLevel (true, 0) + m.getBallisticReference (false, 1);
+        // Every reader of the meters is safe on this thread, not only those the editor uses today.
+        sink += m.getVuLevel (i % 2 == 0, i % 2) + m.getSustainedLevel (i % 2) + m.getWindowLength() + m.getVuPeriod();
     }
     stop = true;
     audio.join();
@@ -266,6 +268,8 @@ TEST (ProcessorMetersRace, ProcessorMeterTimerAgainstProcessBlock)
         p->timerCallback (PluginProcessor::meterTimer);
         sink += p->takeBlockAverage (true, 0) + p->takeBlockAverage (false, 1) + p->getPeakLevel (false, 0)
               + p->getEngine().getGainMatchDifference() + p->getEngine().getGainMatchWetLevel();
+        const auto& meters = p->getMeters();
+        sink += meters.getVuLevel (false, 0) + meters.getSustainedLevel (0) + meters.getBallisticReference (true, 1);
         std::this_thread::yield();
     }
     stop = true;

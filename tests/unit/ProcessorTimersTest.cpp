@@ -33,9 +33,14 @@ namespace
     // What the host is told about the meter parameter.
     struct SentValues : juce::AudioProcessorParameter::Listener
     {
-        void parameterValueChanged (int, float v) override { values.push_back (v); }
+        void parameterValueChanged (int, float v) override
+        {
+            values.push_back (v);
+            fromMessageThread.push_back (juce::MessageManager::existsAndIsCurrentThread());
+        }
         void parameterGestureChanged (int, bool) override {}
         std::vector<float> values;
+        std::vector<bool> fromMessageThread;
     };
 
     class HostGainReductionTimer : public ::testing::TestWithParam<juce::AudioProcessor::WrapperType>
@@ -54,8 +59,11 @@ namespace
 
         float tick()
         {
+            p->waitForHostMeter();
             sent.values.clear();
+            sent.fromMessageThread.clear();
             p->timerCallback (PluginProcessor::hostGainReductionTimer);
+            p->waitForHostMeter();
             EXPECT_EQ (sent.values.size(), 1u);
             return sent.values.empty() ? -1.0f : sent.values.back();
         }
@@ -114,6 +122,25 @@ TEST_P (HostGainReductionTimer, BypassReportsNothing)
 
     setPlain (*p, qx_k417_bypass_b, 0.0f);
     EXPECT_EQ (tick(), 0.0f) << "nothing left over from the bypassed time";
+}
+
+// JUCE 7.0.5's VST3 wrapper makes a change of the message thread an edit
+// (performEdit) and a change of any other thread an output parameter change,
+// which is how a read-only meter reports to the host. The AAX meter is
+// handed its value on the message thread, as before.
+TEST_P (HostGainReductionTimer, TheVST3MeterIsNeverChangedOnTheMessageThread)
+{
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+    for (float dip : { -6.0f, 0.0f, -12.0f })
+    {
+        peaks.dip (dip, 0.0f);
+        tick();
+        ASSERT_EQ (sent.fromMessageThread.size(), 1u);
+        EXPECT_EQ (sent.fromMessageThread.front(), ! isVST3());
+    }
+    EXPECT_NEAR (meter->getValue(), isVST3() ? HostGainReductionFeed::toVST3Value (12.0f)
+                                             : HostGainReductionFeed::toMeterValue (12.0f), 0.0005f)
+        << "the parameter holds the value, snapped to its interval";
 }
 
 INSTANTIATE_TEST_SUITE_P (Wrappers, HostGainReductionTimer,

@@ -502,9 +502,50 @@ TEST_F (DefaultPresetEntries, EntriesAreMatchedOnTheirFirstAttribute)
     EXPECT_EQ (textOf (contentOf (top)).indexOf ("<EXTRA id=\"qx_k417_label\" value=\"on\"/>") > 0, true);
     EXPECT_TRUE (textOf (contentOf (top)).startsWith (header + "<K417>"));
 
-    // No child of the type at all: the file is rewritten unchanged.
-    p->setDefaultPresetValue ("z", "qx_k417_new", "NOTYPE", "w");
-    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_new", "NOTYPE").toString(), "InvalidTree");
+    // No child of the type at all: the entry is added all the same.
+    EXPECT_TRUE (p->setDefaultPresetValue ("z", "qx_k417_new", "NOTYPE", "w"));
+    EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_new", "NOTYPE").toString(), "z");
+    EXPECT_TRUE (textOf (contentOf (top)).endsWith ("<NOTYPE id=\"qx_k417_new\" value=\"z\"/></K417>"));
+}
+
+// Whatever entries the Default preset has, a value written into it is the
+// value read back, and every other entry keeps its value.
+TEST_F (DefaultPresetEntries, WrittenValueIsReadBack)
+{
+    struct Case { const char* entries; const char* key; const char* type; };
+    const Case cases[] = {
+        { "<PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>", "qx_k417_glbl_btn", "EXTRA" },   // no entry of the type
+        { "", "qx_k417_wwidth", "EXTRA" },                                                   // no entries at all
+        { "<OTHER id=\"qx_k417_glbl_btn\" value=\"o\"/>", "qx_k417_glbl_btn", "EXTRA" },     // the key under another tag only
+        { "<EXTRA id=\"qx_k417_wwidth\" value=\"700.0\"/>", "qx_k417_wheight", "extra" },    // the type, not the key
+        { "<EXTRA id=\"qx_k417_glbl_btn\" value=\"1\"/>", "qx_k417_glbl_btn", "EXTRA" },     // the entry itself
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto b = bytesOf (header + "<K417>" + c.entries + "</K417>");
+        ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
+
+        EXPECT_TRUE (p->setDefaultPresetValue (2, c.key, c.type, 1)) << c.entries;
+        EXPECT_EQ (p->getDefaultPresetValue (c.key, c.type).toString(), "2") << c.entries;
+        EXPECT_EQ (p->getDefaultPresetValue (c.key, extraTypeName).toString(), "2") << c.entries;
+
+        EXPECT_TRUE (p->setDefaultPresetValue (3, c.key, c.type, 1)) << c.entries;
+        EXPECT_EQ (p->getDefaultPresetValue (c.key, c.type).toString(), "3") << "one entry, updated";
+        EXPECT_EQ (textOf (contentOf (top)).indexOf (juce::String ("id=\"") + c.key + "\" value=\"3\""),
+                   textOf (contentOf (top)).lastIndexOf (juce::String ("id=\"") + c.key + "\" value=\"3\""));
+        if (juce::String (c.entries).contains ("OTHER"))
+        {
+            EXPECT_EQ (p->getDefaultPresetValue (c.key, "OTHER").toString(), "o");
+        }
+        if (juce::String (c.entries).contains ("qx_k417_rls_s"))
+        {
+            EXPECT_EQ (p->getDefaultPresetValue (qx_k417_rls_s, "PARAM").toString(), "99.0");
+        }
+    }
+
+    top.deleteFile();
+    EXPECT_FALSE (p->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 1)) << "no Default preset";
 }
 
 TEST_F (DefaultPresetEntries, MissingOrDamagedDefaultPresetGivesInvalidTree)
@@ -592,4 +633,57 @@ TEST (StateThreads, HostSavesAndRestoresWhileEntriesAreEdited)
     host.join();
 
     EXPECT_TRUE (p->getStateChildValue (qx_k417_wwidth, extraTypeName).toString() == "765.0");
+}
+
+// A host restoring and saving on its own thread while another thread automates
+// and the message thread runs its loop: the value tree state's own timer then
+// flushes the parameter changes into the undo manager, the processor's timers
+// run, and the editor writes entries. Every touch of the undo manager must be
+// excluded from every other.
+TEST (StateThreads, HostRestoresWhileTheMessageLoopFlushesParameterChanges)
+{
+    TestEnvironment::wipeHome();
+    auto p = makeProcessor();
+    juce::MemoryBlock preset;
+    p->copyStateToMemory (preset);
+
+    const juce::String ids[] = { qx_k417_rls_s, qx_k417_mix_s, qx_k417_link_s, qx_k417_drvamt_s };
+
+    std::atomic<bool> done { false };
+    std::thread automation ([&]
+    {
+        for (int step = 0; ! done.load(); ++step)
+        {
+            for (const auto& id : ids)
+            {
+                auto& param = parameterOf (*p, id);
+                param.setValueNotifyingHost ((float) ((step * 37 + id.length()) % 101) / 100.0f);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            p->setStateInformation (preset.getData(), (int) preset.getSize());
+            juce::MemoryBlock chunk;
+            p->getStateInformation (chunk);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        done = true;
+    });
+
+    // This thread is the message thread: the value tree state's flush and the
+    // processor's latency timer run from its loop.
+    for (int i = 0; ! done.load(); ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        p->setStateChildValue (i, qx_k417_presetnote, extraTypeName);
+    }
+
+    host.join();
+    automation.join();
+    EXPECT_EQ (p->getStateChildValue (qx_k417_wwidth, extraTypeName).toString(), "765.0");
 }

@@ -1,0 +1,94 @@
+#include "browser/PresetTreeRefresh.h"
+#include "browser/MTreeView.h"
+#include "browser/MTreeViewItem.h"
+
+namespace
+{
+    MTreeViewItem* findAndOpen (MTreeViewItem* item, const juce::String& path)
+    {
+        if (item == nullptr)
+            return nullptr;
+
+        if (item->getUniqueName() == path)
+            return item;
+
+        if (! item->isOpen())
+            item->setOpen (true);
+
+        for (int i = 0; i < item->getNumSubItems(); ++i)
+            if (auto* found = findAndOpen (item->getSubItem (i), path))
+                return found;
+
+        return nullptr;
+    }
+}
+
+juce::File PresetTreeRefresh::presetsRootOf (const MTreeViewItem& item)
+{
+    const auto* top = &item;
+    while (top->getParentItem() != nullptr && top->getParentItem()->getFolder().getFullPathName().isNotEmpty())
+        top = top->getParentItem();
+    return top->getFolder();
+}
+
+void PresetTreeRefresh::refreshAfterDrop (MTreeViewItem& item, const juce::File& targetFolder)
+{
+    auto* view = item.getOwnerView();
+    if (view == nullptr)
+        return;
+
+    juce::Component::SafePointer<MTreeView> safeView (view);
+    const auto path = targetFolder.getFullPathName();
+
+    juce::MessageManager::callAsync (
+        [safeView, path]
+        {
+            auto* v = safeView.getComponent();
+            if (v == nullptr)
+                return;
+
+            juce::Component::SafePointer<juce::Component> parent (v->getParentComponent());
+
+            auto* root = v->getRootItem();
+            if (root != nullptr && root->getNumSubItems() >= 2)
+            {
+                auto* presets = root->getSubItem (1);
+                {
+                    const MTreeViewItem::OpennessRestorer restorer (*presets);
+                    presets->setOpen (true);
+                    presets->clearSubItems();
+                    presets->itemOpennessChanged (true);
+                    presets->treeHasChanged();
+
+                    if (auto* found = findAndOpen (presets, path))
+                    {
+                        found->setOpen (true);
+                        found->setSelected (true, true);
+                        v->scrollToKeepItemVisible (found);
+                    }
+                }
+            }
+
+            if (auto* p = parent.getComponent())
+                p->resized();
+        });
+}
+
+void PresetTreeRefresh::refreshAfterImport (MTreeViewItem& item)
+{
+    auto* view = item.getOwnerView();
+    if (view == nullptr)
+        return;
+
+    {
+        const MTreeViewItem::OpennessRestorer restorer (item);
+        item.setOpen (true);
+        item.clearSubItems();
+        item.itemOpennessChanged (true);
+    }
+
+    item.treeHasChanged();
+    item.setOpen (true);
+    item.setSelected (true, true);
+    view->scrollToKeepItemVisible (&item);
+}

@@ -1,0 +1,134 @@
+#include "editor/EditorLayout.h"
+
+namespace
+{
+    constexpr float dw = (float) EditorLayout::designWidth;
+    constexpr float dh = (float) EditorLayout::designHeight;
+
+    // Scales a size down, in two steps, until it fits maxW x maxH.
+    juce::Point<int> fitInto (int w, int h, float maxW, float maxH)
+    {
+        if ((float) w > maxW)
+        {
+            w = (int) maxW;
+            h = (int) (maxW * dh / dw);
+        }
+        if ((float) h > maxH)
+        {
+            h = (int) maxH;
+            w = (int) (maxH * dw / dh);
+        }
+        return { w, h };
+    }
+}
+
+juce::Point<int> EditorLayout::openingSize (float storedWidth, float storedHeight, juce::Rectangle<int> userArea)
+{
+    int w = designWidth, h = designHeight;
+
+    if (storedWidth > 0.0f && storedHeight > 0.0f)
+    {
+        w = (int) storedWidth;
+        h = (int) storedHeight;
+    }
+    else if (storedWidth > 0.0f)
+    {
+        w = (int) storedWidth;
+        h = juce::roundToInt (storedWidth / aspectRatioFloat);
+    }
+    else if (storedHeight > 0.0f)
+    {
+        h = (int) storedHeight;
+        w = juce::roundToInt (storedHeight * aspectRatioFloat);
+    }
+
+    // Without a display there is nothing to fit into; a zero-size window
+    // would be of no use, so it opens at the design size.
+    if (userArea.isEmpty())
+        return { designWidth, designHeight };
+
+    return fitInto (w, h, displayShare * (float) userArea.getWidth(), displayShare * (float) userArea.getHeight());
+}
+
+EditorLayout::Limits EditorLayout::limitsFor (juce::Rectangle<int> userArea)
+{
+    Limits limits;
+    if (userArea.isEmpty())
+        return limits;
+
+    // The aspect-fitted maximum: the same fitting the opening size goes
+    // through, from a size far beyond any display.
+    const float maxW = displayShare * (float) userArea.getWidth();
+    const float maxH = displayShare * (float) userArea.getHeight();
+    const auto largest = fitInto (std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2, maxW, maxH);
+
+    limits.maxWidth = juce::jmax (1, largest.x);
+    limits.maxHeight = juce::jmax (1, largest.y);
+    limits.minWidth = juce::jmin (designWidth, limits.maxWidth);
+    limits.minHeight = juce::jmin (designHeight, limits.maxHeight);
+    limits.valid = true;
+    return limits;
+}
+
+juce::Rectangle<int> EditorLayout::aboutWindowBounds (int width, int height)
+{
+    const float w = (float) width, h = (float) height;
+    if (width > height)
+        return { (int) (0.25f * w), (int) (0.25f * h), (int) (0.5f * w), (int) (0.5f * h) };
+    return { 0, (int) (0.25f * h), width, (int) (0.5f * h) };
+}
+
+juce::Rectangle<int> EditorLayout::menuButtonBounds (int width, int height)
+{
+    const float w = (float) width, h = (float) height;
+    return { (int) (w * 730.5f / dw), (int) (h * 2.0f / dh), (int) (w * 31.0f / dw), (int) (h * 19.0f / dh) };
+}
+
+juce::Rectangle<float> EditorLayout::helpBarArea (int width, int height)
+{
+    const float w = (float) width, h = (float) height;
+    return { w * 57.5f / dw, h * 515.0f / dh, w * 650.0f / dw, h * 41.0f / dh };
+}
+
+juce::Rectangle<float> EditorLayout::helpBarBox (juce::Rectangle<float> area)
+{
+    return { area.getX() + 2.0f, area.getY() + 2.0f,
+             juce::jmax (0.0f, area.getWidth() - 4.0f), juce::jmax (0.0f, area.getHeight() - 4.0f) };
+}
+
+float EditorLayout::helpBarCornerSize (int height)
+{
+    return (float) height * 0.003f;
+}
+
+juce::Rectangle<int> EditorLayout::helpTextRectangle (juce::Rectangle<float> area)
+{
+    return { (int) ((double) area.getX() * 1.1), (int) ((double) area.getY() * 1.004),
+             (int) ((double) area.getWidth() * 0.95), (int) ((double) area.getHeight() * 0.9) };
+}
+
+juce::Rectangle<int> EditorLayout::helpBarRepaintArea (juce::Rectangle<float> area)
+{
+    return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
+             juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
+}
+
+juce::Rectangle<float> EditorLayout::toggleStrip (int width, int height)
+{
+    const float h = (float) height;
+    return { 0.0f, h * 509.0f / dh, (float) width, h * 53.0f / dh };
+}
+
+bool EditorLayout::pressTogglesHelpBar (const Press& press, juce::Time lastTogglePress, int width, int height)
+{
+    if (press.rightButtonDown || ! press.onEditorOrPanel || press.browserOpen || press.aboutShown)
+        return false;
+
+    // A press on the editor's background arrives twice (as its own event and
+    // as a listener event) with the same time.
+    if (press.time == lastTogglePress)
+        return false;
+
+    // Rectangle::contains excludes the right and bottom edges.
+    return toggleStrip (width, height).contains (press.position.toFloat());
+}

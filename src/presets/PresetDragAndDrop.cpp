@@ -1,0 +1,318 @@
+#include "presets/PresetDragAndDrop.h"
+#include "presets/PresetList.h"
+#include "processor/Identifiers.h"
+#include "processor/PlatformTrash.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    fs::path toPath (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); }
+
+    bool somethingAt (const juce::File& f)
+    {
+        struct stat s
+        {
+        };
+        return f.getFullPathName().isNotEmpty() && ::lstat (f.getFullPathName().toRawUTF8(), &s) == 0;
+    }
+
+    fs::path resolvedPath (const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty())
+            return {};
+
+        std::error_code error;
+        auto resolved = fs::weakly_canonical (toPath (file), error);
+        return error ? fs::path() : resolved.lexically_normal();
+    }
+
+    bool isAtOrBelow (const fs::path& inner, const fs::path& outer, bool allowEqual)
+    {
+        if (inner.empty() || outer.empty())
+            return false;
+
+        auto i = inner.begin();
+        for (auto o = outer.begin(); o != outer.end(); ++o)
+        {
+            if (o->empty() && std::next (o) == outer.end())
+                break;
+            if (i == inner.end() || *i != *o)
+                return false;
+            ++i;
+        }
+
+        return (i != inner.end() && ! i->empty()) || allowEqual;
+    }
+
+    bool copyFileNoReplace (const juce::File& from, const juce::File& to)
+    {
+        std::error_code error;
+        return fs::copy_file (toPath (from), toPath (to), fs::copy_options::none, error) && ! error;
+    }
+
+    const juce::Identifier kindKey { "kind" }, pathKey { "path" }, pathsKey { "paths" };
+}
+
+const char* const PresetDragAndDrop::copyFolderTitle = "Copy Folder";
+const char* const PresetDragAndDrop::moveFolderTitle = "Move Folder";
+const char* const PresetDragAndDrop::folderClashText = "A folder with the same name already exists here.";
+const char* const PresetDragAndDrop::copyPresetTitle = "Copy Preset";
+const char* const PresetDragAndDrop::movePresetTitle = "Move Preset";
+const char* const PresetDragAndDrop::importPresetTitle = "Import Preset";
+
+PresetDragAndDrop::PresetDragAndDrop (juce::File presetsRoot) : root (std::move (presetsRoot)) {}
+
+PresetDragAndDrop::~PresetDragAndDrop() = default;
+
+//==============================================================================
+juce::var PresetDragAndDrop::makeDirDrag (const juce::String& folderPath)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kindKey, "dir");
+    object->setProperty (pathKey, folderPath);
+    return juce::var (object);
+}
+
+juce::var PresetDragAndDrop::makeFilesDrag (const juce::StringArray& presetPaths)
+{
+    juce::Array<juce::var> paths;
+    for (const auto& p : presetPaths)
+        paths.add (p);
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kindKey, "files");
+    object->setProperty (pathsKey, paths);
+    return juce::var (object);
+}
+
+bool PresetDragAndDrop::parseDirDrag (const juce::var& description, juce::File& folder)
+{
+    auto* object = description.getDynamicObject();
+    if (object == nullptr || object->getProperty (kindKey).toString() != "dir")
+        return false;
+
+    const auto path = object->getProperty (pathKey).toString();
+    folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    return true;
+}
+
+bool PresetDragAndDrop::parseFilesDrag (const juce::var& description, juce::Array<juce::File>& files)
+{
+    auto* object = description.getDynamicObject();
+    if (object == nullptr || object->getProperty (kindKey).toString() != "files")
+        return false;
+
+    files.clear();
+    if (const auto* paths = object->getProperty (pathsKey).getArray())
+        for (const auto& p : *paths)
+        {
+            const auto path = p.toString();
+            files.add (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+        }
+
+    return ! files.isEmpty();
+}
+
+//==============================================================================
+bool PresetDragAndDrop::isTargetFolder (const juce::File& target) const
+{
+    return target.getFullPathName().isNotEmpty() && target.isDirectory()
+        && isAtOrBelow (resolvedPath (target), resolvedPath (root), true);
+}
+
+bool PresetDragAndDrop::isDroppablePreset (const juce::File& file) const
+{
+    return file.getFullPathName().isNotEmpty() && file.existsAsFile()
+        && file.getFileName().endsWithIgnoreCase (presetExtension)
+        && ! file.getFileNameWithoutExtension().equalsIgnoreCase ("Default");
+}
+
+bool PresetDragAndDrop::isInterestedInDragSource (const juce::var& description, const juce::File& target) const
+{
+    juce::File source;
+    if (parseDirDrag (description, source))
+    {
+        if (! source.isDirectory() || ! isTargetFolder (target))
+            return false;
+
+        // The target may be neither the folder nor anything inside it, also
+        // when a symbolic link leads there.
+        const auto s = resolvedPath (source), t = resolvedPath (target);
+        return ! s.empty() && ! t.empty() && ! isAtOrBelow (t, s, true) && ! target.isAChildOf (source)
+            && isAtOrBelow (s, resolvedPath (root), false);
+    }
+
+    juce::Array<juce::File> files;
+    if (parseFilesDrag (description, files))
+    {
+        if (! isTargetFolder (target))
+            return false;
+
+        for (const auto& f : files)
+            if (! isDroppablePreset (f))
+                return false;
+
+        return true;
+    }
+
+    return false;
+}
+
+bool PresetDragAndDrop::isInterestedInFileDrag (const juce::StringArray& files, const juce::File& target) const
+{
+    if (! isTargetFolder (target))
+        return false;
+
+    for (const auto& p : files)
+        if (p.isEmpty() || ! juce::File::isAbsolutePath (p) || ! isDroppablePreset (juce::File (p)))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+bool PresetDragAndDrop::copyFolder (const juce::File& source, const juce::File& destination)
+{
+    if (somethingAt (destination) || ! destination.createDirectory())
+        return false;
+
+    // Entries are listed without following links: a link is recreated as the
+    // same link, so a link back up the tree can't make the copy endless.
+    std::error_code error;
+    for (fs::directory_iterator it (toPath (source), error), end; ! error && it != end; it.increment (error))
+    {
+        const auto& entry = *it;
+        const auto to = toPath (destination) / entry.path().filename();
+        std::error_code e;
+
+        if (entry.is_symlink (e))
+        {
+            fs::copy_symlink (entry.path(), to, e);
+            if (e)
+                return false;
+        }
+        else if (entry.is_directory (e))
+        {
+            if (! copyFolder (juce::File (entry.path().string()), juce::File (to.string())))
+                return false;
+        }
+        else if (! fs::copy_file (entry.path(), to, fs::copy_options::none, e) || e)
+        {
+            return false;
+        }
+    }
+
+    return ! error;
+}
+
+PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& source, const juce::File& target,
+                                                         bool copy) const
+{
+    const auto title = copy ? copyFolderTitle : moveFolderTitle;
+    const auto failed = juce::String (copy ? "Copy" : "Move") + " failed. Check permissions or disk.";
+
+    if (! isInterestedInDragSource (makeDirDrag (source.getFullPathName()), target))
+        return Result::nothing();
+
+    const auto destination = target.getChildFile (source.getFileName());
+    if (somethingAt (destination))
+        return Result::failure (title, folderClashText);
+
+    const auto done =
+        copy ? copyFolder (source, destination) : PlatformTrash::renameWithoutReplacing (source, destination);
+    if (! done)
+    {
+        auto r = Result::failure (title, failed);
+        r.changed = copy && somethingAt (destination);
+        return r;
+    }
+
+    return Result::success (destination);
+}
+
+PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce::File>& presets,
+                                                          const juce::File& target, bool copy) const
+{
+    Result r;
+    r.file = target;
+
+    if (! isTargetFolder (target))
+        return r;
+
+    bool failed = false;
+    for (const auto& f : presets)
+    {
+        const auto destination = target.getChildFile (f.getFileName());
+
+        // Existing files are never replaced: a preset dropped onto its own
+        // folder finds itself there and stays.
+        if (! isDroppablePreset (f) || somethingAt (destination))
+        {
+            failed = true;
+            continue;
+        }
+
+        const auto done =
+            copy ? copyFileNoReplace (f, destination) : PlatformTrash::renameWithoutReplacing (f, destination);
+        if (done)
+            r.changed = true;
+        else
+            failed = true;
+    }
+
+    r.succeeded = ! failed;
+    if (failed)
+    {
+        r.title = copy ? copyPresetTitle : movePresetTitle;
+        r.message = juce::String ("Some files could not be ") + (copy ? "copied." : "moved.");
+    }
+    return r;
+}
+
+PresetDragAndDrop::Result PresetDragAndDrop::drop (const juce::var& description, const juce::File& target,
+                                                   bool copy) const
+{
+    juce::File folder;
+    if (parseDirDrag (description, folder))
+        return dropFolder (folder, target, copy);
+
+    juce::Array<juce::File> files;
+    if (parseFilesDrag (description, files))
+        return dropPresets (files, target, copy);
+
+    return Result::nothing();
+}
+
+PresetDragAndDrop::Result PresetDragAndDrop::importFiles (const juce::StringArray& files,
+                                                          const juce::File& target) const
+{
+    Result r;
+    r.file = target;
+
+    if (! isTargetFolder (target))
+        return r;
+
+    bool failed = false;
+    for (const auto& p : files)
+    {
+        const auto f = juce::File::isAbsolutePath (p) ? juce::File (p) : juce::File();
+        const auto destination = target.getChildFile (f.getFileName());
+
+        if (! isDroppablePreset (f) || somethingAt (destination) || ! copyFileNoReplace (f, destination))
+            failed = true;
+        else
+            r.changed = true;
+    }
+
+    r.succeeded = ! failed;
+    if (failed)
+    {
+        r.title = importPresetTitle;
+        r.message = "Some files could not be copied.";
+    }
+    return r;
+}

@@ -1,0 +1,101 @@
+#include "processor/DurableFileWrite.h"
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <cerrno>
+ #include <cstdio>
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    // Flushes a file's data, or a folder's entries, to the disk.
+    bool flushToDisk (const juce::File& f, bool isFolder)
+    {
+        int fd;
+        do
+            fd = ::open (f.getFullPathName().toRawUTF8(), isFolder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+        while (fd < 0 && errno == EINTR);
+
+        if (fd < 0)
+            return false;
+
+       #if JUCE_MAC
+        const bool ok = ::fcntl (fd, F_FULLFSYNC) == 0 || ::fsync (fd) == 0;
+       #else
+        const bool ok = ::fsync (fd) == 0;
+       #endif
+        ::close (fd);
+        return ok;
+    }
+
+    // A plain rename: never the copy that juce::File falls back to, which
+    // would not be atomic.
+    bool renameOver (const juce::File& from, const juce::File& to)
+    {
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+   #else
+    // FileOutputStream::flush already reaches the disk on Windows.
+    bool flushToDisk (const juce::File&, bool) { return true; }
+    bool renameOver (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); }
+   #endif
+}
+
+bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    if (file.getFullPathName().isEmpty() || bytes.isEmpty() || file.isDirectory())
+        return false;
+
+    const auto folder = file.getParentDirectory();
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (temp.getFile().getSize() != (juce::int64) bytes.getSize())
+        return false;
+
+    // The new content and the temporary file's name are on the disk before
+    // the rename can be; the rename is once the folder is flushed after it.
+    if (! flushToDisk (temp.getFile(), false) || ! flushToDisk (folder, true))
+        return false;
+
+    // A rename within the folder: readers see the old file or the new one.
+    if (! renameOver (temp.getFile(), file))
+        return false;
+
+    return flushToDisk (folder, true) && flushToDisk (file, false);
+}
+
+bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& target,
+                            juce::PropertiesFile::Options options)
+{
+    // JUCE writes the format; a hidden file beside the target takes it, and
+    // its bytes then replace the target durably.
+    juce::TemporaryFile staging (target, juce::TemporaryFile::useHiddenFile);
+    options.processLock = nullptr;
+    options.millisecondsBeforeSaving = -1;
+    options.doNotSave = false;
+
+    juce::MemoryBlock bytes;
+    {
+        juce::PropertiesFile copy (staging.getFile(), options);
+        copy.addAllPropertiesFrom (properties);
+        if (! copy.save() || ! staging.getFile().loadFileAsData (bytes))
+            return false;
+    }
+
+    if (! replaceFileContentDurably (target, bytes))
+        return false;
+
+    properties.setNeedsToBeSaved (false);
+    return true;
+}

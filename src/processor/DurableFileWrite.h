@@ -1,0 +1,22 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+// Whole-file writes that survive a crash or a power loss at any moment: the
+// reader finds either the old content or the new one, never an empty or a
+// partly written file.
+//
+// The bytes go into a hidden temporary file beside the target, which is
+// flushed to the disk, then renamed over the target; the folder is flushed
+// before and after the rename, so that the rename itself is on the disk when
+// the call returns. False when anything failed; the target is then as it was
+// and no temporary file is left behind. An empty block is refused (JUCE's
+// own replace would delete the file), and so is a folder as the target.
+bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock& bytes);
+
+// Saves the properties of a juce::PropertiesFile into the target in the
+// format the options give (as JUCE writes it), through
+// replaceFileContentDurably, and marks the properties as saved. JUCE's own
+// save renames without flushing.
+bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& target,
+                            juce::PropertiesFile::Options options);

@@ -1,0 +1,140 @@
+// The editor window's size rules and the places of what it draws, as values.
+
+#include <gtest/gtest.h>
+
+#include "editor/EditorLayout.h"
+
+namespace
+{
+    using R = juce::Rectangle<int>;
+}
+
+TEST (EditorLayout, OpeningSizeFromStoredEntriesAndDisplay)
+{
+    struct Case { float w, h; R userArea; int expectedW, expectedH; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, { 0, 0, 1920, 1080 }, 765, 562 },      // fresh instance, large display
+        { 0.0f, 0.0f, { 0, 0, 850, 625 }, 765, 562 },        // just large enough
+        { 0.0f, 0.0f, { 0, 0, 800, 600 }, 720, 528 },        // scaled into 90 %
+        { 1530.0f, 1124.0f, { 0, 0, 1920, 1040 }, 1274, 936 },
+        { 1000.0f, 0.0f, { 0, 0, 1920, 1080 }, 1000, 735 },  // width only
+        { 0.0f, 700.0f, { 0, 0, 1920, 1080 }, 953, 700 },    // height only
+        { 1020.0f, 749.0f, { 0, 0, 1920, 1080 }, 1020, 749 },
+        { 1020.7f, 749.9f, { 0, 0, 1920, 1080 }, 1020, 749 }, // truncated
+        { -5.0f, -1.0f, { 0, 0, 1920, 1080 }, 765, 562 },    // "-1" of a missing entry
+        { 0.0f, 0.0f, { 1920, 0, 1280, 1024 }, 765, 562 },   // a second monitor
+        { 1530.0f, 1124.0f, {}, 765, 562 },                   // no display at all
+        { 0.0f, 0.0f, { 0, 0, 1920, 0 }, 765, 562 },         // empty user area
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto s = EditorLayout::openingSize (c.w, c.h, c.userArea);
+        EXPECT_EQ (s, juce::Point<int> (c.expectedW, c.expectedH))
+            << c.w << " x " << c.h << " on " << c.userArea.toString();
+    }
+}
+
+TEST (EditorLayout, LimitsKeepTheAspect)
+{
+    struct Case { R userArea; int minW, minH, maxW, maxH; };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1080 }, 765, 562, 1323, 972 },
+        { { 0, 0, 1920, 1040 }, 765, 562, 1274, 936 },
+        { { 0, 0, 800, 600 }, 720, 528, 720, 528 },   // fixed: the host may not resize
+        { { 0, 0, 600, 400 }, 490, 360, 490, 360 },
+        { { 0, 0, 3840, 2160 }, 765, 562, 2646, 1944 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto l = EditorLayout::limitsFor (c.userArea);
+        EXPECT_TRUE (l.valid);
+        EXPECT_EQ (l.minWidth, c.minW) << c.userArea.toString();
+        EXPECT_EQ (l.minHeight, c.minH) << c.userArea.toString();
+        EXPECT_EQ (l.maxWidth, c.maxW) << c.userArea.toString();
+        EXPECT_EQ (l.maxHeight, c.maxH) << c.userArea.toString();
+
+        // Both corners of the limits lie on the aspect (within a pixel of
+        // truncation), so the constrainer never has to contradict itself.
+        EXPECT_NEAR ((double) l.maxWidth / EditorLayout::aspectRatio, (double) l.maxHeight, 1.0);
+        EXPECT_NEAR ((double) l.minWidth / EditorLayout::aspectRatio, (double) l.minHeight, 1.0);
+
+        // The opening size of a fresh instance is inside them.
+        const auto s = EditorLayout::openingSize (0.0f, 0.0f, c.userArea);
+        EXPECT_TRUE (s.x >= l.minWidth && s.x <= l.maxWidth && s.y >= l.minHeight && s.y <= l.maxHeight);
+    }
+
+    EXPECT_FALSE (EditorLayout::limitsFor ({}).valid);
+    EXPECT_FALSE (EditorLayout::limitsFor ({ 0, 0, 0, 1080 }).valid);
+}
+
+TEST (EditorLayout, PlacesAtTheDesignSize)
+{
+    EXPECT_EQ (EditorLayout::aboutWindowBounds (765, 562), R (191, 140, 382, 281));
+    EXPECT_EQ (EditorLayout::aboutWindowBounds (500, 800), R (0, 200, 500, 400));   // portrait
+    EXPECT_EQ (EditorLayout::menuButtonBounds (765, 562), R (730, 2, 31, 19));
+    EXPECT_EQ (EditorLayout::menuButtonBounds (1530, 1124), R (1461, 4, 62, 38));
+
+    const auto area = EditorLayout::helpBarArea (765, 562);
+    EXPECT_EQ (area, juce::Rectangle<float> (57.5f, 515.0f, 650.0f, 41.0f));
+    EXPECT_EQ (EditorLayout::helpBarBox (area), juce::Rectangle<float> (59.5f, 517.0f, 646.0f, 37.0f));
+    EXPECT_EQ (EditorLayout::helpBarBox ({ 0.0f, 0.0f, 3.0f, 1.0f }), juce::Rectangle<float> (2.0f, 2.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ (EditorLayout::helpBarCornerSize (562), 1.686f);
+    EXPECT_EQ (EditorLayout::helpTextRectangle (area), R (63, 517, 617, 36));
+    EXPECT_EQ (EditorLayout::helpBarRepaintArea (area), R (58, 515, 650, 41));
+    EXPECT_EQ (EditorLayout::toggleStrip (765, 562), juce::Rectangle<float> (0.0f, 509.0f, 765.0f, 53.0f));
+}
+
+TEST (EditorLayout, WhichPressesSwitchTheHelpBar)
+{
+    const juce::Time t (1000000);
+    const juce::Time earlier (999000);
+
+    struct Case
+    {
+        const char* what;
+        EditorLayout::Press press;
+        juce::Time last;
+        bool toggles;
+    };
+
+    const auto background = [&] (int x, int y)
+    {
+        EditorLayout::Press p;
+        p.position = { x, y };
+        p.time = t;
+        p.onEditorOrPanel = true;
+        return p;
+    };
+
+    auto rightButton = background (100, 530);
+    rightButton.rightButtonDown = true;
+    auto onControl = background (100, 530);
+    onControl.onEditorOrPanel = false;
+    auto browser = background (100, 530);
+    browser.browserOpen = true;
+    auto about = background (100, 530);
+    about.aboutShown = true;
+
+    const Case cases[] = {
+        { "background in the strip", background (100, 530), earlier, true },
+        { "top edge of the strip", background (0, 509), earlier, true },
+        { "last row", background (764, 561), earlier, true },
+        { "just above the strip", background (100, 508), earlier, false },
+        { "right of the window", background (765, 530), earlier, false },
+        { "below the window", background (100, 562), earlier, false },
+        { "same event delivered again", background (100, 530), t, false },
+        { "right button", rightButton, earlier, false },
+        { "press on a control", onControl, earlier, false },
+        { "browser open", browser, earlier, false },
+        { "About shown", about, earlier, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (EditorLayout::pressTogglesHelpBar (c.press, c.last, 765, 562), c.toggles) << c.what;
+
+    // The strip scales with the window.
+    EXPECT_FALSE (EditorLayout::pressTogglesHelpBar (background (100, 1017), earlier, 1530, 1124));
+    EXPECT_TRUE (EditorLayout::pressTogglesHelpBar (background (100, 1018), earlier, 1530, 1124));
+}

@@ -1,0 +1,310 @@
+// Drags of folders and presets onto tree folders and imports from the system:
+// descriptions, what is accepted, and what a drop does on disk.
+
+#include <gtest/gtest.h>
+
+#include "TestEnvironment.h"
+#include "presets/PresetDragAndDrop.h"
+#include "processor/Identifiers.h"
+
+#include <map>
+
+namespace
+{
+    std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> entries;
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+            entries[e.getFile().getRelativePathFrom (folder)] =
+                e.isDirectory() ? "<dir>" : e.getFile().loadFileAsString();
+        return entries;
+    }
+
+    class PresetDragAndDropTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            base = TestEnvironment::getHome().getChildFile ("dnd-test");
+            base.deleteRecursively();
+            root = base.getChildFile ("Presets");
+            ASSERT_TRUE (root.createDirectory());
+        }
+
+        void TearDown() override { base.deleteRecursively(); }
+
+        juce::File preset (const juce::String& relative, const juce::String& content = "state")
+        {
+            const auto f = root.getChildFile (relative + presetExtension);
+            EXPECT_TRUE (f.getParentDirectory().createDirectory());
+            EXPECT_TRUE (f.replaceWithText (content));
+            return f;
+        }
+
+        juce::File folder (const juce::String& relative)
+        {
+            const auto f = root.getChildFile (relative);
+            EXPECT_TRUE (f.createDirectory());
+            return f;
+        }
+
+        static juce::var filesDrag (std::initializer_list<juce::File> files)
+        {
+            juce::StringArray paths;
+            for (const auto& f : files)
+                paths.add (f.getFullPathName());
+            return PresetDragAndDrop::makeFilesDrag (paths);
+        }
+
+        juce::File base, root;
+        PresetDragAndDrop dnd { TestEnvironment::getHome().getChildFile ("dnd-test/Presets") };
+    };
+}
+
+TEST_F (PresetDragAndDropTest, DescriptionsRoundTripAndOthersAreRefused)
+{
+    const auto dir = PresetDragAndDrop::makeDirDrag ("/a/b");
+    auto* object = dir.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    ASSERT_EQ (object->getProperties().size(), 2);
+    EXPECT_EQ (object->getProperties().getName (0).toString(), "kind");
+    EXPECT_EQ (object->getProperties().getValueAt (0).toString(), "dir");
+    EXPECT_EQ (object->getProperties().getName (1).toString(), "path");
+
+    juce::File f;
+    ASSERT_TRUE (PresetDragAndDrop::parseDirDrag (dir, f));
+    EXPECT_EQ (f, juce::File ("/a/b"));
+
+    const auto files = PresetDragAndDrop::makeFilesDrag ({ "/a/x.K417Preset", "/b/y.K417Preset" });
+    juce::Array<juce::File> list { juce::File ("/stale") };
+    ASSERT_TRUE (PresetDragAndDrop::parseFilesDrag (files, list));
+    EXPECT_EQ (list, juce::Array<juce::File> ({ juce::File ("/a/x.K417Preset"), juce::File ("/b/y.K417Preset") }));
+    EXPECT_FALSE (PresetDragAndDrop::parseDirDrag (files, f));
+    EXPECT_FALSE (PresetDragAndDrop::parseFilesDrag (dir, list));
+
+    // Kind compared exactly; not an object; no paths.
+    auto* other = new juce::DynamicObject();
+    other->setProperty ("kind", "DIR");
+    EXPECT_FALSE (PresetDragAndDrop::parseDirDrag (juce::var (other), f));
+    EXPECT_FALSE (PresetDragAndDrop::parseDirDrag ("dir", f));
+    EXPECT_FALSE (PresetDragAndDrop::parseFilesDrag (juce::var(), list));
+    EXPECT_FALSE (PresetDragAndDrop::parseFilesDrag (PresetDragAndDrop::makeFilesDrag ({}), list));
+
+    // A missing or relative path is no folder at all.
+    auto* noPath = new juce::DynamicObject();
+    noPath->setProperty ("kind", "dir");
+    ASSERT_TRUE (PresetDragAndDrop::parseDirDrag (juce::var (noPath), f));
+    EXPECT_EQ (f, juce::File());
+    ASSERT_TRUE (PresetDragAndDrop::parseDirDrag (PresetDragAndDrop::makeDirDrag ("../x"), f));
+    EXPECT_EQ (f, juce::File());
+}
+
+TEST_F (PresetDragAndDropTest, AcceptanceTable)
+{
+    const auto drums = folder ("Drums");
+    const auto kicks = folder ("Drums/Kicks");
+    const auto deep = folder ("Drums/Kicks/Deep");
+    const auto keys = folder ("Keys");
+    const auto bass = preset ("Bass");
+    const auto lead = preset ("Keys/Lead");
+    const auto def = preset ("Default");
+    const auto subDefault = preset ("Keys/DEFAULT");
+    const auto text = root.getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("x"));
+    const auto outside = base.getChildFile ("Outside");
+    ASSERT_TRUE (outside.createDirectory());
+    const auto linkIntoDrums = keys.getChildFile ("ToKicks");
+    ASSERT_TRUE (kicks.createSymbolicLink (linkIntoDrums, true));
+
+    struct Case
+    {
+        const char* what;
+        juce::var drag;
+        juce::File target;
+        bool accepted;
+    };
+    const std::vector<Case> cases {
+        { "folder onto itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), drums, false },
+        { "folder onto its child", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), kicks, false },
+        { "folder onto its grandchild", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), deep, false },
+        { "folder onto a link into itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), linkIntoDrums,
+          false },
+        { "folder onto its parent", PresetDragAndDrop::makeDirDrag (kicks.getFullPathName()), drums, true },
+        { "folder onto a sibling", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), keys, true },
+        { "presets folder anywhere", PresetDragAndDrop::makeDirDrag (root.getFullPathName()), keys, false },
+        { "folder outside the tree", PresetDragAndDrop::makeDirDrag (outside.getFullPathName()), keys, false },
+        { "folder onto a folder outside", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), outside, false },
+        { "missing folder", PresetDragAndDrop::makeDirDrag (root.getChildFile ("Gone").getFullPathName()), keys,
+          false },
+        { "folder onto a missing target", PresetDragAndDrop::makeDirDrag (keys.getFullPathName()),
+          root.getChildFile ("Gone"), false },
+        { "presets onto a folder", filesDrag ({ bass, lead }), drums, true },
+        { "presets onto their own folder", filesDrag ({ bass }), root, true },
+        { "presets with the Default", filesDrag ({ bass, def }), drums, false },
+        { "presets with a sub-folder Default", filesDrag ({ subDefault }), drums, false },
+        { "a text file", filesDrag ({ bass, text }), drums, false },
+        { "a missing preset", filesDrag ({ root.getChildFile ("Gone.K417Preset") }), drums, false },
+        { "a folder as a preset", filesDrag ({ drums }), keys, false },
+        { "presets onto a file", filesDrag ({ bass }), text, false },
+        { "nothing", juce::var(), drums, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dnd.isInterestedInDragSource (c.drag, c.target), c.accepted) << c.what;
+}
+
+TEST_F (PresetDragAndDropTest, FolderOntoItsParentIsANameClash)
+{
+    const auto drums = folder ("Drums");
+    const auto kicks = folder ("Drums/Kicks");
+    preset ("Drums/Kicks/Punchy");
+    const auto before = snapshot (base);
+
+    for (const bool copy : { false, true })
+    {
+        const auto r = dnd.dropFolder (kicks, drums, copy);
+        EXPECT_FALSE (r.succeeded);
+        EXPECT_FALSE (r.changed);
+        EXPECT_EQ (r.title, copy ? "Copy Folder" : "Move Folder");
+        EXPECT_EQ (r.message, "A folder with the same name already exists here.");
+    }
+
+    // A file of that name in the target is in the way too.
+    const auto keys = folder ("Keys");
+    ASSERT_TRUE (keys.getChildFile ("Kicks").replaceWithText ("file"));
+    EXPECT_EQ (dnd.dropFolder (kicks, keys, false).message, "A folder with the same name already exists here.");
+    EXPECT_EQ (keys.getChildFile ("Kicks").loadFileAsString(), "file");
+
+    // Refused drops change nothing and say nothing.
+    EXPECT_FALSE (dnd.dropFolder (drums, kicks, false).hasMessage());
+    EXPECT_TRUE (kicks.getChildFile ("Punchy.K417Preset").existsAsFile());
+    keys.getChildFile ("Kicks").deleteFile();
+    keys.deleteFile();
+    EXPECT_EQ (snapshot (base), before);
+}
+
+TEST_F (PresetDragAndDropTest, FolderMoveAndShiftCopy)
+{
+    const auto drums = folder ("Drums");
+    preset ("Drums/Kick", "kick");
+    folder ("Drums/Empty");
+    const auto keys = folder ("Keys");
+
+    // Copy: the source stays, the copy is complete.
+    auto r = dnd.dropFolder (drums, keys, true);
+    ASSERT_TRUE (r.succeeded);
+    EXPECT_EQ (r.file, keys.getChildFile ("Drums"));
+    EXPECT_EQ (keys.getChildFile ("Drums/Kick.K417Preset").loadFileAsString(), "kick");
+    EXPECT_TRUE (keys.getChildFile ("Drums/Empty").isDirectory());
+    EXPECT_TRUE (drums.getChildFile ("Kick.K417Preset").existsAsFile());
+
+    // Move: the source goes.
+    const auto pads = folder ("Pads");
+    preset ("Pads/Soft", "soft");
+    r = dnd.drop (PresetDragAndDrop::makeDirDrag (pads.getFullPathName()), drums, false);
+    ASSERT_TRUE (r.succeeded);
+    EXPECT_FALSE (pads.exists());
+    EXPECT_EQ (drums.getChildFile ("Pads/Soft.K417Preset").loadFileAsString(), "soft");
+}
+
+TEST_F (PresetDragAndDropTest, FolderCopyDoesNotFollowLinks)
+{
+    const auto drums = folder ("Drums");
+    preset ("Drums/Kick");
+    // A link back up the tree would make a following copy endless.
+    ASSERT_TRUE (root.createSymbolicLink (drums.getChildFile ("Up"), true));
+    const auto keys = folder ("Keys");
+
+    const auto r = dnd.dropFolder (drums, keys, true);
+    ASSERT_TRUE (r.succeeded);
+    const auto copiedLink = keys.getChildFile ("Drums/Up");
+    EXPECT_TRUE (copiedLink.isSymbolicLink());
+    EXPECT_EQ (copiedLink.getLinkedTarget(), root);
+    EXPECT_TRUE (keys.getChildFile ("Drums/Kick.K417Preset").existsAsFile());
+}
+
+TEST_F (PresetDragAndDropTest, PresetMovesAndCopiesNeverReplace)
+{
+    const auto bass = preset ("Bass", "bass");
+    const auto lead = preset ("Lead", "lead");
+    const auto keys = folder ("Keys");
+    preset ("Keys/Lead", "other lead");
+
+    // Lead is taken in Keys: Bass goes, Lead stays where it was.
+    auto r = dnd.dropPresets ({ bass, lead }, keys, false);
+    EXPECT_FALSE (r.succeeded);
+    EXPECT_TRUE (r.changed);
+    EXPECT_EQ (r.title, "Move Preset");
+    EXPECT_EQ (r.message, "Some files could not be moved.");
+    EXPECT_FALSE (bass.exists());
+    EXPECT_EQ (keys.getChildFile ("Bass.K417Preset").loadFileAsString(), "bass");
+    EXPECT_EQ (lead.loadFileAsString(), "lead");
+    EXPECT_EQ (keys.getChildFile ("Lead.K417Preset").loadFileAsString(), "other lead");
+
+    // Onto its own folder: nothing changes, both ways.
+    const auto moved = keys.getChildFile ("Bass.K417Preset");
+    r = dnd.dropPresets ({ moved }, keys, false);
+    EXPECT_EQ (r.message, "Some files could not be moved.");
+    EXPECT_FALSE (r.changed);
+    r = dnd.dropPresets ({ moved }, keys, true);
+    EXPECT_EQ (r.title, "Copy Preset");
+    EXPECT_EQ (r.message, "Some files could not be copied.");
+    EXPECT_EQ (moved.loadFileAsString(), "bass");
+
+    // Shift copy: the preset stays and a copy is made.
+    r = dnd.drop (filesDrag ({ moved }), root, true);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_FALSE (r.hasMessage());
+    EXPECT_EQ (bass.loadFileAsString(), "bass");
+    EXPECT_EQ (moved.loadFileAsString(), "bass");
+
+    // A Default among them is never moved, even when the drop is forced.
+    const auto def = preset ("default", "def");
+    r = dnd.dropPresets ({ def }, keys, false);
+    EXPECT_FALSE (r.succeeded);
+    EXPECT_EQ (def.loadFileAsString(), "def");
+}
+
+TEST_F (PresetDragAndDropTest, ImportCopiesWhatItCanAndReportsTheRest)
+{
+    const auto outside = base.getChildFile ("Downloads");
+    ASSERT_TRUE (outside.createDirectory());
+    const auto a = outside.getChildFile ("A.K417Preset");
+    const auto b = outside.getChildFile ("B.k417preset");
+    const auto clash = outside.getChildFile ("Taken.K417Preset");
+    for (const auto& f : { a, b, clash })
+        ASSERT_TRUE (f.replaceWithText (f.getFileName()));
+    const auto target = folder ("Imported");
+    preset ("Imported/Taken", "mine");
+
+    const juce::StringArray files { a.getFullPathName(), b.getFullPathName(), clash.getFullPathName() };
+    EXPECT_TRUE (dnd.isInterestedInFileDrag (files, target));
+
+    const auto r = dnd.importFiles (files, target);
+    EXPECT_FALSE (r.succeeded);
+    EXPECT_TRUE (r.changed);
+    EXPECT_EQ (r.title, "Import Preset");
+    EXPECT_EQ (r.message, "Some files could not be copied.");
+    EXPECT_EQ (target.getChildFile ("A.K417Preset").loadFileAsString(), "A.K417Preset");
+    EXPECT_EQ (target.getChildFile ("B.k417preset").loadFileAsString(), "B.k417preset");
+    EXPECT_EQ (target.getChildFile ("Taken.K417Preset").loadFileAsString(), "mine");
+    EXPECT_TRUE (a.existsAsFile()); // imports copy, never move
+
+    // Refused as a whole: a Default in any case, a folder, another extension, nothing at all.
+    const auto def = outside.getChildFile ("default.K417Preset");
+    ASSERT_TRUE (def.replaceWithText ("d"));
+    const auto txt = outside.getChildFile ("read me.txt");
+    ASSERT_TRUE (txt.replaceWithText ("t"));
+    EXPECT_FALSE (dnd.isInterestedInFileDrag ({ a.getFullPathName(), def.getFullPathName() }, target));
+    EXPECT_FALSE (dnd.isInterestedInFileDrag ({ a.getFullPathName(), outside.getFullPathName() }, target));
+    EXPECT_FALSE (dnd.isInterestedInFileDrag ({ txt.getFullPathName() }, target));
+    EXPECT_FALSE (dnd.isInterestedInFileDrag ({ "" }, target));
+    EXPECT_FALSE (dnd.isInterestedInFileDrag ({ a.getFullPathName() }, outside));
+    EXPECT_FALSE (dnd.isInterestedInFileDrag ({ a.getFullPathName() }, root.getChildFile ("Gone")));
+
+    const auto all = dnd.importFiles ({ "", def.getFullPathName(), outside.getFullPathName() }, target);
+    EXPECT_FALSE (all.changed);
+    EXPECT_EQ (all.message, "Some files could not be copied.");
+    EXPECT_FALSE (target.getChildFile ("default.K417Preset").exists());
+}

@@ -1,0 +1,315 @@
+// The browser's Save, Save as, Rename, Delete and New Fldr, its keys and the
+// tree's drops, driven through the preset manager on the test run's presets
+// folder.
+
+#include <gtest/gtest.h>
+#include <JuceHeader.h>
+
+#include "ProcessorFactory.h"
+#include "TestEnvironment.h"
+#include "browser/MListBoxModel.h"
+#include "presets/MPresetManager.h"
+#include "presets/PresetDragAndDrop.h"
+#include "presets/PresetNotifier.h"
+#include "processor/Identifiers.h"
+#include "processor/PlatformTrash.h"
+
+namespace
+{
+    const juce::String presetNameKey { "qx_k417_presetname" };
+
+    struct PresetManagerOperationsTest : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            TestEnvironment::wipeHome();
+            PlatformTrash::getHomeTrashFolder().deleteRecursively();
+            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m)
+                                         { messages.add (t + " / " + m); });
+            processor = makeProcessor();
+            root = processor->getPresetList().getPresetsFolder();
+        }
+
+        void TearDown() override
+        {
+            manager.reset();
+            processor.reset();
+            PresetNotifier::setRecorder (nullptr);
+            PlatformTrash::getHomeTrashFolder().deleteRecursively();
+        }
+
+        juce::File writePreset (const juce::String& relativePath, float outValue = 0.0f)
+        {
+            auto file = root.getChildFile (relativePath + presetExtension);
+            file.getParentDirectory().createDirectory();
+            const auto old = processor->getValueTreeState().getParameter (qx_k417_out_s)->getValue();
+            setPlain (*processor, qx_k417_out_s, outValue);
+            juce::MemoryBlock bytes;
+            processor->copyStateToMemory (bytes);
+            processor->getValueTreeState().getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
+            EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            return file;
+        }
+
+        MPresetManager& makeManager()
+        {
+            manager = std::make_unique<MPresetManager> (*processor);
+            manager->setBounds (0, 0, 765, 281);
+            return *manager;
+        }
+
+        void selectRowOf (const juce::File& f)
+        {
+            const auto row = manager->listModel.indexOf (f);
+            ASSERT_GE (row, 0) << f.getFullPathName();
+            manager->list.selectRow (row);
+        }
+
+        juce::String stateName() { return processor->getStateChildValue (presetNameKey, extraTypeName).toString(); }
+        juce::String stateNote()
+        {
+            return processor->getStateChildValue (qx_k417_presetnote, extraTypeName).toString();
+        }
+
+        std::unique_ptr<PluginProcessor> processor;
+        std::unique_ptr<MPresetManager> manager;
+        juce::File root;
+        juce::StringArray messages;
+    };
+
+    juce::String contentOf (const juce::File& f)
+    {
+        juce::MemoryBlock b;
+        f.loadFileAsData (b);
+        return b.toBase64Encoding();
+    }
+}
+
+//==============================================================================
+TEST_F (PresetManagerOperationsTest, SaveAsWritesTheTypedNameAndMakesItCurrent)
+{
+    writePreset ("Bass");
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.refreshList (root);
+    m.list.updateContent();
+
+    m.showSaveAsPanel();
+    ASSERT_TRUE (m.saveAsPanel.isVisible());
+    m.saveAsPanel.descriptionEditor.setText ("round and warm");
+    m.saveAsPanel.onSave ("Bass");
+
+    const auto written = root.getChildFile ("Bass(2).K417Preset");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (stateName(), "Bass(2)");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass(2)");
+    EXPECT_EQ (readPresetNote (written), "round and warm");
+    EXPECT_FALSE (m.isBrowserOpen());
+    EXPECT_FALSE (processor->getRedDot());
+    EXPECT_TRUE (messages.isEmpty());
+}
+
+TEST_F (PresetManagerOperationsTest, ClosingTheBrowserForgetsTheOverwriteQuestion)
+{
+    const auto bass = writePreset ("Bass", 3.0f);
+    const auto before = contentOf (bass);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.setCurrentPreset (bass, false);
+    m.refreshList (root);
+    m.list.updateContent();
+    m.list.deselectAllRows();
+
+    // "Save" with no row: the save-as panel, then the question about Bass.
+    m.onSaveClicked();
+    ASSERT_TRUE (m.saveAsPanel.isVisible());
+    m.saveAsPanel.onSave ("Bass");
+    ASSERT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Overwrite the preset 'Bass'?");
+
+    m.setBrowserVisible (false);
+    EXPECT_TRUE (m.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (contentOf (bass), before);
+
+    // Asked again and confirmed with Ctrl+Shift+S, it overwrites.
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+    m.onSaveClicked();
+    m.saveAsPanel.onSave ("Bass");
+    EXPECT_TRUE (
+        m.keyPressed (juce::KeyPress ('S', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_NE (contentOf (bass), before);
+}
+
+TEST_F (PresetManagerOperationsTest, RenamingTheCurrentFavouriteKeepsItCurrentAndFavourite)
+{
+    const auto lead = writePreset ("Keys/My.Lead");
+    auto& m = makeManager();
+    m.loadPresetFile (lead);
+    m.listModel.addFavourite (lead.getFullPathName());
+    m.toggleBrowser();
+    selectRowOf (lead);
+
+    m.onRenameClicked();
+    ASSERT_TRUE (m.renamePanel.isVisible());
+    EXPECT_EQ (m.renamePanel.nameEditor.getText(), "My.Lead");
+
+    m.renamePanel.descriptionEditor.setText ("bright");
+    m.renamePanel.onSave ("Your.Lead");
+
+    const auto renamed = root.getChildFile ("Keys/Your.Lead.K417Preset");
+    ASSERT_TRUE (renamed.existsAsFile());
+    EXPECT_FALSE (lead.exists());
+    EXPECT_EQ (stateName(), "Keys/Your.Lead");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Your.Lead");
+    EXPECT_EQ (stateNote(), "bright");
+    EXPECT_EQ (readPresetNote (renamed), "bright");
+    EXPECT_TRUE (m.listModel.isFavourite (renamed.getFullPathName()));
+    EXPECT_FALSE (m.listModel.isFavourite (lead.getFullPathName()));
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), renamed);
+}
+
+TEST_F (PresetManagerOperationsTest, DeleteKeepsTheFavouriteWhenTheTrashFails)
+{
+    const auto bass = writePreset ("Bass");
+    auto& m = makeManager();
+    m.listModel.addFavourite (bass.getFullPathName());
+    m.toggleBrowser();
+    m.refreshList (root);
+    m.list.updateContent();
+
+    // A file where the trash folder should be: nothing can be moved there.
+    const auto trashFolder = PlatformTrash::getHomeTrashFolder();
+    ASSERT_TRUE (trashFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (trashFolder.replaceWithText ("in the way"));
+
+    selectRowOf (bass);
+    m.onDeleteClicked();
+    ASSERT_TRUE (m.deletePanel.isVisible());
+    EXPECT_EQ (m.deletePanel.getMessage(), "Delete preset 'Bass'?");
+    m.deletePanel.onConfirm();
+
+    EXPECT_TRUE (bass.existsAsFile());
+    EXPECT_TRUE (m.listModel.isFavourite (bass.getFullPathName()));
+    EXPECT_EQ (messages, juce::StringArray ({ "Delete Preset / The preset could not be moved to the trash." }));
+
+    // With a trash it goes, and its favourite with it.
+    ASSERT_TRUE (trashFolder.deleteFile());
+    selectRowOf (bass);
+    m.onDeleteClicked();
+    m.deletePanel.onConfirm();
+    EXPECT_FALSE (bass.exists());
+    EXPECT_TRUE (trashFolder.getChildFile ("files/Bass.K417Preset").existsAsFile());
+    EXPECT_FALSE (m.listModel.isFavourite (bass.getFullPathName()));
+}
+
+TEST_F (PresetManagerOperationsTest, NewFolderOpensTheRenamePanelForIt)
+{
+    ASSERT_TRUE (root.getChildFile ("New Folder").createDirectory());
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    m.createNewFolder();
+    const auto made = root.getChildFile ("New Folder (2)");
+    EXPECT_TRUE (made.isDirectory());
+    EXPECT_EQ (m.listModel.folder, made);
+    ASSERT_TRUE (m.renamePanel.isVisible());
+    EXPECT_EQ (m.renamePanel.nameEditor.getText(), "New Folder (2)");
+
+    m.renamePanel.onSave ("Drums");
+    EXPECT_TRUE (root.getChildFile ("Drums").isDirectory());
+    EXPECT_EQ (m.listModel.folder, root.getChildFile ("Drums"));
+}
+
+//==============================================================================
+TEST_F (PresetManagerOperationsTest, ListAndTreeKeys)
+{
+    const auto a = writePreset ("A", 1.0f);
+    writePreset ("B", 2.0f);
+    const auto c = writePreset ("C", 3.0f);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.refreshList (root);
+    m.list.updateContent();
+    m.list.deselectAllRows();
+
+    // Right in the tree with no row: the first preset is selected and loaded.
+    EXPECT_TRUE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), m.listModel.getFile (0));
+    EXPECT_EQ (m.currentPresetPath, m.listModel.getFile (0).getFullPathName());
+
+    // Down at the end stays on the last row and reloads it; Shift+Down moves too.
+    m.list.selectRow (m.listModel.indexOf (c));
+    EXPECT_FALSE (m.handleListKey (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), c);
+    EXPECT_EQ (m.currentPresetPath, c.getFullPathName());
+    m.list.selectRow (m.listModel.indexOf (a));
+    m.handleListKey (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (m.list.getSelectedRow(), m.listModel.indexOf (a) + 1);
+
+    // Left returns to the tree with no row selected; Shift+Down in the tree does nothing.
+    m.handleListKey (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (m.list.getNumSelectedRows(), 0);
+    EXPECT_FALSE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+
+    // Return in the list closes the browser.
+    EXPECT_TRUE (m.handleListKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (m.isBrowserOpen());
+}
+
+//==============================================================================
+TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
+{
+    const auto bass = writePreset ("Bass");
+    const auto def = root.getChildFile ("Default.K417Preset");
+    ASSERT_TRUE (def.existsAsFile());
+    root.getChildFile ("Keys").createDirectory();
+    root.getChildFile ("Drums/Kicks").createDirectory();
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    auto* keys = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Keys"));
+    ASSERT_NE (keys, nullptr);
+
+    // A folder the user closed stays closed through the refresh after the drop.
+    auto* drums = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Drums"));
+    ASSERT_NE (drums, nullptr);
+    drums->setOpen (false);
+
+    const juce::DragAndDropTarget::SourceDetails withDefault (
+        PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName(), def.getFullPathName() }), &m.list, {});
+    EXPECT_FALSE (keys->isInterestedInDragSource (withDefault));
+
+    const juce::DragAndDropTarget::SourceDetails presets (PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName() }),
+                                                          &m.list, {});
+    ASSERT_TRUE (keys->isInterestedInDragSource (presets));
+    keys->itemDropped (presets, 0);
+
+    EXPECT_FALSE (bass.exists());
+    EXPECT_TRUE (root.getChildFile ("Keys/Bass.K417Preset").existsAsFile());
+    EXPECT_EQ (m.listModel.folder, root.getChildFile ("Keys"));
+    EXPECT_TRUE (messages.isEmpty());
+
+    // The posted refresh keeps the tree usable and selects the target.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* selected = m.tree.getSelectedItem (0);
+    ASSERT_NE (selected, nullptr);
+    EXPECT_EQ (selected->getFolder(), root.getChildFile ("Keys"));
+    for (int i = 0; i < m.rootFolderItem->getNumSubItems(); ++i)
+    {
+        auto* item = m.rootFolderItem->getSubItem (i);
+        if (item->getFolder() == root.getChildFile ("Drums"))
+        {
+            EXPECT_FALSE (item->isOpen());
+        }
+    }
+
+    // A folder dropped onto its own parent finds itself there.
+    auto* presetsItem = m.rootFolderItem;
+    ASSERT_NE (presetsItem, nullptr);
+    const juce::DragAndDropTarget::SourceDetails folder (
+        PresetDragAndDrop::makeDirDrag (root.getChildFile ("Keys").getFullPathName()), &m.tree, {});
+    ASSERT_TRUE (presetsItem->isInterestedInDragSource (folder));
+    presetsItem->itemDropped (folder, 0);
+    EXPECT_EQ (messages, juce::StringArray ({ "Move Folder / A folder with the same name already exists here." }));
+}

@@ -1,0 +1,918 @@
+// The preset bar and browser: layout, panels, list and favourites, loading
+// and navigation, the unsaved-changes marker and preset notes.
+#include <gtest/gtest.h>
+#include <JuceHeader.h>
+
+#include "ProcessorFactory.h"
+#include "TestEnvironment.h"
+#include "WidgetTestHelpers.h"
+#include "browser/MListBoxModel.h"
+#include "presets/MPresetManager.h"
+#include "presets/PresetNotifier.h"
+#include "processor/Identifiers.h"
+#include "processor/StateBytes.h"
+
+namespace
+{
+    const juce::String presetNameKey { "qx_k417_presetname" };
+
+    void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    struct RecordedMessage
+    {
+        juce::String title, text;
+    };
+
+    // A processor, its presets folder with a few presets and a manager of
+    // the main panel's size; message boxes are recorded.
+    struct BrowserFixture : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            TestEnvironment::wipeHome();
+            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.push_back ({ t, m }); });
+            processor = makeProcessor();
+            root = processor->getPresetList().getPresetsFolder();
+        }
+
+        void TearDown() override
+        {
+            manager.reset();
+            processor.reset();
+            PresetNotifier::setRecorder (nullptr);
+        }
+
+        // A preset holding the current state with one parameter changed.
+        juce::File writePreset (const juce::String& relativePath, float outValue = 0.0f)
+        {
+            auto file = root.getChildFile (relativePath + presetExtension);
+            file.getParentDirectory().createDirectory();
+            const auto old = processor->getValueTreeState().getParameter (qx_k417_out_s)->getValue();
+            setPlain (*processor, qx_k417_out_s, outValue);
+            juce::MemoryBlock bytes;
+            processor->copyStateToMemory (bytes);
+            processor->getValueTreeState().getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
+            EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            return file;
+        }
+
+        MPresetManager& makeManager (int w = 765, int h = 281)
+        {
+            manager = std::make_unique<MPresetManager> (*processor);
+            manager->setBounds (0, 0, w, h);
+            return *manager;
+        }
+
+        float out() { return processor->getValueTreeState().getRawParameterValue (qx_k417_out_s)->load(); }
+        juce::String stateName() { return processor->getStateChildValue (presetNameKey, extraTypeName).toString(); }
+
+        std::unique_ptr<PluginProcessor> processor;
+        std::unique_ptr<MPresetManager> manager;
+        juce::File root;
+        std::vector<RecordedMessage> messages;
+    };
+
+    juce::StringArray namesOf (const juce::StringArray& paths)
+    {
+        juce::StringArray names;
+        for (const auto& p : paths)
+            names.add (MListBoxModel::getBaseName (p));
+        return names;
+    }
+}
+
+//==============================================================================
+TEST_F (BrowserFixture, LayoutAtTheMainPanelsSize)
+{
+    writePreset ("Drums/Kick");
+    writePreset ("Drums/Loops/Fast");
+    auto& m = makeManager();
+
+    EXPECT_EQ (m.presetNameButton.getBounds(), juce::Rectangle<int> (172, 0, 420, 19));
+    EXPECT_EQ (m.previousButton.getBounds(), juce::Rectangle<int> (140, 0, 30, 19));
+    EXPECT_EQ (m.nextButton.getBounds(), juce::Rectangle<int> (593, 0, 30, 19));
+
+    juce::ToggleButton* footer[] = { &m.newFolderButton, &m.saveButton, &m.saveAsButton,
+                                     &m.renameButton, &m.deleteButton, &m.closeButton };
+    const int xs[] = { 0, 127, 255, 382, 510, 637 };
+    const char* texts[] = { "New Fldr", "Save", "Save as", "Rename", "Delete", "Close" };
+    for (int k = 0; k < 6; ++k)
+    {
+        EXPECT_EQ (footer[k]->getBounds(), juce::Rectangle<int> (xs[k], 256, 127, 19)) << texts[k];
+        EXPECT_EQ (footer[k]->getButtonText(), texts[k]);
+    }
+
+    EXPECT_EQ (m.tree.getBounds(), juce::Rectangle<int> (0, 19, 306, 233));
+    EXPECT_EQ (m.list.getBounds(), juce::Rectangle<int> (306, 19, 459, 233));
+    for (juce::Component* panel : { (juce::Component*) &m.overwritePanel, (juce::Component*) &m.deletePanel,
+                                    (juce::Component*) &m.renameWarningPanel, (juce::Component*) &m.saveAsPanel,
+                                    (juce::Component*) &m.renamePanel })
+        EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (76, 84, 612, 112));
+
+    EXPECT_EQ (m.tree.getIndentSize(), 22);
+    EXPECT_EQ (m.list.getRowHeight(), 21);
+
+    // Item widths grow by one indent per level.
+    ASSERT_NE (m.superRootItem, nullptr);
+    EXPECT_EQ (m.superRootItem->itemWidth, 153);
+    EXPECT_EQ (m.rootFolderItem->itemWidth, 175);
+    EXPECT_EQ (m.rootFolderItem->itemHeight, 21);
+    auto* drums = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Drums"));
+    ASSERT_NE (drums, nullptr);
+    m.resized();
+    EXPECT_EQ (drums->itemWidth, 197);
+
+    for (auto* b : { &m.presetNameButton, &m.previousButton, &m.nextButton })
+        EXPECT_EQ (b->getName(), tt_preset);
+}
+
+TEST_F (BrowserFixture, TinyHeightKeepsRowsOnePixelHigh)
+{
+    auto& m = makeManager (765, 10);
+    EXPECT_EQ (m.list.getRowHeight(), 1);
+}
+
+TEST_F (BrowserFixture, OpeningAndClosingTheBrowser)
+{
+    auto& m = makeManager();
+    EXPECT_FALSE (m.isBrowserOpen());
+    EXPECT_EQ (m.dimAlpha, 0.0f);
+    EXPECT_FALSE (m.tree.isVisible());
+    EXPECT_TRUE (m.presetNameButton.isVisible());
+
+    m.toggleBrowser();
+    EXPECT_TRUE (m.isBrowserOpen());
+    EXPECT_FLOAT_EQ (m.dimAlpha, 0.7f);
+    EXPECT_TRUE (m.tree.isVisible() && m.list.isVisible() && m.saveAsButton.isVisible());
+
+    m.overwritePanel.setMessage ("x");
+    m.toggleBrowser();
+    EXPECT_FALSE (m.isBrowserOpen());
+    EXPECT_EQ (m.dimAlpha, 0.0f);
+    EXPECT_FALSE (m.overwritePanel.isVisible());
+}
+
+TEST_F (BrowserFixture, ButtonStatesForTheFavouritesAndPresetsNodes)
+{
+    writePreset ("Bass");
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    m.favouritesItem->setSelected (true, true);
+    EXPECT_TRUE (m.listModel.favouritesMode);
+    EXPECT_FALSE (m.newFolderButton.isEnabled());
+    EXPECT_FALSE (m.deleteButton.isEnabled());
+
+    m.rootFolderItem->setSelected (true, true);
+    EXPECT_FALSE (m.listModel.favouritesMode);
+    EXPECT_TRUE (m.newFolderButton.isEnabled());
+    EXPECT_FALSE (m.deleteButton.isEnabled());
+
+    m.list.selectRow (0);
+    m.updateDeleteButton();
+    EXPECT_TRUE (m.deleteButton.isEnabled());
+}
+
+TEST_F (BrowserFixture, OpeningWithAPresetInASubFolderSelectsFolderAndRow)
+{
+    writePreset ("Drums/Kick");
+    const auto snare = writePreset ("Drums/Snare");
+    processor->setStateChildValue ("Drums/Snare", presetNameKey, extraTypeName);
+    auto& m = makeManager();
+
+    m.toggleBrowser();
+    EXPECT_EQ (m.listModel.folder, root.getChildFile ("Drums"));
+    EXPECT_EQ (m.list.getSelectedRow(), m.listModel.indexOf (snare));
+    EXPECT_EQ (m.list.getSelectedRow(), 1);
+    ASSERT_EQ (m.tree.getNumSelectedItems(), 1);
+    EXPECT_EQ (m.tree.getSelectedItem (0)->folder, root.getChildFile ("Drums"));
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Snare");
+}
+
+TEST_F (BrowserFixture, StateNamesWithBackslashesAndParentSteps)
+{
+    const auto punchy = writePreset ("Drums/Punchy");
+    auto& m = makeManager();
+
+    // Windows projects separate the parts with backslashes.
+    processor->setStateChildValue ("Drums\\Punchy", presetNameKey, extraTypeName);
+    m.updatePresetNameDisplay();
+    EXPECT_EQ (m.currentPresetPath, punchy.getFullPathName());
+    EXPECT_EQ (m.getCurrentPresetName(), "Punchy");
+
+    // A name that climbs out of the presets folder never moves the list there.
+    root.getParentDirectory().getChildFile ("Outside").createDirectory();
+    writePreset ("../Outside/Evil");
+    processor->setStateChildValue ("../Outside/Evil", presetNameKey, extraTypeName);
+    m.updatePresetNameDisplay();
+    EXPECT_EQ (m.currentPresetPath, punchy.getFullPathName());
+    m.syncToStatePreset();
+    EXPECT_EQ (m.listModel.folder, root);
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "");
+    m.toggleBrowser();
+    EXPECT_EQ (m.listModel.folder, root);
+    EXPECT_EQ (m.keepInsidePresetsTree (root.getParentDirectory()), root);
+    EXPECT_EQ (m.keepInsidePresetsTree (root.getChildFile ("Drums")), root.getChildFile ("Drums"));
+}
+
+TEST_F (BrowserFixture, EmptyPresetNameAfterABSwitchShowsAnEmptyBar)
+{
+    writePreset ("Bass");
+    auto& m = makeManager();
+    m.loadPresetFile (root.getChildFile ("Bass" + presetExtension));
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass");
+
+    processor->setStateChildValue (juce::String(), presetNameKey, extraTypeName);
+    processor->setRedDot (true);
+    m.syncToStatePreset();
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "");
+    EXPECT_FALSE (processor->getRedDot());
+    EXPECT_EQ (m.presetWasSet, 1);   // from the load, not from the switch
+}
+
+//==============================================================================
+TEST (PresetNames, DisplayAndStoredNames)
+{
+    struct Case { const char* relative; const char* shown; const char* stored; };
+    const Case cases[] = {
+        { "Punchy.K417Preset", "Punchy", "Punchy" },
+        { "My.Vocal.K417Preset", "My.Vocal", "My.Vocal" },
+        { "A.B.K417Preset", "A.B", "A.B" },
+        { "Drums/Punchy.K417Preset", "Punchy", "Drums/Punchy" },
+        { ".x", ".x", "" },
+        { "a.K417Preset", "a", "" },            // 12 characters: one is left
+        { ".K417Preset", ".K417Preset", "" },
+    };
+
+    TestEnvironment::wipeHome();
+    auto p = makeProcessor();
+    MPresetManager m (*p);
+    const auto root = p->getPresetList().getPresetsFolder();
+
+    for (const auto& c : cases)
+    {
+        const auto file = root.getChildFile (c.relative);
+        EXPECT_EQ (MPresetManager::getPresetDisplayName (file), juce::String (c.shown)) << c.relative;
+        m.setCurrentPreset (file, false);
+        const auto stored = juce::String (c.relative) == "a.K417Preset" ? juce::String ("a") : juce::String (c.stored);
+        EXPECT_EQ (p->getStateChildValue (presetNameKey, extraTypeName).toString(), stored) << c.relative;
+        EXPECT_EQ (m.presetNameButton.getButtonText(), juce::String (c.shown)) << c.relative;
+        EXPECT_EQ (m.currentPresetPath, file.getFullPathName());
+    }
+    EXPECT_EQ (m.presetWasSet, 0);
+}
+
+//==============================================================================
+TEST_F (BrowserFixture, ClickLoadsAndDoubleClickLoadsAndCloses)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    writePreset ("Lead", -4.0f);
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    ASSERT_EQ (m.listModel.indexOf (bass), 1);   // Default first
+    m.listModel.onRowClicked (bass);
+    EXPECT_FLOAT_EQ (out(), 4.0f);
+    EXPECT_EQ (stateName(), "Bass");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass");
+    EXPECT_EQ (m.presetWasSet, 1);
+    EXPECT_TRUE (m.isBrowserOpen());
+
+    m.listModel.onRowDoubleClicked (root.getChildFile ("Lead" + presetExtension));
+    EXPECT_FLOAT_EQ (out(), -4.0f);
+    EXPECT_FALSE (m.isBrowserOpen());
+}
+
+TEST_F (BrowserFixture, CorruptPresetIsRefusedWithNothingChanged)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    auto broken = root.getChildFile ("Broken" + presetExtension);
+    broken.replaceWithText ("VC2!this is not a state");
+    auto& m = makeManager();
+    m.loadPresetFile (bass);
+    processor->setRedDot (true);
+    m.presetWasSet = 0;
+
+    EXPECT_FALSE (m.loadPresetFile (broken));
+    EXPECT_FLOAT_EQ (out(), 4.0f);
+    EXPECT_EQ (stateName(), "Bass");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass");
+    EXPECT_EQ (m.currentPresetPath, bass.getFullPathName());
+    EXPECT_TRUE (processor->getRedDot());
+    EXPECT_EQ (m.presetWasSet, 0);
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0].title, "Load Preset");
+    EXPECT_TRUE (messages[0].text.contains ("could not be loaded"));
+
+    // Stepping onto it with the arrows is refused the same way.
+    m.refreshList (root);
+    m.list.updateContent();
+    m.list.selectRow (m.listModel.indexOf (bass));
+    m.loadPresetAtOffset (1);   // Bass, Broken: Broken follows Bass
+    EXPECT_EQ (stateName(), "Bass");
+    EXPECT_EQ (messages.size(), 2u);
+}
+
+TEST_F (BrowserFixture, NextAndPreviousStepWithinTheFolderWithoutWrapping)
+{
+    const auto a = writePreset ("Drums/A", 2.0f);
+    const auto b = writePreset ("Drums/B", 4.0f);
+    const auto c = writePreset ("Drums/C", 6.0f);
+    auto& m = makeManager();
+    m.loadPresetFile (b);
+
+    m.buttonClicked (&m.nextButton);
+    EXPECT_EQ (stateName(), "Drums/C");
+    EXPECT_FLOAT_EQ (out(), 6.0f);
+    EXPECT_EQ (m.listModel.folder, root.getChildFile ("Drums"));
+    EXPECT_EQ (m.list.getSelectedRow(), 2);
+    ASSERT_EQ (m.tree.getNumSelectedItems(), 1);
+    EXPECT_EQ (m.tree.getSelectedItem (0)->folder, root.getChildFile ("Drums"));
+
+    m.buttonClicked (&m.nextButton);   // last row: nothing
+    EXPECT_EQ (stateName(), "Drums/C");
+
+    m.loadPresetFile (a);
+    m.buttonClicked (&m.previousButton);   // first row: nothing
+    EXPECT_EQ (stateName(), "Drums/A");
+    EXPECT_FALSE (m.isBrowserOpen());
+
+    // The current preset no longer in its folder: no row selected, Next
+    // loads the first row and Previous does nothing.
+    m.loadPresetFile (c);
+    c.moveFileTo (root.getChildFile ("C" + presetExtension));
+    m.buttonClicked (&m.previousButton);
+    EXPECT_EQ (stateName(), "Drums/C");
+    m.buttonClicked (&m.nextButton);
+    EXPECT_EQ (stateName(), "Drums/A");
+}
+
+//==============================================================================
+TEST (ListModel, RefreshOrdersDefaultFirstAndLeavesOutOthers)
+{
+    TestEnvironment::wipeHome();
+    const auto dir = TestEnvironment::getHome().getChildFile ("listing");
+    dir.createDirectory();
+    for (auto name : { "default.K417Preset", "b.K417Preset", "A.K417Preset", "c.k417preset", ".hidden.K417Preset",
+                       "notes.txt", "Default" })
+        dir.getChildFile (name).replaceWithText ("x");
+    dir.getChildFile ("Sub.K417Preset").createDirectory();
+
+    MListBoxModel model;
+    model.refresh (dir);
+    EXPECT_EQ (namesOf (model.files).joinIntoString (","), "default,A,b,c");
+    EXPECT_FALSE (model.favouritesMode);
+    EXPECT_EQ (model.indexOf (dir.getChildFile ("b.K417Preset")), 2);
+    EXPECT_EQ (model.indexOf (dir.getChildFile ("B.K417Preset")), -1);
+    EXPECT_EQ (model.getFile (7), juce::File());
+
+    model.refresh (dir.getChildFile ("missing"));
+    EXPECT_EQ (model.getNumRows(), 0);
+}
+
+TEST (ListModel, SortKeepsEqualNamesInAFixedOrder)
+{
+    const auto sorted = sortPresetPaths ({ "/z/Pad.K417Preset", "/a/pad.K417Preset", "/m/Arp.K417Preset" });
+    EXPECT_EQ (sorted.joinIntoString (","), "/m/Arp.K417Preset,/a/pad.K417Preset,/z/Pad.K417Preset");
+    EXPECT_EQ (sortPresetPaths (sorted), sorted);
+    EXPECT_TRUE (sortPresetPaths ({}).isEmpty());
+}
+
+TEST (ListModel, StarGeometry)
+{
+    struct Case { int h, e, s; };
+    for (auto c : { Case { 21, 2, 17 }, Case { 10, 2, 14 }, Case { 40, 5, 30 }, Case { 1, 2, 14 } })
+        EXPECT_EQ (MListBoxModel::getStarArea (c.h), juce::Rectangle<int> (c.e, c.e, c.s, c.s)) << c.h;
+}
+
+namespace
+{
+    struct FavouritesFixture : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            TestEnvironment::wipeHome();
+            settingsFile = getPresetsSettingsFile();
+            settingsFile.getParentDirectory().createDirectory();
+        }
+
+        std::unique_ptr<juce::PropertiesFile> open()
+        {
+            return std::make_unique<juce::PropertiesFile> (settingsFile, makePresetsSettingsOptions());
+        }
+
+        juce::File settingsFile;
+    };
+}
+
+TEST_F (FavouritesFixture, LoadOfMixedLineEndsBlanksAndCaseVariants)
+{
+    auto settings = open();
+    settings->setValue (MListBoxModel::favouritesKey, "/p/A.K417Preset\r\n\r\n   \n/p/B.K417Preset\r/p/a.K417Preset\n/p/A.K417Preset\n");
+
+    MListBoxModel model;
+    model.settings = settings.get();
+    model.loadFavourites();
+    // Exact paths: A and a are two presets on this file system.
+    EXPECT_EQ (model.favourites.joinIntoString ("|"), "/p/A.K417Preset|/p/B.K417Preset|/p/a.K417Preset");
+
+    model.addFavourite ("/p/B.K417Preset");
+    EXPECT_EQ (model.favourites.size(), 3);
+    model.removeFavourite ("/p/a.K417Preset");
+    EXPECT_EQ (model.favourites.joinIntoString ("|"), "/p/A.K417Preset|/p/B.K417Preset");
+    EXPECT_EQ (settings->getValue (MListBoxModel::favouritesKey), "/p/A.K417Preset\n/p/B.K417Preset");
+}
+
+TEST_F (FavouritesFixture, TwoInstancesKeepEachOthersFavourites)
+{
+    auto first = open();
+    auto second = open();
+    MListBoxModel a, b;
+    a.settings = first.get();
+    b.settings = second.get();
+    a.loadFavourites();
+    b.loadFavourites();
+
+    a.addFavourite ("/p/One.K417Preset");
+    b.addFavourite ("/p/Two.K417Preset");
+    a.removeFavourite ("/p/Nothing.K417Preset");
+
+    auto third = open();
+    MListBoxModel c;
+    c.settings = third.get();
+    c.loadFavourites();
+    EXPECT_EQ (c.favourites.joinIntoString ("|"), "/p/One.K417Preset|/p/Two.K417Preset");
+}
+
+TEST_F (FavouritesFixture, FavouritesModeListsExistingPresetsSortedWithoutDefaultFirst)
+{
+    const auto dir = TestEnvironment::getHome().getChildFile ("fav");
+    for (auto rel : { "x/Pad.K417Preset", "y/Pad.K417Preset", "x/Default.K417Preset", "y/Arp.K417Preset", "y/notes.txt" })
+    {
+        dir.getChildFile (rel).getParentDirectory().createDirectory();
+        dir.getChildFile (rel).replaceWithText ("x");
+    }
+
+    auto settings = open();
+    MListBoxModel model;
+    model.settings = settings.get();
+    for (auto rel : { "x/Pad.K417Preset", "y/Pad.K417Preset", "x/Default.K417Preset", "y/Arp.K417Preset",
+                      "y/notes.txt", "gone/Lost.K417Preset" })
+        model.addFavourite (dir.getChildFile (rel).getFullPathName());
+
+    model.folder = dir;
+    model.setFavouritesMode (true);
+    EXPECT_EQ (namesOf (model.files).joinIntoString (","), "Arp,Default,Pad,Pad");
+    EXPECT_EQ (model.favourites.size(), 6);   // missing ones stay stored
+
+    model.setFavouritesMode (false);
+    EXPECT_FALSE (model.favouritesMode);
+    EXPECT_EQ (model.getNumRows(), 0);
+}
+
+TEST (ListModel, DragDescription)
+{
+    MListBoxModel model;
+    model.files = { "/p/A.K417Preset", "/p/B.K417Preset", "/p/notes.txt" };
+
+    juce::SparseSet<int> rows;
+    rows.addRange ({ 0, 2 });
+    const auto description = model.getDragSourceDescription (rows);
+    ASSERT_TRUE (description.isObject());
+    EXPECT_EQ (description["kind"].toString(), "files");
+    ASSERT_TRUE (description["paths"].isArray());
+    EXPECT_EQ (description["paths"].size(), 2);
+    EXPECT_EQ (description["paths"][1].toString(), "/p/B.K417Preset");
+
+    rows.addRange ({ 2, 3 });
+    EXPECT_TRUE (model.getDragSourceDescription (rows).isVoid());
+    EXPECT_TRUE (model.getDragSourceDescription (juce::SparseSet<int>()).isVoid());
+}
+
+//==============================================================================
+namespace
+{
+    // A press and release on a list row as the list's own row component gets
+    // them, with the mouse button held during the press.
+    void clickRow (juce::ListBox& list, int row, juce::Point<int> inRow)
+    {
+        // The list's own row component (getComponentForRowNumber gives only
+        // a model's custom component).
+        auto* rowComponent = list.getComponentAt (list.getRowPosition (row, true).getCentre());
+        ASSERT_NE (rowComponent, nullptr);
+        const auto at = inRow.toFloat();
+        const auto down = WidgetTest::mouseEvent (*rowComponent, juce::ModifierKeys::leftButtonModifier, at);
+        const auto old = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+        rowComponent->mouseDown (down);
+        juce::ModifierKeys::currentModifiers = old;
+        rowComponent->mouseUp (WidgetTest::mouseEvent (*rowComponent, {}, at));
+    }
+}
+
+TEST_F (BrowserFixture, StarClickTogglesTheFavouriteAndKeepsTheSelection)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    const auto lead = writePreset ("Lead", -4.0f);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.listModel.onRowClicked (bass);
+    m.list.selectRow (m.listModel.indexOf (bass));
+    const auto leadRow = m.listModel.indexOf (lead);
+
+    clickRow (m.list, leadRow, { 10, 10 });   // inside the star square (2..18)
+    EXPECT_TRUE (m.listModel.isFavourite (lead.getFullPathName()));
+    EXPECT_EQ (m.list.getSelectedRow(), m.listModel.indexOf (bass));
+    EXPECT_EQ (stateName(), "Bass");
+
+    clickRow (m.list, leadRow, { 10, 10 });
+    EXPECT_FALSE (m.listModel.isFavourite (lead.getFullPathName()));
+    EXPECT_EQ (m.list.getSelectedRow(), m.listModel.indexOf (bass));
+
+    clickRow (m.list, leadRow, { 1, 10 });   // one pixel left of the star: a load
+    EXPECT_EQ (m.list.getSelectedRow(), leadRow);
+    EXPECT_EQ (stateName(), "Lead");
+    EXPECT_FALSE (m.listModel.isFavourite (lead.getFullPathName()));
+}
+
+TEST_F (BrowserFixture, ClearingAStarInFavouritesModeDropsTheRow)
+{
+    const auto bass = writePreset ("Bass");
+    const auto lead = writePreset ("Lead");
+    auto& m = makeManager();
+    m.listModel.addFavourite (bass.getFullPathName());
+    m.listModel.addFavourite (lead.getFullPathName());
+    m.toggleBrowser();
+    m.favouritesItem->setSelected (true, true);
+    ASSERT_EQ (m.listModel.getNumRows(), 2);
+
+    clickRow (m.list, 0, { 10, 10 });
+    EXPECT_EQ (m.listModel.getNumRows(), 1);
+    EXPECT_EQ (m.listModel.getFile (0), lead);
+}
+
+//==============================================================================
+TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
+{
+    // The editors post their change, Return and Escape messages: each step
+    // runs the message loop briefly.
+    MPresetManager::SaveAsInlinePanel panel;
+    panel.setShowDescription (true);
+    panel.setBounds (0, 0, 306, 112);
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (panel.nameEditor.getBounds(), juce::Rectangle<int> (61, 6, 183, 17));
+    EXPECT_EQ (panel.descriptionEditor.getBounds(), juce::Rectangle<int> (12, 26, 281, 41));
+    EXPECT_EQ (panel.counterLabel.getBounds(), juce::Rectangle<int> (201, 69, 91, 11));
+    EXPECT_EQ (panel.cancelButton.getBounds(), juce::Rectangle<int> (91, 82, 61, 24));
+    EXPECT_EQ (panel.saveButton.getBounds(), juce::Rectangle<int> (153, 82, 61, 24));
+    EXPECT_EQ (panel.saveButton.getTooltip(), "Save");
+    EXPECT_EQ (panel.cancelButton.getTooltip(), "Cancel");
+
+    panel.showWith ("Bass", {});
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.counterLabel.getText(), "175");
+    panel.descriptionEditor.setText ("0123456789", true);
+    pump (10);
+    EXPECT_EQ (panel.counterLabel.getText(), "165");
+    panel.descriptionEditor.setText (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), true);
+    pump (10);
+    EXPECT_EQ (panel.counterLabel.getText(), "171");
+
+    // Typing stops at 175 characters.
+    panel.descriptionEditor.setText ({}, true);
+    pump (10);
+    panel.descriptionEditor.insertTextAtCaret (juce::String::repeatedString ("x", 180));
+    pump (10);
+    EXPECT_EQ (panel.descriptionEditor.getText().length(), 175);
+    EXPECT_EQ (panel.counterLabel.getText(), "0");
+
+    // Without callbacks: Return does nothing, Escape hides.
+    panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (10);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.descriptionEditor.getText().length(), 175);   // no new line
+    panel.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    pump (10);
+    EXPECT_FALSE (panel.isVisible());
+
+    juce::StringArray saved;
+    int cancels = 0;
+    panel.onSave = [&] (const juce::String& n) { saved.add (n); };
+    panel.onCancel = [&] { ++cancels; };
+    panel.showWith ("  Lead ", {});
+    panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (10);
+    panel.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (10);
+    panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    pump (10);
+    EXPECT_EQ (saved.joinIntoString ("|"), "  Lead |  Lead ");
+    EXPECT_EQ (cancels, 1);
+    EXPECT_TRUE (panel.isVisible());
+
+    panel.setShowDescription (false);
+    panel.setBounds (0, 0, 306, 90);
+    EXPECT_FALSE (panel.descriptionEditor.isVisible());
+    EXPECT_EQ (panel.nameEditor.getBounds(), juce::Rectangle<int> (61, 18, 183, 18));
+    EXPECT_EQ (panel.saveButton.getY(), 63);
+    EXPECT_EQ (panel.cancelButton.getY(), 63);
+}
+
+TEST (InlinePanels, WarningModesAndCallbacks)
+{
+    MPresetManager::WarningInlinePanel panel;
+    panel.setBounds (0, 0, 300, 90);
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (panel.cancelButton.getBounds(), juce::Rectangle<int> (90, 63, 60, 22));
+    EXPECT_EQ (panel.confirmButton.getBounds(), juce::Rectangle<int> (150, 63, 60, 22));
+
+    panel.setInfoOnly (true);
+    panel.setMessage ("Pick a preset to save!");
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_FALSE (panel.cancelButton.isVisible());
+    EXPECT_EQ (panel.confirmButton.getX(), 120);
+
+    // No confirm callback: the panel stays.
+    panel.confirmButton.onClick();
+    EXPECT_TRUE (panel.isVisible());
+
+    panel.setInfoOnly (false);
+    EXPECT_TRUE (panel.cancelButton.isVisible());
+    EXPECT_EQ (panel.confirmButton.getX(), 150);
+    panel.cancelButton.onClick();
+    EXPECT_FALSE (panel.isVisible());
+
+    int confirms = 0;
+    panel.onConfirm = [&] { ++confirms; };
+    panel.confirmButton.onClick();
+    EXPECT_EQ (confirms, 1);
+
+    // A long message is drawn without trouble into two lines.
+    panel.setMessage (juce::String::repeatedString ("Overwrite the preset ", 20));
+    WidgetTest::render (panel);
+}
+
+//==============================================================================
+TEST_F (BrowserFixture, MarkerTimelineWithTheMessageLoop)
+{
+    const auto bass = writePreset ("Bass");
+    auto& m = makeManager();
+    m.loadPresetFile (bass);
+    EXPECT_FALSE (processor->getRedDot());
+    EXPECT_EQ (processor->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue(), 0);
+
+    // A change inside the pause does not count.
+    setPlain (*processor, qx_k417_out_s, 2.0f);
+    pump (500);
+    EXPECT_FALSE (processor->getRedDot());
+    pump (1300);
+    EXPECT_FALSE (processor->getRedDot());
+
+    // A change after the pause shows within about 1.5 s.
+    setPlain (*processor, qx_k417_out_s, 4.0f);
+    pump (1500);
+    EXPECT_TRUE (processor->getRedDot());
+    EXPECT_EQ (processor->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue(), 1);
+
+    // Drawn over the name button's corner.
+    const auto image = WidgetTest::render (m);
+    EXPECT_EQ (image.getPixelAt (m.presetNameButton.getX() + 3, 3).getRed(), 255);
+
+    m.clearRedDot();
+    EXPECT_FALSE (processor->getRedDot());
+}
+
+TEST_F (BrowserFixture, MarkerPauseEndsWhenTheEditorClosesDuringIt)
+{
+    const auto bass = writePreset ("Bass");
+    makeManager().loadPresetFile (bass);
+    manager.reset();   // the editor closes inside the pause
+
+    pump (1300);
+    setPlain (*processor, qx_k417_out_s, 5.0f);
+    pump (1500);
+    EXPECT_TRUE (processor->getRedDot());
+}
+
+TEST_F (BrowserFixture, MarkerComesBackFromTheState)
+{
+    processor->setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
+    processor->setRedDot (false);
+    makeManager();
+    EXPECT_TRUE (processor->getRedDot());
+}
+
+//==============================================================================
+namespace
+{
+    juce::MemoryBlock stateBytes (const juce::String& children)
+    {
+        const auto xml = juce::parseXML ("<K417>" + children + "</K417>");
+        juce::MemoryBlock bytes;
+        StateBytes::write (*xml, bytes);
+        return bytes;
+    }
+}
+
+TEST (PresetNotes, WriteAndReadAgainstByteFixtures)
+{
+    TestEnvironment::wipeHome();
+    const auto file = TestEnvironment::getHome().getChildFile ("n" + presetExtension);
+    const juce::String param = "<PARAM id=\"qx_k417_out_s\" value=\"1.0\"/>";
+    const juce::String note = "<EXTRA id=\"qx_k417_presetnote\" value=\"Warm\"/>";
+
+    struct Case
+    {
+        juce::String before, note, after;
+        bool result;
+    };
+    const Case cases[] = {
+        { param, "Warm", param + note, true },                                                    // appended
+        { param + note, "Cold", param + "<EXTRA id=\"qx_k417_presetnote\" value=\"Cold\"/>", true }, // value only
+        { param + note, "", param, true },                                                        // removed
+        { param, "", param, true },                                                               // nothing to remove
+        { "<X id=\"qx_k417_presetnote\" value=\"a\"/>", "b", "<X id=\"qx_k417_presetnote\" value=\"b\"/>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = stateBytes (c.before);
+        file.replaceWithData (before.getData(), before.getSize());
+        EXPECT_EQ (writePresetNote (file, c.note), c.result) << c.before;
+        juce::MemoryBlock written;
+        file.loadFileAsData (written);
+        EXPECT_EQ (written, stateBytes (c.after)) << c.before << " + " << c.note;
+        EXPECT_EQ (readPresetNote (file), c.note);
+    }
+
+    // Missing, folder, not a state: false and untouched.
+    EXPECT_FALSE (writePresetNote (TestEnvironment::getHome().getChildFile ("missing"), "x"));
+    EXPECT_FALSE (writePresetNote (TestEnvironment::getHome(), "x"));
+    file.replaceWithText ("plain text");
+    EXPECT_FALSE (writePresetNote (file, "x"));
+    EXPECT_EQ (file.loadFileAsString(), "plain text");
+    EXPECT_EQ (readPresetNote (file), "");
+}
+
+TEST_F (BrowserFixture, CurrentNoteFromTheState)
+{
+    auto& m = makeManager();
+    EXPECT_EQ (m.getCurrentPresetNote(), "");
+    processor->setStateChildValue ("-1", qx_k417_presetnote, extraTypeName);
+    EXPECT_EQ (m.getCurrentPresetNote(), "");
+    processor->setStateChildValue ("Airy", qx_k417_presetnote, extraTypeName);
+    EXPECT_EQ (m.getCurrentPresetNote(), "Airy");
+}
+
+//==============================================================================
+TEST_F (BrowserFixture, DestructionWithOpenPanelsAndPendingTimers)
+{
+    writePreset ("Drums/Kick");
+    {
+        auto& m = makeManager();
+        m.toggleBrowser();
+        m.saveAsPanel.showWith ("Bass", "note");
+        m.overwritePanel.setInfoOnly (true);
+        m.overwritePanel.setMessage ("Pick a preset to save!");
+        m.renamePanel.showWith ("Kick", {});
+        m.list.selectRow (0);
+        m.onSaveClicked();   // an overwrite waits for its confirmation
+        m.clearRedDot();
+        pump (50);   // the tree's posted layout and the timers are pending
+        manager.reset();
+    }
+    pump (100);
+    SUCCEED();
+}
+
+//==============================================================================
+TEST_F (BrowserFixture, SaveAsThroughThePanelWritesAndMakesCurrent)
+{
+    writePreset ("Bass");
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    m.buttonClicked (&m.saveAsButton);
+    ASSERT_TRUE (m.saveAsPanel.isVisible());
+    m.saveAsPanel.nameEditor.setText ("Bass", false);
+    m.saveAsPanel.descriptionEditor.setText ("Round", false);
+    m.saveAsPanel.onSave (m.saveAsPanel.nameEditor.getText());
+
+    const auto written = root.getChildFile ("Bass(2)" + presetExtension);
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (stateName(), "Bass(2)");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass(2)");
+    EXPECT_EQ (readPresetNote (written), "Round");
+    EXPECT_FALSE (m.isBrowserOpen());
+    EXPECT_TRUE (messages.empty());
+
+    // Pressing "Save as" twice leaves the panel closed.
+    m.toggleBrowser();
+    m.buttonClicked (&m.saveAsButton);
+    m.buttonClicked (&m.saveAsButton);
+    EXPECT_FALSE (m.saveAsPanel.isVisible());
+}
+
+TEST_F (BrowserFixture, SaveAsksBeforeOverwritingAndCtrlSConfirms)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.list.selectRow (m.listModel.indexOf (bass));
+    setPlain (*processor, qx_k417_out_s, -6.0f);
+
+    m.buttonClicked (&m.saveButton);
+    ASSERT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Overwrite the preset 'Bass'?");
+    EXPECT_FALSE (m.overwritePanel.isInfoOnly());
+
+    EXPECT_TRUE (m.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (m.isBrowserOpen());
+
+    auto other = makeProcessor();
+    juce::MemoryBlock bytes;
+    bass.loadFileAsData (bytes);
+    ASSERT_TRUE (other->loadStateBytes (bytes.getData(), (int) bytes.getSize()));
+    EXPECT_FLOAT_EQ (other->getValueTreeState().getRawParameterValue (qx_k417_out_s)->load(), -6.0f);
+
+    // Nothing selected and no current preset: the notice.
+    processor->setStateChildValue (juce::String(), presetNameKey, extraTypeName);
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+    m.buttonClicked (&m.saveButton);
+    EXPECT_TRUE (m.overwritePanel.isVisible());
+    EXPECT_TRUE (m.overwritePanel.isInfoOnly());
+    EXPECT_EQ (m.overwritePanel.getMessage(), "Pick a preset to save!");
+}
+
+TEST_F (BrowserFixture, ListAndTreeKeys)
+{
+    const auto a = writePreset ("Drums/A", 2.0f);
+    const auto b = writePreset ("Drums/B", 4.0f);
+    processor->setStateChildValue ("Drums/A", presetNameKey, extraTypeName);
+    auto& m = makeManager();
+    m.toggleBrowser();
+    m.list.deselectAllRows();
+
+    // Right in the tree with no row selected loads the first preset.
+    EXPECT_TRUE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (m.list.getSelectedRow(), 0);
+    EXPECT_EQ (stateName(), "Drums/A");
+
+    // Down moves and loads; Down on the last row reloads it.
+    m.list.keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (stateName(), "Drums/B");
+    EXPECT_FLOAT_EQ (out(), 4.0f);
+    m.handleListKey (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (m.list.getSelectedRow(), 1);
+
+    // Shift+Down in the tree does nothing.
+    EXPECT_FALSE (m.handleTreeKey (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+
+    // Left deselects; Return closes the browser.
+    m.handleListKey (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (m.list.getNumSelectedRows(), 0);
+    EXPECT_TRUE (m.handleListKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (m.isBrowserOpen());
+    juce::ignoreUnused (a, b);
+}
+
+TEST_F (BrowserFixture, RefusedSettingsFileIsLeftAlone)
+{
+    // Nested deeper than the checked parse allows.
+    const auto settings = getPresetsSettingsFile();
+    settings.getParentDirectory().createDirectory();
+    const auto text = "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a>", 200) + juce::String::repeatedString ("</a>", 200);
+    settings.replaceWithText (text);
+
+    const auto bass = writePreset ("Bass");
+    auto& m = makeManager();
+    EXPECT_EQ (m.settingsFile, nullptr);
+    m.listModel.addFavourite (bass.getFullPathName());   // kept in memory only
+    manager.reset();
+    EXPECT_EQ (settings.loadFileAsString(), text);
+}
+
+namespace TreeTest { void ensureWindowManagerAtoms(); }
+
+TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
+{
+    // Real boxes in this test, on a window of the X server.
+    TreeTest::ensureWindowManagerAtoms();
+    PresetNotifier::setRecorder (nullptr);
+    auto broken = root.getChildFile ("Broken" + presetExtension);
+    broken.replaceWithText ("not a state");
+    auto& m = makeManager();
+
+    EXPECT_FALSE (m.loadPresetFile (broken));
+    pump (50);
+    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 1);
+
+    manager.reset();
+    pump (50);
+    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
