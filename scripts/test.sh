@@ -15,7 +15,7 @@ run_ctest () {
     local dir=$1; shift
     local log="$LOG_DIR/$(basename "$dir").log"
     # Tests with windows run under a virtual X server.
-    xvfb-run -a -s "-screen 0 1920x1200x24" \
+    xvfb-run -a -s "-screen 0 2560x1600x24" \
         ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     # JUCE only prints its assertions; a printed assertion fails the run.
