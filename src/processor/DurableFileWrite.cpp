@@ -18,8 +18,10 @@ namespace
             fd = ::open (f.getFullPathName().toRawUTF8(), isFolder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
         while (fd < 0 && errno == EINTR);
 
+        // A folder that can't be opened for reading (no read permission)
+        // can't be flushed by anyone; the write goes on without it.
         if (fd < 0)
-            return false;
+            return isFolder && (errno == EACCES || errno == EPERM);
 
 #if JUCE_MAC
         const bool ok = ::fcntl (fd, F_FULLFSYNC) == 0 || ::fsync (fd) == 0;
@@ -72,7 +74,7 @@ bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock&
     if (! renameOver (temp.getFile(), file))
         return false;
 
-    return flushToDisk (folder, true) && flushToDisk (file, false);
+    return flushToDisk (folder, true);
 }
 
 bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& target,
