@@ -7,7 +7,7 @@ PACKAGES=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick libxtst-dev
     fonts-inter fonts-roboto-unhinted
     clang libclang-rt-14-dev clang-format
 )

@@ -21,4 +21,13 @@ namespace compat
     {
         return juce::Font (name, height, styleFlags);
     }
+
+    // JUCE 8: juce::TextLayout::getStringBounds (text).getWidth(). The width of
+    // the text laid out on one line (the toast box, menu item widths).
+    inline float getStringWidth (const juce::AttributedString& text)
+    {
+        juce::TextLayout layout;
+        layout.createLayout (text, 1.0e7f);
+        return layout.getWidth();
+    }
 }

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "editor/PluginGUI.h"
 #include "dsp/BufferHelpers.h"
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
@@ -161,7 +162,25 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // Stand-in window until the full editor (menu, help bar, size rules)
+    // arrives: the main panel alone, filling a window of its design size.
+    struct PanelOnlyEditor : public juce::AudioProcessorEditor
+    {
+        explicit PanelOnlyEditor (PluginProcessor& p) : juce::AudioProcessorEditor (p), panel (p)
+        {
+            addAndMakeVisible (panel);
+            setResizable (true, false);
+            setResizeLimits (383, 281, 1530, 1124);
+            getConstrainer()->setFixedAspectRatio (765.0 / 562.0);
+            setSize (765, 562);
+        }
+
+        void resized() override { panel.setBounds (getLocalBounds()); }
+
+        PluginGUI panel;
+    };
+
+    return new PanelOnlyEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -175,7 +175,7 @@ TEST (PluginProcessor, WrapperTypesAreTold)
     EXPECT_NE (dynamic_cast<juce::VST3ClientExtensions*> (static_cast<juce::AudioProcessor*> (vst3.get())), nullptr);
 }
 
-TEST (PluginProcessor, GenericEditorUntilThePanelExists)
+TEST (PluginProcessor, CreatesAnEditorOnItsProcessor)
 {
     auto p = makeProcessor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());

@@ -1,0 +1,175 @@
+#include "widgets/GRMeter.h"
+
+#include <cmath>
+
+#include "processor/PluginProcessor.h"
+#include "resources/ResourceAliases.h"
+#include "widgets/IOMeter.h"
+#include "widgets/ImageStrip.h"
+
+namespace
+{
+    constexpr int landingSteps = 300; // more than the hold ramp: lands on the target
+    constexpr int releaseSteps = 20;  // 20 / 220 of the hold ramp per tick: 0 after 11 ticks
+}
+
+GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider right, float x, float y, float w,
+                  float h)
+    : processor (p), leftProvider (std::move (left)), rightProvider (std::move (right)), referenceX (x), referenceY (y),
+      referenceWidth (w), referenceHeight (h)
+{
+    splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_L_png, BinaryData::K417_GRmeter_L_pngSize), leftFrames,
+                    frameCount);
+    splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_R_png, BinaryData::K417_GRmeter_R_pngSize), rightFrames,
+                    frameCount);
+
+    const int holdRamp = (int) std::floor ((float) meterRate * 0.005f);
+    for (auto* hold : { &leftHold, &rightHold })
+    {
+        hold->reset (holdRamp);
+        hold->setCurrentAndTargetValue (0.0f);
+    }
+
+    startTimer (meterTimer, 30);
+
+    const juce::dsp::ProcessSpec spec { (double) meterRate, 512, 1 };
+    for (auto* filter : { &leftBarFilter, &rightBarFilter })
+    {
+        filter->setLevelType (MeterBallisticsFilter::rmsType);
+        filter->prepare (spec);
+        filter->setAttackTime (0.1f);
+        filter->setReleaseTime (0.7f);
+    }
+}
+
+GRMeter::~GRMeter()
+{
+    for (int id : { meterTimer, leftHoldTimer, rightHoldTimer })
+        stopTimer (id);
+}
+
+bool GRMeter::isMono() const { return processor.getPreparedChannels() == 1; }
+
+//==============================================================================
+void GRMeter::resized()
+{
+    const auto sx = (float) getWidth() / referenceWidth, sy = (float) getHeight() / referenceHeight;
+    leftBarBounds = { (1095.0f - referenceX) * sx, (253.0f - referenceY) * sy, 104.0f * sx, 371.0f * sy };
+    rightBarBounds = { (1205.0f - referenceX) * sx, (253.0f - referenceY) * sy, 104.0f * sx, 371.0f * sy };
+}
+
+void GRMeter::timerCallback (int timerID)
+{
+    switch (timerID)
+    {
+        case meterTimer:
+            followChannel (leftProvider, leftDisplay, leftHoldInput, leftHold, leftHoldReleased, leftHoldTimer);
+            followChannel (rightProvider, rightDisplay, rightHoldInput, rightHold, rightHoldReleased, rightHoldTimer);
+
+            // The lamps step here, once per tick, and never in paint: an
+            // extra paint must not speed them up.
+            leftFrame = stepBar (leftBarFilter, leftDisplay);
+            if (! isMono())
+                rightFrame = stepBar (rightBarFilter, rightDisplay);
+            repaint();
+            break;
+
+        case leftHoldTimer:
+            stopTimer (leftHoldTimer);
+            leftHoldReleased = true;
+            break;
+
+        case rightHoldTimer:
+            stopTimer (rightHoldTimer);
+            rightHoldReleased = true;
+            break;
+
+        default:
+            break;
+    }
+}
+
+void GRMeter::followChannel (const ReductionProvider& provider, float& display, float& holdInput, Hold& hold,
+                             bool& released, int holdTimer)
+{
+    const float reduction = provider ? -provider() : 0.0f;
+    display = juce::jlimit (displayRangeStart, displayRangeEnd, reduction);
+    holdInput = juce::jlimit (holdRangeStart, holdRangeEnd, reduction);
+
+    if (std::abs (holdInput) >= std::abs (hold.getCurrentValue()))
+    {
+        hold.setTargetValue (holdInput);
+        hold.skip (landingSteps);
+        released = false;
+        startTimer (holdTimer, 1000);
+    }
+    else if (released)
+    {
+        hold.setTargetValue (0.0f);
+        hold.skip (releaseSteps);
+    }
+}
+
+int GRMeter::stepBar (MeterBallisticsFilter& filter, float display) const
+{
+    // The filter smooths the dB number itself.
+    const auto y = (float) filter.processSample ((double) display);
+    const float proportion = (juce::jlimit (displayRangeStart, displayRangeEnd, y) - displayRangeStart)
+        / (displayRangeEnd - displayRangeStart);
+    return juce::jlimit (0, frameCount - 1, (int) std::roundf ((float) (frameCount - 1) * proportion));
+}
+
+//==============================================================================
+void GRMeter::paint (juce::Graphics& g)
+{
+    // Draws what the last tick computed; nothing here moves the lamps.
+    juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.1f * (float) getHeight()), juce::Font::plain);
+    font.setHorizontalScale (0.8f);
+    g.setFont (font);
+    g.setOpacity (1.0f);
+
+    const bool stereo = ! isMono();
+    auto drawBar = [&g] (const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area)
+    {
+        if (juce::isPositiveAndBelow (index, frames.size()) && frames.getReference (index).isValid())
+            g.drawImage (frames.getReference (index), area, juce::RectanglePlacement::stretchToFit);
+    };
+
+    drawBar (leftFrames, leftFrame, leftBarBounds);
+    if (stereo)
+        drawBar (rightFrames, rightFrame, rightBarBounds);
+
+    drawReadout (g, leftHold, getLeftReadoutBounds());
+    if (stereo)
+        drawReadout (g, rightHold, getRightReadoutBounds());
+}
+
+void GRMeter::drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const
+{
+    const float v = hold.getCurrentValue();
+    g.setColour (readoutColour (v));
+    g.drawFittedText (readoutText (v), area, juce::Justification::centred, 1);
+}
+
+float GRMeter::readoutValue (float holdDb)
+{
+    // Truncated, not rounded: 4.96 reads 4.9.
+    return (float) (int) (holdDb * 10.0f) / 10.0f;
+}
+
+juce::String GRMeter::readoutText (float holdDb) { return juce::String (readoutValue (holdDb), 1); }
+
+juce::Colour GRMeter::readoutColour (float holdDb)
+{
+    return readoutValue (holdDb) > 0.0f ? juce::Colour (0xffff9632) : juce::Colour (0xff833b1d);
+}
+
+juce::Rectangle<int> GRMeter::readoutBounds (float referenceLeft) const noexcept
+{
+    const auto sx = (float) getWidth() / referenceWidth, sy = (float) getHeight() / referenceHeight;
+    return { (int) ((referenceLeft - referenceX) * sx), (int) ((541.0f - referenceY) * sy), (int) (39.0f * sx),
+             (int) (20.0f * sy) };
+}
+
+juce::Rectangle<int> GRMeter::getLeftReadoutBounds() const noexcept { return readoutBounds (1129.0f); }
+juce::Rectangle<int> GRMeter::getRightReadoutBounds() const noexcept { return readoutBounds (1236.0f); }

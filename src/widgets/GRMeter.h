@@ -1,0 +1,84 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <functional>
+
+#include "processor/MeterBallisticsFilter.h"
+
+class PluginProcessor;
+
+// The compressor's gain reduction as two vertical lamp columns (left, and
+// right for a stereo instance) with a hold read-out under each.
+class GRMeter : public juce::Component, public juce::MultiTimer
+{
+public:
+    // Returns the gain reduction in dB, 0 or a negative number.
+    using ReductionProvider = std::function<float()>;
+
+    // Timer ids.
+    static constexpr int meterTimer = 0;     // every 30 ms
+    static constexpr int leftHoldTimer = 1;  // 1000 ms after a new left maximum
+    static constexpr int rightHoldTimer = 2; // 1000 ms after a new right maximum
+
+    static constexpr int lampFrameCount = 17;
+
+    // The reference bounds place the meter in the panel's 1530 x 1124 reference space.
+    GRMeter (PluginProcessor& processor, ReductionProvider left, ReductionProvider right, float referenceX,
+             float referenceY, float referenceWidth, float referenceHeight);
+    ~GRMeter() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback (int timerID) override;
+
+    //==============================================================================
+    // What the last meter tick computed (and what paint draws).
+    float getLeftDisplay() const noexcept { return leftDisplay; }
+    float getRightDisplay() const noexcept { return rightDisplay; }
+    float getLeftHold() const noexcept { return leftHold.getCurrentValue(); }
+    float getRightHold() const noexcept { return rightHold.getCurrentValue(); }
+    int getLeftFrame() const noexcept { return leftFrame; }
+    int getRightFrame() const noexcept { return rightFrame; }
+
+    juce::Rectangle<float> getLeftBarBounds() const noexcept { return leftBarBounds; }
+    juce::Rectangle<float> getRightBarBounds() const noexcept { return rightBarBounds; }
+    juce::Rectangle<int> getLeftReadoutBounds() const noexcept;
+    juce::Rectangle<int> getRightReadoutBounds() const noexcept;
+
+    // True when the processor runs one channel: no right column, no right read-out.
+    bool isMono() const;
+
+    // The read-out text of a hold value (truncated to one decimal) and its colour.
+    static float readoutValue (float holdDb);
+    static juce::String readoutText (float holdDb);
+    static juce::Colour readoutColour (float holdDb);
+
+private:
+    using Hold = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void followChannel (const ReductionProvider& provider, float& display, float& holdInput, Hold& hold, bool& released,
+                        int holdTimer);
+    int stepBar (MeterBallisticsFilter& filter, float display) const;
+    juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
+    void drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const;
+
+    PluginProcessor& processor;
+    ReductionProvider leftProvider, rightProvider;
+    float leftDisplay = 0.0f, rightDisplay = 0.0f;
+    Hold leftHold, rightHold;
+    int meterRate = 44100;
+    bool leftHoldReleased = true, rightHoldReleased = true;
+    float displayRangeStart = 0.0f, displayRangeEnd = 20.0f;
+    float holdRangeStart = 0.0f, holdRangeEnd = 50.0f;
+    juce::Array<juce::Image> leftFrames, rightFrames;
+    juce::Rectangle<float> leftBarBounds, rightBarBounds;
+    int frameCount = lampFrameCount;
+    MeterBallisticsFilter leftBarFilter, rightBarFilter;
+    float leftHoldInput = 0.0f, rightHoldInput = 0.0f;
+    float referenceX, referenceY, referenceWidth, referenceHeight;
+
+    // The lamp frames of the last tick.
+    int leftFrame = 0, rightFrame = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
+};

@@ -1,0 +1,429 @@
+// Opens the editor of the loaded bundle in a real window under Xvfb and uses
+// it as a user would: real pointer events through XTest, the parameters read
+// back as the host sees them, and screenshots of the window as the X server
+// shows it.
+
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "PanelGeometry.h"
+
+namespace
+{
+    juce::File bundle()
+    {
+        return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle().getFullPathName());
+        if (found.isEmpty())
+            return nullptr;
+        juce::String error;
+        return format.createInstanceFromDescription (*found[0], rate, block, error);
+    }
+
+    void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    template <typename Predicate>
+    bool pumpUntil (Predicate done, int timeoutMs = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            pump (20);
+        }
+        return true;
+    }
+
+    // The host's side of an open editor: a top-level window at the screen's
+    // origin holding the plug-in's view.
+    class EditorWindow : public juce::Component
+    {
+    public:
+        explicit EditorWindow (juce::AudioPluginInstance& p) : plugin (p)
+        {
+            editor.reset (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            addAndMakeVisible (*editor);
+            setSize (editor->getWidth(), editor->getHeight());
+            setTopLeftPosition (0, 0);
+            addToDesktop (0);
+            setVisible (true);
+            toFront (false);
+        }
+
+        ~EditorWindow() override
+        {
+            if (editor != nullptr)
+                plugin.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (child == editor.get())
+                setSize (editor->getWidth(), editor->getHeight());
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    // Real X input, sent through the XTest extension on a connection of our own.
+    class XInput
+    {
+    public:
+        XInput() : display (XOpenDisplay (nullptr)) {}
+        ~XInput() { if (display != nullptr) XCloseDisplay (display); }
+
+        bool ok() const
+        {
+            int a, b, c, d;
+            return display != nullptr && XTestQueryExtension (display, &a, &b, &c, &d);
+        }
+
+        void moveTo (juce::Point<int> p)
+        {
+            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+            XFlush (display);
+            pump (40);
+        }
+
+        void button (bool down, unsigned int which = 1)
+        {
+            XTestFakeButtonEvent (display, which, down ? True : False, CurrentTime);
+            XFlush (display);
+            pump (60);
+        }
+
+        void click (juce::Point<int> p)
+        {
+            moveTo (p);
+            button (true);
+            button (false);
+            pump (100);
+        }
+
+        void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12)
+        {
+            moveTo (from);
+            button (true);
+            for (int i = 1; i <= steps; ++i)
+                moveTo (from + (to - from) * i / steps);
+            button (false);
+            pump (100);
+        }
+
+        // What the X server shows in a rectangle of the screen.
+        juce::Image grab (juce::Rectangle<int> area)
+        {
+            XSync (display, False);
+            auto* xi = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                  (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+            if (xi == nullptr)
+                return {};
+            juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto pixel = XGetPixel (xi, x, y);
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                          (juce::uint8) (pixel & 0xff)));
+                }
+            XDestroyImage (xi);
+            return image;
+        }
+
+        Display* display;
+    };
+
+    juce::File screenshotFolder()
+    {
+        auto dir = juce::File (K417_SCREENSHOT_DIR);
+        dir.createDirectory();
+        return dir;
+    }
+
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        return out.openedOk() && png.writeImageToStream (image, out);
+    }
+
+    // A panel point given in the 1530 x 1124 reference layout, on the screen.
+    juce::Point<int> onScreen (const EditorWindow& w, float x, float y)
+    {
+        const auto origin = w.editor->getScreenPosition();
+        return origin + juce::Point<int> ((int) (x * (float) w.editor->getWidth() / 1530.0f),
+                                          (int) (y * (float) w.editor->getHeight() / 1124.0f));
+    }
+
+    class HostEditorTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+            ASSERT_TRUE (input.ok()) << "no X display with the XTest extension";
+            plugin = load();
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (48000.0, 512);
+        }
+
+        void TearDown() override
+        {
+            if (window != nullptr)
+            {
+                window.reset();
+                // The plug-in's image cache keeps the panel's strips for a few
+                // seconds after the editor closes; unloading the library
+                // before its timer has let them go trips a JUCE assertion.
+                pump (7500);
+            }
+            if (plugin != nullptr)
+                plugin->releaseResources();
+            plugin.reset();
+        }
+
+        void open()
+        {
+            window = std::make_unique<EditorWindow> (*plugin);
+            ASSERT_NE (window->editor, nullptr);
+            pump (500);
+        }
+
+        juce::AudioProcessorParameter* param (const juce::String& name)
+        {
+            for (auto* p : plugin->getParameters())
+                if (p->getName (100) == name)
+                    return p;
+            return nullptr;
+        }
+
+        XInput input;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<EditorWindow> window;
+    };
+}
+
+namespace
+{
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    long residentKiB()
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("VmRSS:", 0) == 0)
+                return std::stol (line.substr (6));
+        return -1;
+    }
+
+    // Feeds a plug-in with a sine that swells and fades, so both meters move.
+    class AudioFeed
+    {
+    public:
+        explicit AudioFeed (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+        ~AudioFeed() { stop = true; thread.join(); }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (4, 512);
+            juce::MidiBuffer midi;
+            long n = 0;
+            while (! stop)
+            {
+                for (int ch = 0; ch < 4; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        const double t = (double) (n + i) / 48000.0;
+                        const double envelope = 0.5 + 0.5 * std::sin (t * 1.7);
+                        buffer.setSample (ch, i, (float) (0.8 * envelope * std::sin (t * 2.0 * juce::MathConstants<double>::pi * 220.0)));
+                    }
+                n += 512;
+                plugin.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::microseconds (10667));
+            }
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+}
+
+TEST_F (HostEditorTest, ClicksAndDragsReachTheHostsParameters)
+{
+    open();
+    ASSERT_EQ (window->editor->getWidth(), 765);
+    ASSERT_EQ (window->editor->getHeight(), 562);
+
+    auto* bypass = param ("Bypass");
+    auto* ratio = param ("Ratio");
+    auto* output = param ("Output");
+    ASSERT_TRUE (bypass != nullptr && ratio != nullptr && output != nullptr);
+    ASSERT_LT (bypass->getValue(), 0.5f);
+
+    // Bypass: the switch at the top left.
+    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "Bypass did not switch on";
+    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; })) << "Bypass did not switch off";
+
+    // The pilot lamp switches Bypass too.
+    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "the pilot lamp did not bypass";
+    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; }));
+
+    // The Ratio scale's printed "2" (entry 2 of its six).
+    input.click (onScreen (*window, 622.0f, 674.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (ratio->getValue() - 0.4f) < 1.0e-3f; }))
+        << "Ratio is " << ratio->getCurrentValueAsText();
+
+    // The Output scale's "+4".
+    input.click (onScreen (*window, 1004.0f, 396.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("4.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+
+    // Dragging the Output knob down from its centre turns it down.
+    const float before = output->getValue();
+    const auto centre = onScreen (*window, 780.0f + 138.0f, 321.0f + 131.0f);
+    input.drag (centre, centre + juce::Point<int> (0, 60));
+    EXPECT_TRUE (pumpUntil ([&] { return output->getValue() < before - 0.05f; }))
+        << "Output is " << output->getCurrentValueAsText();
+}
+
+TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
+{
+    open();
+    AudioFeed feed (*plugin);   // the meters show a signal
+    pump (1500);
+    for (const int scale : { 1, 2 })
+    {
+        const int w = 765 * scale, h = 562 * scale;
+        window->editor->setSize (w, h);
+        pump (800);
+        ASSERT_EQ (window->editor->getWidth(), w);
+        ASSERT_EQ (window->editor->getHeight(), h);
+
+        const auto image = input.grab (window->editor->getScreenBounds());
+        ASSERT_TRUE (image.isValid());
+        const auto file = screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
+        ASSERT_TRUE (writePng (image, file));
+        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+
+        // Something was drawn: the faceplate is not one flat colour.
+        const auto a = image.getPixelAt (w / 4, h / 2), b = image.getPixelAt (w / 2, h / 3);
+        EXPECT_NE (a, b);
+
+        // The same picture with every hot spot outlined, to check by eye that
+        // each one sits on its printed mark.
+        auto marked = image.createCopy();
+        {
+            juce::Graphics g (marked);
+            g.setColour (juce::Colours::cyan);
+            const float s = (float) scale * 0.5f;
+            auto outline = [&] (const PanelGeometry::Rect& r)
+            {
+                g.drawRect (juce::Rectangle<float> ((float) r.x, (float) r.y, (float) r.w, (float) r.h) * s, 1.0f);
+            };
+            for (const auto& h : PanelGeometry::rlsHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::outHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::pwinHotspots)  outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::ratioHotspots) outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::vthHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto* r : { &PanelGeometry::heftHotSpot, &PanelGeometry::normHotSpot,
+                                   &PanelGeometry::driveHotSpot, &PanelGeometry::stockHotSpot })
+                outline (*r);
+        }
+        const auto markedFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "-hotspots.png");
+        ASSERT_TRUE (writePng (marked, markedFile));
+        std::cout << "hot spots: " << markedFile.getFullPathName() << std::endl;
+    }
+}
+
+//==============================================================================
+// A measured run, not a test of speed: prints the message thread's CPU share
+// with an open editor and moving meters, and the resident memory with one and
+// two open editors. Run with --gtest_also_run_disabled_tests.
+TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
+{
+    const long before = residentKiB();
+
+    auto measure = [] (const char* what)
+    {
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = juce::Time::getMillisecondCounterHiRes();
+        pump (10000);
+        const double cpu = threadCpuSeconds() - cpu0;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
+        std::cout << "message thread " << what << ": " << juce::String (100.0 * cpu / wall, 1)
+                  << " % of one core over " << juce::String (wall, 1) << " s" << std::endl;
+    };
+
+    {
+        AudioFeed feed (*plugin);
+        pump (500);
+        measure ("with no editor open");
+    }
+
+    open();
+    pump (1000);
+    const long oneEditor = residentKiB();
+
+    {
+        AudioFeed feed (*plugin);
+        for (const int scale : { 1, 2 })
+        {
+            window->editor->setSize (765 * scale, 562 * scale);
+            pump (1500);
+            const auto size = "at " + std::to_string (765 * scale) + " x " + std::to_string (562 * scale);
+            measure (size.c_str());
+        }
+    }
+
+    window->editor->setSize (765, 562);
+    pump (500);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    const long secondInstance = residentKiB();
+    {
+        EditorWindow secondWindow (*second);
+        pump (1500);
+        const long twoEditors = residentKiB();
+        std::cout << "resident memory: " << before / 1024 << " MiB before, " << oneEditor / 1024 << " MiB with one editor, "
+                  << secondInstance / 1024 << " MiB with a second instance, " << twoEditors / 1024
+                  << " MiB with two editors" << std::endl;
+    }
+    second->releaseResources();
+}
