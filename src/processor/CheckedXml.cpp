@@ -35,7 +35,7 @@ namespace
             for (;;)
             {
                 if (i >= n)
-                    return false;   // the root element never ended
+                    return false; // the root element never ended
 
                 if (t[i] != '<')
                 {
@@ -46,17 +46,33 @@ namespace
                     continue;
                 }
 
-                if (startsWith ("<!--"))       { if (! skipPast (4, "-->")) return false; continue; }
-                if (startsWith ("<![CDATA["))  { if (depth == 0 || ! skipPast (9, "]]>")) return false; continue; }
-                if (startsWith ("<?"))         { if (! skipPast (2, "?>")) return false; continue; }
-                if (startsWith ("<!"))         return false;   // a document type or other declaration
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast (4, "-->"))
+                        return false;
+                    continue;
+                }
+                if (startsWith ("<![CDATA["))
+                {
+                    if (depth == 0 || ! skipPast (9, "]]>"))
+                        return false;
+                    continue;
+                }
+                if (startsWith ("<?"))
+                {
+                    if (! skipPast (2, "?>"))
+                        return false;
+                    continue;
+                }
+                if (startsWith ("<!"))
+                    return false; // a document type or other declaration
 
                 if (startsWith ("</"))
                 {
                     if (depth == 0 || ! skipPast (2, ">"))
                         return false;
                     if (--depth == 0)
-                        return true;   // what follows the root is never read
+                        return true; // what follows the root is never read
                     continue;
                 }
 
@@ -77,11 +93,11 @@ namespace
         }
 
     private:
-        static bool isSpace (char c)     { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+        static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
         static bool isNameChar (char c)
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == ':' || c == '.';
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+                || c == ':' || c == '.';
         }
 
         bool startsWith (const char* s) const
@@ -187,11 +203,21 @@ namespace
             {
                 const auto before = i;
                 skipSpace();
-                if (startsWith ("/>")) { i += 2; opens = false; return true; }
-                if (startsWith (">"))  { i += 1; opens = true;  return true; }
+                if (startsWith ("/>"))
+                {
+                    i += 2;
+                    opens = false;
+                    return true;
+                }
+                if (startsWith (">"))
+                {
+                    i += 1;
+                    opens = true;
+                    return true;
+                }
 
                 if (i == before || i >= n || ! isNameChar (t[i]))
-                    return false;   // attributes are separated by whitespace
+                    return false; // attributes are separated by whitespace
                 while (i < n && isNameChar (t[i]))
                     ++i;
 
@@ -240,8 +266,7 @@ bool isPlainXmlText (const char* text, size_t numBytes)
 
     // JUCE's reader would stop at a zero byte and take what comes before it,
     // and it asserts on text that is not UTF-8.
-    return std::memchr (text, 0, numBytes) == nullptr
-        && juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
+    return std::memchr (text, 0, numBytes) == nullptr && juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
         && PlainXmlCheck (text, numBytes).run();
 }
 

@@ -1,15 +1,15 @@
 #include "processor/DurableFileWrite.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <cerrno>
- #include <cstdio>
- #include <fcntl.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace
 {
-   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     // Flushes a file's data, or a folder's entries, to the disk.
     bool flushToDisk (const juce::File& f, bool isFolder)
     {
@@ -18,14 +18,16 @@ namespace
             fd = ::open (f.getFullPathName().toRawUTF8(), isFolder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
         while (fd < 0 && errno == EINTR);
 
+        // A folder that can't be opened for reading (no read permission)
+        // can't be flushed by anyone; the write goes on without it.
         if (fd < 0)
-            return false;
+            return isFolder && (errno == EACCES || errno == EPERM);
 
-       #if JUCE_MAC
+#if JUCE_MAC
         const bool ok = ::fcntl (fd, F_FULLFSYNC) == 0 || ::fsync (fd) == 0;
-       #else
+#else
         const bool ok = ::fsync (fd) == 0;
-       #endif
+#endif
         ::close (fd);
         return ok;
     }
@@ -36,11 +38,11 @@ namespace
     {
         return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
-   #else
+#else
     // FileOutputStream::flush already reaches the disk on Windows.
     bool flushToDisk (const juce::File&, bool) { return true; }
     bool renameOver (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); }
-   #endif
+#endif
 }
 
 bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock& bytes)
@@ -72,7 +74,7 @@ bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock&
     if (! renameOver (temp.getFile(), file))
         return false;
 
-    return flushToDisk (folder, true) && flushToDisk (file, false);
+    return flushToDisk (folder, true);
 }
 
 bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& target,

@@ -9,8 +9,9 @@
 // The bytes go into a hidden temporary file beside the target, which is
 // flushed to the disk, then renamed over the target; the folder is flushed
 // before and after the rename, so that the rename itself is on the disk when
-// the call returns. False when anything failed; the target is then as it was
-// and no temporary file is left behind. An empty block is refused (JUCE's
+// the call returns. False when anything failed: before the rename the target
+// is then as it was; a failed flush after it is reported all the same,
+// although the new content is in place. No temporary file is left behind. An empty block is refused (JUCE's
 // own replace would delete the file), and so is a folder as the target.
 bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock& bytes);
 

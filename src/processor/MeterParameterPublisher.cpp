@@ -5,10 +5,7 @@ MeterParameterPublisher::MeterParameterPublisher (juce::AudioProcessorParameter&
 {
 }
 
-MeterParameterPublisher::~MeterParameterPublisher()
-{
-    stopThread (2000);
-}
+MeterParameterPublisher::~MeterParameterPublisher() { stopThread (2000); }
 
 void MeterParameterPublisher::publish (float normalisedValue)
 {

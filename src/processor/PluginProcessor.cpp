@@ -259,17 +259,18 @@ void PluginProcessor::timerCallback (int timerID)
                 reportLatencyIfChanged();
             // Every state edit goes into the undo manager and nothing undoes it;
             // a new transaction now and then lets JUCE's limits trim the history.
-            // Under the state lock, as the host thread's copies and restores
-            // hold it while JUCE records into the same undo manager.
-            {
-                const juce::ScopedLock lock (stateLock);
-                undoManager.beginNewTransaction();
-            }
+            beginUndoTransaction();
             break;
 
         default:
             break;
     }
+}
+
+void PluginProcessor::beginUndoTransaction()
+{
+    const juce::ScopedLock lock (stateLock);
+    undoManager.beginNewTransaction();
 }
 
 void PluginProcessor::updateHostGainReduction()

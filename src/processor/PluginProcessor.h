@@ -112,6 +112,13 @@ public:
     const juce::AudioBuffer<double>& getKeyBuffer() const noexcept { return keyBuffer; }
     const juce::Array<juce::String>& getParameterIDs() const noexcept { return parameterIDs; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    // A new undo transaction, under the state lock: a host thread's save or
+    // restore records into (or clears) the same undo manager inside JUCE's
+    // copyState and replaceState, which it calls under that lock. Anything that
+    // touches the undo manager outside the value tree state and the
+    // processor's own entry operations (a control attachment's gesture start)
+    // must go through here.
+    void beginUndoTransaction();
     ZAVGainReductionExtension& getGainReductionExtension() noexcept { return gainReductionExtension; }
 
     //==============================================================================

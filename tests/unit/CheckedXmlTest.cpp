@@ -26,20 +26,18 @@ TEST (CheckedXml, PlainXmlIsParsedAndEverythingElseRefused)
     const juce::String properties = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
                                     "  <VALUE name=\"favoritePresets\" val=\"Drums/Kick&#10;Bass &amp; Keys\"/>\n"
                                     "</PROPERTIES>\n";
-    struct Case { juce::String text; bool accepted; };
+    struct Case
+    {
+        juce::String text;
+        bool accepted;
+    };
     const Case cases[] = {
-        { properties, true },
-        { "<K417><PARAM id=\"a\" value='1'/><!-- note --><![CDATA[x]]></K417>", true },
-        { nested (32), true },
-        { nested (33), false },
-        { nested (200000), false },
-        { "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false },
-        { "<a b=1/>", false },
-        { "<a b=\"<\"/>", false },
-        { "<a>&unknown;</a>", false },
-        { "<a><b></a>", false },
-        { "not xml", false },
-        { {}, false },
+        { properties, true },          { "<K417><PARAM id=\"a\" value='1'/><!-- note --><![CDATA[x]]></K417>", true },
+        { nested (32), true },         { nested (33), false },
+        { nested (200000), false },    { "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false },
+        { "<a b=1/>", false },         { "<a b=\"<\"/>", false },
+        { "<a>&unknown;</a>", false }, { "<a><b></a>", false },
+        { "not xml", false },          { {}, false },
     };
     for (const auto& c : cases)
     {

@@ -111,7 +111,8 @@ TEST (DurableFileWrite, EveryWholeFileWriteIsFlushedAroundItsRename)
 
     // The preset and Default-preset write.
     ASSERT_TRUE (preset.replaceWithText ("old"));
-    expectFlushedAroundTheRename (recordWhile ([&] { EXPECT_TRUE (PresetList::replaceFileContent (preset, bytes)); }), preset);
+    expectFlushedAroundTheRename (recordWhile ([&] { EXPECT_TRUE (PresetList::replaceFileContent (preset, bytes)); }),
+                                  preset);
     juce::MemoryBlock read;
     ASSERT_TRUE (preset.loadFileAsData (read));
     EXPECT_EQ (read, bytes);
@@ -125,7 +126,11 @@ TEST (DurableFileWrite, EveryWholeFileWriteIsFlushedAroundItsRename)
     GlobalSettings::ioMeterMode = 1;
 
     EXPECT_EQ (list.getPresetsFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
-    EXPECT_EQ (GlobalSettings::getSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0)
+    EXPECT_EQ (GlobalSettings::getSettingsFile()
+                   .getParentDirectory()
+                   .findChildFiles (juce::File::findFiles, false, ".*")
+                   .size(),
+               0)
         << "no temporary file left behind";
     TestEnvironment::wipeHome();
 }

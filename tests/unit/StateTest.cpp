@@ -681,6 +681,7 @@ TEST (StateThreads, HostRestoresWhileTheMessageLoopFlushesParameterChanges)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         p->setStateChildValue (i, qx_k417_presetnote, extraTypeName);
+        p->beginUndoTransaction();   // as a control's gesture starts one
     }
 
     host.join();
