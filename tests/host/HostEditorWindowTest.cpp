@@ -267,10 +267,22 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
                "host-open-" + juce::String (screen.x) + "x" + juce::String (screen.y) + ".png");
 
     // The host asks for far more than the screen holds: it gets the limit.
+    // Where the limits leave one size only the plug-in says it can't be
+    // resized, and JUCE's host then grows its own window around a view that
+    // keeps its size: nothing of the panel is drawn beyond it.
     window->editor->setSize (row->maxW * 3, row->maxH * 3);
     run (500);
-    EXPECT_LE (window->editor->getWidth(), row->maxW + 1);
-    EXPECT_LE (window->editor->getHeight(), row->maxH + 1);
+    if (row->maxW == row->freshW)
+    {
+        const auto beyond = pointer.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
+        const auto first = beyond.getPixelAt (0, 0);
+        EXPECT_EQ (countPixels (beyond, [first] (juce::Colour c) { return c != first; }), 0) << "the view grew";
+    }
+    else
+    {
+        EXPECT_LE (window->editor->getWidth(), row->maxW + 1);
+        EXPECT_LE (window->editor->getHeight(), row->maxH + 1);
+    }
     window.reset();
     run (300);
 
