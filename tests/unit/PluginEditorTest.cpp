@@ -551,3 +551,35 @@ TEST_F (PluginEditorTest, ScreenshotsWithHelpBarOnAndOffAndTheAboutOverlay)
 
     std::cout << "screenshots: " << screenshotFile ("").getFullPathName() << std::endl;
 }
+
+TEST_F (PluginEditorTest, FreshAaxInstanceGetsTheDefaultPresetWhenItsEditorOpens)
+{
+    processor.reset();
+    TestEnvironment::wipeHome();
+
+    auto aax = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
+    ASSERT_FALSE (aax->stateHasExtra());
+    {
+        PluginEditor e (*aax);
+        EXPECT_TRUE (aax->getPresetList().findDefaultPresetFile().existsAsFile());
+        EXPECT_EQ (aax->getStateChildValue ("qx_k417_presetname", extraTypeName).toString(), "Default");
+    }
+
+    // A restored AAX instance (it has entries) keeps its state.
+    auto restored = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
+    restored->setStateChildValue ("Drums/Punchy", "qx_k417_presetname", extraTypeName);
+    {
+        PluginEditor e (*restored);
+        EXPECT_EQ (restored->getStateChildValue ("qx_k417_presetname", extraTypeName).toString(), "Drums/Punchy");
+    }
+}
+
+TEST_F (PluginEditorTest, InterfaceTypefaceIsTheEmbeddedOne)
+{
+    open();
+    const auto face = juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (juce::Font (12.0f));
+    ASSERT_NE (face, nullptr);
+    EXPECT_EQ (face->getName(), "Inter Display");
+    ASSERT_NE (editor->getHelpBarTypeface(), nullptr);
+    EXPECT_EQ (editor->getHelpBarTypeface()->getName(), "Roboto Condensed");
+}
