@@ -390,3 +390,36 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
     const auto closedAgain = pointer.grab (window->editor->getScreenBounds());
     EXPECT_GT (differingPixels (about, closedAgain), 10000) << "the About window did not close";
 }
+
+TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
+{
+    open ({ 0, 0 });
+    auto second = loadPlugin();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    {
+        HostWindow other (*second, { 800, 0 });
+        ASSERT_NE (other.editor, nullptr);
+        run (500);
+
+        const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
+        const auto otherBar = helpBarOnScreen() + juce::Point<int> (800, 0);
+        const int area = otherBar.getWidth() * otherBar.getHeight();
+        EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
+
+        // Switched on in the first window, shown in the second.
+        pointer.click (at (12.0f, 545.0f));
+        pointer.moveTo ({ 1000, 1000 });
+        run (400);
+        EXPECT_GT (countPixels (pointer.grab (otherBar), black), area / 2) << "the second editor did not follow";
+        writeShot (pointer.grab ({ 0, 0, 1565, 562 }), "host-two-editors-help-bar.png");
+
+        // And off again.
+        pointer.click (at (12.0f, 545.0f));
+        pointer.moveTo ({ 1000, 1000 });
+        run (400);
+        EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
+    }
+    run (2000);
+    second->releaseResources();
+}
