@@ -13,14 +13,14 @@ void VersionWindowGui::LinkButton::clicked()
 
 VersionWindowGui::VersionWindowGui (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
+      // Given at construction: JUCE 7's URL assignment copies its empty post
+      // data with a null memcpy, which the sanitizer build reports.
+      link (makerSiteText, juce::URL (makerSiteUrl)),
       pluginProcessor (p)
 {
     setSize (designWidth, designHeight);
 
-    const juce::URL site (makerSiteUrl);
-    link.setURL (site);
-    link.setTooltip (site.toString (true));
-    link.setButtonText (makerSiteText);
+    link.setTooltip (link.getURL().toString (true));
 
     logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
 

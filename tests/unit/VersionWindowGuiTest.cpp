@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
 #include "editor/VersionWindowGui.h"
+#include "processor/PlatformOpener.h"
 
 namespace
 {
@@ -124,4 +125,16 @@ TEST_F (VersionWindowGuiTest, DrawsPanelLogoAndText)
     };
     EXPECT_TRUE (hasBrightPixel (about->getTextArea()));
     EXPECT_TRUE (hasBrightPixel (about->getLogoArea().toNearestInt()));
+}
+
+TEST_F (VersionWindowGuiTest, LinkOpensTheSiteThroughTheOpener)
+{
+    juce::StringArray opened;
+    PlatformOpener::setHandler ([&opened] (const juce::String& t) { opened.add (t); return true; });
+
+    about->link.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    PlatformOpener::setHandler ({});
+
+    EXPECT_EQ (opened, juce::StringArray ("https://quorix.example.com"));
 }
