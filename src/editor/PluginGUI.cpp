@@ -54,6 +54,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     background = imageFromCache (BinaryData::_K417_background_png, BinaryData::_K417_background_pngSize);
     peakFace = imageFromCache (BinaryData::meter_overlay_png, BinaryData::meter_overlay_pngSize);
 
+    setOpaque (true);   // the faceplate covers the whole panel
     addMouseListener (this, true);
     startTimer (notifyAndSoloTimer, 100);
     startTimer (syncTimer, 500);
@@ -317,6 +318,7 @@ void PluginGUI::resized()
                                    BinaryData::_K417_background_mono_overlay_pngSize);
     else
         monoOverlay = {};
+    scaleArtwork();
 
     placeComponent (PG::presetManager, presetManager);
     placeButton (PG::bypassButton, bypassButton, bypassLAF);
@@ -361,16 +363,45 @@ void PluginGUI::resized()
     placeSlider (PG::driveAmtKnob, driveAmtKnob, driveAmtLAF, PG::driveAmtImage);
 }
 
+void PluginGUI::scaleArtwork()
+{
+    const int w = getWidth(), h = getHeight();
+    scaledFaceplate = {};
+    scaledPeakFace = {};
+    if (w <= 0 || h <= 0)
+        return;
+
+    if (background.isValid() || monoOverlay.isValid())
+    {
+        scaledFaceplate = juce::Image (juce::Image::RGB, w, h, true);
+        juce::Graphics g (scaledFaceplate);
+        const auto whole = getLocalBounds().toFloat();
+        if (background.isValid())
+            g.drawImage (background, whole, juce::RectanglePlacement::stretchToFit);
+        if (monoOverlay.isValid())
+            g.drawImage (monoOverlay, whole, juce::RectanglePlacement::stretchToFit);
+    }
+
+    const auto faceArea = juce::Rectangle<float> (0.0f, 0.0f, 381.0f * (float) w / designWidth, 245.0f * (float) h / designHeight);
+    const auto faceSize = faceArea.getSmallestIntegerContainer();
+    if (peakFace.isValid() && ! faceSize.isEmpty())
+    {
+        scaledPeakFace = juce::Image (juce::Image::ARGB, faceSize.getWidth(), faceSize.getHeight(), true);
+        juce::Graphics g (scaledPeakFace);
+        g.drawImage (peakFace, faceArea, juce::RectanglePlacement::stretchToFit);
+    }
+}
+
 void PluginGUI::paint (juce::Graphics& g)
 {
-    const auto whole = getLocalBounds().toFloat();
-    if (background.isValid())
-        g.drawImage (background, whole, juce::RectanglePlacement::stretchToFit);
-    if (monoOverlay.isValid())
-        g.drawImage (monoOverlay, whole, juce::RectanglePlacement::stretchToFit);
-    if (ioMeterMode == 2 && peakFace.isValid())
-        g.drawImage (peakFace, { 0.0f, 0.0f, 381.0f * (float) getWidth() / designWidth, 245.0f * (float) getHeight() / designHeight },
-                     juce::RectanglePlacement::stretchToFit);
+    // The background, the mono overlay when loaded, and the peak face in mode 2,
+    // each stretched over its area (scaled in resized, copied here).
+    if (scaledFaceplate.isValid())
+        g.drawImageAt (scaledFaceplate, 0, 0);
+    else
+        g.fillAll (juce::Colours::black);
+    if (ioMeterMode == 2 && scaledPeakFace.isValid())
+        g.drawImageAt (scaledPeakFace, 0, 0);
 }
 
 //==============================================================================

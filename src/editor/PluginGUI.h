@@ -149,6 +149,7 @@ private:
     void makeAttachments();
     void setValueLabels (bool on);
     bool isBrowserOpen() const;
+    void scaleArtwork();
 
     // The processor's values this panel reads.
     float parameterValue (const juce::String& id) const;
@@ -159,6 +160,9 @@ private:
     bool mono = false;
     PluginProcessor& pluginProcessor;
     juce::Image background, monoOverlay, peakFace;
+    // The faceplate and the peak face drawn once at the current size, so
+    // that the meters' repaints only copy pixels beneath them.
+    juce::Image scaledFaceplate, scaledPeakFace;
     int ioMeterMode = 0;
     juce::Time lastMeterClick;
 

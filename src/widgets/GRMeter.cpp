@@ -9,18 +9,19 @@
 
 namespace
 {
-    constexpr int landingSteps = 300;   // more than the hold ramp: lands on the target
-    constexpr int releaseSteps = 20;    // 20 / 220 of the hold ramp per tick: 0 after 11 ticks
+    constexpr int landingSteps = 300; // more than the hold ramp: lands on the target
+    constexpr int releaseSteps = 20;  // 20 / 220 of the hold ramp per tick: 0 after 11 ticks
 }
 
-GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider right,
-                  float x, float y, float w, float h)
-    : processor (p),
-      leftProvider (std::move (left)), rightProvider (std::move (right)),
-      referenceX (x), referenceY (y), referenceWidth (w), referenceHeight (h)
+GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider right, float x, float y, float w,
+                  float h)
+    : processor (p), leftProvider (std::move (left)), rightProvider (std::move (right)), referenceX (x), referenceY (y),
+      referenceWidth (w), referenceHeight (h)
 {
-    splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_L_png, BinaryData::K417_GRmeter_L_pngSize), leftFrames, frameCount);
-    splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_R_png, BinaryData::K417_GRmeter_R_pngSize), rightFrames, frameCount);
+    splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_L_png, BinaryData::K417_GRmeter_L_pngSize), leftFrames,
+                    frameCount);
+    splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_R_png, BinaryData::K417_GRmeter_R_pngSize), rightFrames,
+                    frameCount);
 
     const int holdRamp = (int) std::floor ((float) meterRate * 0.005f);
     for (auto* hold : { &leftHold, &rightHold })
@@ -47,10 +48,7 @@ GRMeter::~GRMeter()
         stopTimer (id);
 }
 
-bool GRMeter::isMono() const
-{
-    return processor.getPreparedChannels() == 1;
-}
+bool GRMeter::isMono() const { return processor.getPreparedChannels() == 1; }
 
 //==============================================================================
 void GRMeter::resized()
@@ -117,7 +115,7 @@ int GRMeter::stepBar (MeterBallisticsFilter& filter, float display) const
     // The filter smooths the dB number itself.
     const auto y = (float) filter.processSample ((double) display);
     const float proportion = (juce::jlimit (displayRangeStart, displayRangeEnd, y) - displayRangeStart)
-                           / (displayRangeEnd - displayRangeStart);
+        / (displayRangeEnd - displayRangeStart);
     return juce::jlimit (0, frameCount - 1, (int) std::roundf ((float) (frameCount - 1) * proportion));
 }
 
@@ -159,10 +157,7 @@ float GRMeter::readoutValue (float holdDb)
     return (float) (int) (holdDb * 10.0f) / 10.0f;
 }
 
-juce::String GRMeter::readoutText (float holdDb)
-{
-    return juce::String (readoutValue (holdDb), 1);
-}
+juce::String GRMeter::readoutText (float holdDb) { return juce::String (readoutValue (holdDb), 1); }
 
 juce::Colour GRMeter::readoutColour (float holdDb)
 {
@@ -172,9 +167,9 @@ juce::Colour GRMeter::readoutColour (float holdDb)
 juce::Rectangle<int> GRMeter::readoutBounds (float referenceLeft) const noexcept
 {
     const auto sx = (float) getWidth() / referenceWidth, sy = (float) getHeight() / referenceHeight;
-    return { (int) ((referenceLeft - referenceX) * sx), (int) ((541.0f - referenceY) * sy),
-             (int) (39.0f * sx), (int) (20.0f * sy) };
+    return { (int) ((referenceLeft - referenceX) * sx), (int) ((541.0f - referenceY) * sy), (int) (39.0f * sx),
+             (int) (20.0f * sy) };
 }
 
-juce::Rectangle<int> GRMeter::getLeftReadoutBounds() const noexcept  { return readoutBounds (1129.0f); }
+juce::Rectangle<int> GRMeter::getLeftReadoutBounds() const noexcept { return readoutBounds (1129.0f); }
 juce::Rectangle<int> GRMeter::getRightReadoutBounds() const noexcept { return readoutBounds (1236.0f); }

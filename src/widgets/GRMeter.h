@@ -9,23 +9,22 @@ class PluginProcessor;
 
 // The compressor's gain reduction as two vertical lamp columns (left, and
 // right for a stereo instance) with a hold read-out under each.
-class GRMeter : public juce::Component,
-                public juce::MultiTimer
+class GRMeter : public juce::Component, public juce::MultiTimer
 {
 public:
     // Returns the gain reduction in dB, 0 or a negative number.
     using ReductionProvider = std::function<float()>;
 
     // Timer ids.
-    static constexpr int meterTimer = 0;        // every 30 ms
-    static constexpr int leftHoldTimer = 1;     // 1000 ms after a new left maximum
-    static constexpr int rightHoldTimer = 2;    // 1000 ms after a new right maximum
+    static constexpr int meterTimer = 0;     // every 30 ms
+    static constexpr int leftHoldTimer = 1;  // 1000 ms after a new left maximum
+    static constexpr int rightHoldTimer = 2; // 1000 ms after a new right maximum
 
     static constexpr int lampFrameCount = 17;
 
     // The reference bounds place the meter in the panel's 1530 x 1124 reference space.
-    GRMeter (PluginProcessor& processor, ReductionProvider left, ReductionProvider right,
-             float referenceX, float referenceY, float referenceWidth, float referenceHeight);
+    GRMeter (PluginProcessor& processor, ReductionProvider left, ReductionProvider right, float referenceX,
+             float referenceY, float referenceWidth, float referenceHeight);
     ~GRMeter() override;
 
     void paint (juce::Graphics& g) override;
@@ -34,14 +33,14 @@ public:
 
     //==============================================================================
     // What the last meter tick computed (and what paint draws).
-    float getLeftDisplay() const noexcept  { return leftDisplay; }
+    float getLeftDisplay() const noexcept { return leftDisplay; }
     float getRightDisplay() const noexcept { return rightDisplay; }
-    float getLeftHold() const noexcept     { return leftHold.getCurrentValue(); }
-    float getRightHold() const noexcept    { return rightHold.getCurrentValue(); }
-    int getLeftFrame() const noexcept  { return leftFrame; }
+    float getLeftHold() const noexcept { return leftHold.getCurrentValue(); }
+    float getRightHold() const noexcept { return rightHold.getCurrentValue(); }
+    int getLeftFrame() const noexcept { return leftFrame; }
     int getRightFrame() const noexcept { return rightFrame; }
 
-    juce::Rectangle<float> getLeftBarBounds() const noexcept  { return leftBarBounds; }
+    juce::Rectangle<float> getLeftBarBounds() const noexcept { return leftBarBounds; }
     juce::Rectangle<float> getRightBarBounds() const noexcept { return rightBarBounds; }
     juce::Rectangle<int> getLeftReadoutBounds() const noexcept;
     juce::Rectangle<int> getRightReadoutBounds() const noexcept;
@@ -57,8 +56,8 @@ public:
 private:
     using Hold = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    void followChannel (const ReductionProvider& provider, float& display, float& holdInput, Hold& hold,
-                        bool& released, int holdTimer);
+    void followChannel (const ReductionProvider& provider, float& display, float& holdInput, Hold& hold, bool& released,
+                        int holdTimer);
     int stepBar (MeterBallisticsFilter& filter, float display) const;
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
     void drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const;

@@ -52,20 +52,14 @@ namespace
     constexpr int landingSteps = 300;       // more than the hold ramp: lands on the target
     constexpr int releaseSteps = 20;        // 20 / 220 of the hold ramp per tick
 
-    double toAmplitude (float db)
-    {
-        return db <= -100.0f ? 0.0 : std::pow (10.0, (double) db / 20.0);
-    }
+    double toAmplitude (float db) { return db <= -100.0f ? 0.0 : std::pow (10.0, (double) db / 20.0); }
 
     float toDb (double amplitude)
     {
         return amplitude > 0.0 ? (float) juce::jmax (-100.0, 20.0 * std::log10 (amplitude)) : -100.0f;
     }
 
-    float readProvider (const std::function<float()>& provider)
-    {
-        return provider ? provider() : -100.0f;
-    }
+    float readProvider (const std::function<float()>& provider) { return provider ? provider() : -100.0f; }
 
     void drawFrame (juce::Graphics& g, const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area)
     {
@@ -74,14 +68,11 @@ namespace
     }
 }
 
-IOMeter::IOMeter (PluginProcessor& p,
-                  LevelProvider vuInput, LevelProvider peakInput,
-                  LevelProvider vuOutput, LevelProvider peakOutput,
-                  float x, float y, float w, float h)
-    : processor (p),
-      vuInputLevel (std::move (vuInput)), vuOutputLevel (std::move (vuOutput)),
-      peakInputLevel (std::move (peakInput)), peakOutputLevel (std::move (peakOutput)),
-      referenceX (x), referenceY (y), referenceWidth (w), referenceHeight (h)
+IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
+                  LevelProvider peakOutput, float x, float y, float w, float h)
+    : processor (p), vuInputLevel (std::move (vuInput)), vuOutputLevel (std::move (vuOutput)),
+      peakInputLevel (std::move (peakInput)), peakOutputLevel (std::move (peakOutput)), referenceX (x), referenceY (y),
+      referenceWidth (w), referenceHeight (h)
 {
     splitFilmstrip (ImageStrip::load (BinaryData::K417_VU_needle_black_png, BinaryData::K417_VU_needle_black_pngSize),
                     blackNeedleFrames, needleFrames);
@@ -149,7 +140,8 @@ void IOMeter::resized()
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     needleBounds = { 0.0f, 0.0f, w, h };
-    barBounds = { PanelGeometry::ioBarX * w, PanelGeometry::ioBarY * h, PanelGeometry::ioBarW * w, PanelGeometry::ioBarH * h };
+    barBounds = { PanelGeometry::ioBarX * w, PanelGeometry::ioBarY * h, PanelGeometry::ioBarW * w,
+                  PanelGeometry::ioBarH * h };
 }
 
 //==============================================================================
@@ -159,11 +151,13 @@ void IOMeter::timerCallback (int timerID)
     {
         case meterTimer:
         {
-            const float input = mode == peakFace ? readProvider (peakInputLevel) : readProvider (vuInputLevel) + vuOffsetDb;
+            const float input =
+                mode == peakFace ? readProvider (peakInputLevel) : readProvider (vuInputLevel) + vuOffsetDb;
             inputLevel = juce::jlimit (levelFloor, levelCeiling, input);
             followHold (inputHold, inputLevel, inputHoldReleased, inputHoldTimer, 1000);
 
-            const float output = mode == peakFace ? readProvider (peakOutputLevel) : readProvider (vuOutputLevel) + vuOffsetDb;
+            const float output =
+                mode == peakFace ? readProvider (peakOutputLevel) : readProvider (vuOutputLevel) + vuOffsetDb;
             outputLevel = juce::jlimit (levelFloor, levelCeiling, output);
             followHold (outputHold, outputLevel, outputHoldReleased, outputHoldTimer, 800);
 
@@ -225,12 +219,15 @@ void IOMeter::updateFrames()
     const auto* trimIn = processor.getValueTreeState().getRawParameterValue (qx_k417_inout_s);
     const float trimDb = trimIn != nullptr ? trimIn->load (std::memory_order_relaxed) : 0.0f;
 
-    // The bar shows the input after Trim In, on the face's own scale.
+    // The bar shows the input after Trim In, on the face's own scale. Trim In
+    // is read here with the tick, so paint reads nothing but this tick's frames.
     const float v = juce::jlimit (inputRangeStart, inputRangeEnd, inputNeedleDb + trimDb);
     barFrame = (int) std::roundf ((float) (barFrames - 1) * needleProportion (v, inputRangeStart, inputRangeEnd));
 
-    outputNeedleFrame = (int) std::roundf ((float) (needleFrames - 1) * needleProportion (outputNeedleDb, outputRangeStart, outputRangeEnd));
-    inputNeedleFrame = (int) std::roundf ((float) (needleFrames - 1) * needleProportion (inputNeedleDb, inputRangeStart, inputRangeEnd));
+    outputNeedleFrame = (int) std::roundf ((float) (needleFrames - 1)
+                                           * needleProportion (outputNeedleDb, outputRangeStart, outputRangeEnd));
+    inputNeedleFrame = (int) std::roundf ((float) (needleFrames - 1)
+                                          * needleProportion (inputNeedleDb, inputRangeStart, inputRangeEnd));
 }
 
 //==============================================================================
@@ -255,10 +252,7 @@ void IOMeter::paint (juce::Graphics& g)
     }
 }
 
-juce::String IOMeter::readoutText (float holdDb)
-{
-    return juce::String (holdDb, 2);
-}
+juce::String IOMeter::readoutText (float holdDb) { return juce::String (holdDb, 2); }
 
 juce::Colour IOMeter::readoutColour (float holdDb)
 {
@@ -268,9 +262,9 @@ juce::Colour IOMeter::readoutColour (float holdDb)
 juce::Rectangle<int> IOMeter::readoutBounds (float referenceLeft) const noexcept
 {
     const auto sx = (float) getWidth() / referenceWidth, sy = (float) getHeight() / referenceHeight;
-    return { (int) ((referenceLeft - referenceX) * sx), (int) ((445.0f - referenceY) * sy),
-             (int) (65.0f * sx), (int) (30.0f * sy) };
+    return { (int) ((referenceLeft - referenceX) * sx), (int) ((445.0f - referenceY) * sy), (int) (65.0f * sx),
+             (int) (30.0f * sy) };
 }
 
-juce::Rectangle<int> IOMeter::getInputReadoutBounds() const noexcept  { return readoutBounds (490.0f); }
+juce::Rectangle<int> IOMeter::getInputReadoutBounds() const noexcept { return readoutBounds (490.0f); }
 juce::Rectangle<int> IOMeter::getOutputReadoutBounds() const noexcept { return readoutBounds (682.0f); }

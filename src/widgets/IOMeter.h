@@ -23,8 +23,7 @@ void splitFilmstrip (const juce::Image& image, juce::Array<juce::Image>& frames,
 // Trim In, and the two hold read-outs. Mode 0 is the VU face, fed by the
 // processor's block averages; mode 2 the peak (dBFS) face, fed by its peak
 // levels. The panel draws the peak face's artwork behind the meter.
-class IOMeter : public juce::Component,
-                public juce::MultiTimer
+class IOMeter : public juce::Component, public juce::MultiTimer
 {
 public:
     using LevelProvider = std::function<float()>;
@@ -33,19 +32,17 @@ public:
     static constexpr int peakFace = 2;
 
     // Timer ids.
-    static constexpr int meterTimer = 0;        // every 30 ms
-    static constexpr int inputHoldTimer = 1;    // 1000 ms after a new input maximum
-    static constexpr int outputHoldTimer = 2;   // 800 ms after a new output maximum
+    static constexpr int meterTimer = 0;      // every 30 ms
+    static constexpr int inputHoldTimer = 1;  // 1000 ms after a new input maximum
+    static constexpr int outputHoldTimer = 2; // 800 ms after a new output maximum
 
     static constexpr int needleFrameCount = 149;
     static constexpr int barFrameCount = 111;
 
     // The providers return dB; the reference bounds place the meter in the
     // panel's 1530 x 1124 reference space.
-    IOMeter (PluginProcessor& processor,
-             LevelProvider vuInput, LevelProvider peakInput,
-             LevelProvider vuOutput, LevelProvider peakOutput,
-             float referenceX, float referenceY, float referenceWidth, float referenceHeight);
+    IOMeter (PluginProcessor& processor, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
+             LevelProvider peakOutput, float referenceX, float referenceY, float referenceWidth, float referenceHeight);
     ~IOMeter() override;
 
     void paint (juce::Graphics& g) override;
@@ -64,15 +61,15 @@ public:
 
     //==============================================================================
     // What the last meter tick computed (and what paint draws).
-    float getInputLevel() const noexcept  { return inputLevel; }
+    float getInputLevel() const noexcept { return inputLevel; }
     float getOutputLevel() const noexcept { return outputLevel; }
-    float getInputHold() const noexcept   { return inputHold.getCurrentValue(); }
-    float getOutputHold() const noexcept  { return outputHold.getCurrentValue(); }
-    bool isInputHoldReleased() const noexcept  { return inputHoldReleased; }
+    float getInputHold() const noexcept { return inputHold.getCurrentValue(); }
+    float getOutputHold() const noexcept { return outputHold.getCurrentValue(); }
+    bool isInputHoldReleased() const noexcept { return inputHoldReleased; }
     bool isOutputHoldReleased() const noexcept { return outputHoldReleased; }
-    float getInputNeedleDb() const noexcept  { return inputNeedleDb; }
+    float getInputNeedleDb() const noexcept { return inputNeedleDb; }
     float getOutputNeedleDb() const noexcept { return outputNeedleDb; }
-    int getInputNeedleFrame() const noexcept  { return inputNeedleFrame; }
+    int getInputNeedleFrame() const noexcept { return inputNeedleFrame; }
     int getOutputNeedleFrame() const noexcept { return outputNeedleFrame; }
     int getBarFrame() const noexcept { return barFrame; }
 

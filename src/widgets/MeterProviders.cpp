@@ -5,10 +5,7 @@
 
 namespace
 {
-    int preparedChannels (const PluginProcessor& processor)
-    {
-        return processor.getPreparedChannels();
-    }
+    int preparedChannels (const PluginProcessor& processor) { return processor.getPreparedChannels(); }
 
     bool isBypassed (PluginProcessor& processor)
     {
@@ -37,17 +34,11 @@ namespace
     }
 }
 
-float MeterProviders::vuInputLevel (PluginProcessor& processor)        { return vuLevel (processor, true); }
-float MeterProviders::vuOutputLevel (PluginProcessor& processor)       { return vuLevel (processor, false); }
-float MeterProviders::peakInputLevel (const PluginProcessor& processor)  { return peakLevel (processor, true); }
+float MeterProviders::vuInputLevel (PluginProcessor& processor) { return vuLevel (processor, true); }
+float MeterProviders::vuOutputLevel (PluginProcessor& processor) { return vuLevel (processor, false); }
+float MeterProviders::peakInputLevel (const PluginProcessor& processor) { return peakLevel (processor, true); }
 float MeterProviders::peakOutputLevel (const PluginProcessor& processor) { return peakLevel (processor, false); }
 
-float MeterProviders::grLevelLeft (PluginProcessor& processor)
-{
-    return processor.takeGainReductionLeft();
-}
+float MeterProviders::grLevelLeft (PluginProcessor& processor) { return processor.takeGainReductionLeft(); }
 
-float MeterProviders::grLevelRight (PluginProcessor& processor)
-{
-    return processor.takeGainReductionRight();
-}
+float MeterProviders::grLevelRight (PluginProcessor& processor) { return processor.takeGainReductionRight(); }

@@ -29,12 +29,30 @@ public:
     static float grLevelRight (PluginProcessor& processor);
 
     // The same as callables over a processor that outlives them.
-    static Provider vuInput (PluginProcessor& p)    { return [&p] { return vuInputLevel (p); }; }
-    static Provider vuOutput (PluginProcessor& p)   { return [&p] { return vuOutputLevel (p); }; }
-    static Provider peakInput (PluginProcessor& p)  { return [&p] { return peakInputLevel (p); }; }
-    static Provider peakOutput (PluginProcessor& p) { return [&p] { return peakOutputLevel (p); }; }
-    static Provider grLeft (PluginProcessor& p)     { return [&p] { return grLevelLeft (p); }; }
-    static Provider grRight (PluginProcessor& p)    { return [&p] { return grLevelRight (p); }; }
+    static Provider vuInput (PluginProcessor& p)
+    {
+        return [&p] { return vuInputLevel (p); };
+    }
+    static Provider vuOutput (PluginProcessor& p)
+    {
+        return [&p] { return vuOutputLevel (p); };
+    }
+    static Provider peakInput (PluginProcessor& p)
+    {
+        return [&p] { return peakInputLevel (p); };
+    }
+    static Provider peakOutput (PluginProcessor& p)
+    {
+        return [&p] { return peakOutputLevel (p); };
+    }
+    static Provider grLeft (PluginProcessor& p)
+    {
+        return [&p] { return grLevelLeft (p); };
+    }
+    static Provider grRight (PluginProcessor& p)
+    {
+        return [&p] { return grLevelRight (p); };
+    }
 
     MeterProviders() = delete;
 };

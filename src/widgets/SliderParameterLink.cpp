@@ -26,7 +26,8 @@ void SliderParameterLink::dragStarted()
 
     startSliderValue = slider->getValue();
     const auto& range = parameter->getNormalisableRange();
-    startParameterValue = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+    startParameterValue =
+        range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
     parameter->beginChangeGesture();
 }
 

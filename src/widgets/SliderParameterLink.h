@@ -11,18 +11,18 @@
 // through the slider's listener interface, the link through its callbacks.
 struct SliderParameterLink
 {
-    juce::Slider* slider = nullptr;                     // null in an empty record
+    juce::Slider* slider = nullptr; // null in an empty record
     juce::RangedAudioParameter* parameter = nullptr;
-    bool active = false;                                // decided once, at drag start
+    bool active = false; // decided once, at drag start
     double startSliderValue = 0.0;
-    float startParameterValue = 0.0f;                   // plain value
+    float startParameterValue = 0.0f; // plain value
     float factor = -1.0f;
 
     // Stores the three values in the record and replaces the slider's
     // onDragStart, onValueChange and onDragEnd by the link's handlers, bound
     // to the record (which therefore must not move while installed).
-    static void install (SliderParameterLink& record, juce::Slider& slider,
-                         juce::RangedAudioParameter& linkedParameter, float factor);
+    static void install (SliderParameterLink& record, juce::Slider& slider, juce::RangedAudioParameter& linkedParameter,
+                         float factor);
 
     void dragStarted();
     void valueChanged();

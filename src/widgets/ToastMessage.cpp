@@ -2,10 +2,7 @@
 
 #include "JuceCompat.h"
 
-ToastMessage::ToastMessage()
-{
-    setInterceptsMouseClicks (false, true);
-}
+ToastMessage::ToastMessage() { setInterceptsMouseClicks (false, true); }
 
 void ToastMessage::show (const juce::String& text)
 {

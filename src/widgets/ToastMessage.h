@@ -5,8 +5,7 @@
 // A one-line message faded in over the middle of its bounds, held for a
 // second and faded out again. It never takes a mouse click: presses go to
 // whatever lies below it.
-class ToastMessage : public juce::Component,
-                     public juce::MultiTimer
+class ToastMessage : public juce::Component, public juce::MultiTimer
 {
 public:
     // Timer ids.

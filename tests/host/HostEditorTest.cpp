@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "PanelGeometry.h"
+
 namespace
 {
     juce::File bundle()
@@ -225,79 +227,6 @@ namespace
     };
 }
 
-TEST_F (HostEditorTest, ClicksAndDragsReachTheHostsParameters)
-{
-    open();
-    ASSERT_EQ (window->editor->getWidth(), 765);
-    ASSERT_EQ (window->editor->getHeight(), 562);
-
-    auto* bypass = param ("Bypass");
-    auto* ratio = param ("Ratio");
-    auto* output = param ("Output");
-    ASSERT_TRUE (bypass != nullptr && ratio != nullptr && output != nullptr);
-    ASSERT_LT (bypass->getValue(), 0.5f);
-
-    // Bypass: the switch at the top left.
-    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "Bypass did not switch on";
-    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; })) << "Bypass did not switch off";
-
-    // The pilot lamp switches Bypass too.
-    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "the pilot lamp did not bypass";
-    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; }));
-
-    // The Ratio scale's printed "2" (entry 2 of its six).
-    input.click (onScreen (*window, 622.0f, 674.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (ratio->getValue() - 0.4f) < 1.0e-3f; }))
-        << "Ratio is " << ratio->getCurrentValueAsText();
-
-    // The Output scale's "+4".
-    input.click (onScreen (*window, 1004.0f, 396.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("4.00"); }))
-        << "Output is " << output->getCurrentValueAsText();
-
-    // Dragging the Output knob down from its centre turns it down.
-    const float before = output->getValue();
-    const auto centre = onScreen (*window, 780.0f + 138.0f, 321.0f + 131.0f);
-    input.drag (centre, centre + juce::Point<int> (0, 60));
-    EXPECT_TRUE (pumpUntil ([&] { return output->getValue() < before - 0.05f; }))
-        << "Output is " << output->getCurrentValueAsText();
-}
-
-TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
-{
-    open();
-    for (const int scale : { 1, 2 })
-    {
-        // The editor keeps within 90 % of the screen: twice the design size
-        // is held to the largest size of its aspect that fits.
-        window->editor->setSize (765 * scale, 562 * scale);
-        pump (800);
-        const int w = window->editor->getWidth(), h = window->editor->getHeight();
-        ASSERT_LE (w, 765 * scale);
-        ASSERT_NEAR ((double) w / (double) h, 765.0 / 562.0, 0.01);
-        if (scale == 1)
-            ASSERT_EQ (w, 765);
-
-        const auto image = input.grab (window->editor->getScreenBounds());
-        ASSERT_TRUE (image.isValid());
-        const auto file = screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
-        ASSERT_TRUE (writePng (image, file));
-        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
-
-        // Something was drawn: the faceplate is not one flat colour.
-        const auto a = image.getPixelAt (w / 4, h / 2), b = image.getPixelAt (w / 2, h / 3);
-        EXPECT_NE (a, b);
-    }
-}
-
-//==============================================================================
-// A measured run, not a test of speed: prints the message thread's CPU share
-// with an open editor and moving meters, and the resident memory with one and
-// two open editors. Run with --gtest_also_run_disabled_tests.
 namespace
 {
     double threadCpuSeconds()
@@ -351,9 +280,126 @@ namespace
     };
 }
 
+TEST_F (HostEditorTest, ClicksAndDragsReachTheHostsParameters)
+{
+    open();
+    ASSERT_EQ (window->editor->getWidth(), 765);
+    ASSERT_EQ (window->editor->getHeight(), 562);
+
+    auto* bypass = param ("Bypass");
+    auto* ratio = param ("Ratio");
+    auto* output = param ("Output");
+    ASSERT_TRUE (bypass != nullptr && ratio != nullptr && output != nullptr);
+    ASSERT_LT (bypass->getValue(), 0.5f);
+
+    // Bypass: the switch at the top left.
+    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "Bypass did not switch on";
+    input.click (onScreen (*window, 7.0f + 31.0f, 4.0f + 19.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; })) << "Bypass did not switch off";
+
+    // The pilot lamp switches Bypass too.
+    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() > 0.5f; })) << "the pilot lamp did not bypass";
+    input.click (onScreen (*window, 1110.0f + 93.0f, 763.0f + 90.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() < 0.5f; }));
+
+    // The Ratio scale's printed "2" (entry 2 of its six).
+    input.click (onScreen (*window, 622.0f, 674.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (ratio->getValue() - 0.4f) < 1.0e-3f; }))
+        << "Ratio is " << ratio->getCurrentValueAsText();
+
+    // The Output scale's "+4".
+    input.click (onScreen (*window, 1004.0f, 396.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return output->getCurrentValueAsText().startsWith ("4.00"); }))
+        << "Output is " << output->getCurrentValueAsText();
+
+    // Dragging the Output knob down from its centre turns it down.
+    const float before = output->getValue();
+    const auto centre = onScreen (*window, 780.0f + 138.0f, 321.0f + 131.0f);
+    input.drag (centre, centre + juce::Point<int> (0, 60));
+    EXPECT_TRUE (pumpUntil ([&] { return output->getValue() < before - 0.05f; }))
+        << "Output is " << output->getCurrentValueAsText();
+}
+
+TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
+{
+    open();
+    AudioFeed feed (*plugin);   // the meters show a signal
+    pump (1500);
+    for (const int scale : { 1, 2 })
+    {
+        // The editor keeps within 90 % of the screen: twice the design size
+        // is held to the largest size of its aspect that fits.
+        window->editor->setSize (765 * scale, 562 * scale);
+        pump (800);
+        const int w = window->editor->getWidth(), h = window->editor->getHeight();
+        ASSERT_LE (w, 765 * scale);
+        ASSERT_NEAR ((double) w / (double) h, 765.0 / 562.0, 0.01);
+        if (scale == 1)
+            ASSERT_EQ (w, 765);
+
+        const auto image = input.grab (window->editor->getScreenBounds());
+        ASSERT_TRUE (image.isValid());
+        const auto file = screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
+        ASSERT_TRUE (writePng (image, file));
+        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+
+        // Something was drawn: the faceplate is not one flat colour.
+        const auto a = image.getPixelAt (w / 4, h / 2), b = image.getPixelAt (w / 2, h / 3);
+        EXPECT_NE (a, b);
+
+        // The same picture with every hot spot outlined, to check by eye that
+        // each one sits on its printed mark.
+        auto marked = image.createCopy();
+        {
+            juce::Graphics g (marked);
+            g.setColour (juce::Colours::cyan);
+            const float s = (float) w / 1530.0f;
+            auto outline = [&] (const PanelGeometry::Rect& r)
+            {
+                g.drawRect (juce::Rectangle<float> ((float) r.x, (float) r.y, (float) r.w, (float) r.h) * s, 1.0f);
+            };
+            for (const auto& h : PanelGeometry::rlsHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::outHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::pwinHotspots)  outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::ratioHotspots) outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::vthHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto* r : { &PanelGeometry::heftHotSpot, &PanelGeometry::normHotSpot,
+                                   &PanelGeometry::driveHotSpot, &PanelGeometry::stockHotSpot })
+                outline (*r);
+        }
+        const auto markedFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "-hotspots.png");
+        ASSERT_TRUE (writePng (marked, markedFile));
+        std::cout << "hot spots: " << markedFile.getFullPathName() << std::endl;
+    }
+}
+
+//==============================================================================
+// A measured run, not a test of speed: prints the message thread's CPU share
+// with an open editor and moving meters, and the resident memory with one and
+// two open editors. Run with --gtest_also_run_disabled_tests.
 TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
 {
     const long before = residentKiB();
+
+    auto measure = [] (const char* what)
+    {
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = juce::Time::getMillisecondCounterHiRes();
+        pump (10000);
+        const double cpu = threadCpuSeconds() - cpu0;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
+        std::cout << "message thread " << what << ": " << juce::String (100.0 * cpu / wall, 1)
+                  << " % of one core over " << juce::String (wall, 1) << " s" << std::endl;
+    };
+
+    {
+        AudioFeed feed (*plugin);
+        pump (500);
+        measure ("with no editor open");
+    }
+
     open();
     pump (1000);
     const long oneEditor = residentKiB();
@@ -364,13 +410,8 @@ TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
         {
             window->editor->setSize (765 * scale, 562 * scale);
             pump (1500);
-            const double cpu0 = threadCpuSeconds();
-            const auto wall0 = juce::Time::getMillisecondCounterHiRes();
-            pump (10000);
-            const double cpu = threadCpuSeconds() - cpu0;
-            const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-            std::cout << "message thread at " << 765 * scale << " x " << 562 * scale << ": "
-                      << juce::String (100.0 * cpu / wall, 1) << " % of one core over " << juce::String (wall, 1) << " s" << std::endl;
+            const auto size = "at " + std::to_string (765 * scale) + " x " + std::to_string (562 * scale);
+            measure (size.c_str());
         }
     }
 

@@ -29,8 +29,8 @@ namespace
         explicit GRFixture (int channels = 2)
         {
             prepareWithChannels (*processor, channels);
-            meter = std::make_unique<GRMeter> (*processor, [this] { return left; }, [this] { return right; },
-                                               1095.0f, 254.0f, 214.0f, 371.0f);
+            meter = std::make_unique<GRMeter> (
+                *processor, [this] { return left; }, [this] { return right; }, 1095.0f, 254.0f, 214.0f, 371.0f);
             for (int id : { GRMeter::meterTimer, GRMeter::leftHoldTimer, GRMeter::rightHoldTimer })
                 meter->stopTimer (id);
             meter->setSize (214, 371);
@@ -49,7 +49,7 @@ namespace
         }
 
         std::unique_ptr<PluginProcessor> processor = makeProcessor();
-        float left = 0.0f, right = 0.0f;   // what the providers return: 0 or negative dB
+        float left = 0.0f, right = 0.0f; // what the providers return: 0 or negative dB
         std::unique_ptr<GRMeter> meter;
     };
 
@@ -61,10 +61,16 @@ namespace
 
 TEST (GRMeter, SteadyReductionLightsItsLampsAndReadout)
 {
-    struct Row { float reduction; int frame; const char* text; juce::uint32 colour; };
+    struct Row
+    {
+        float reduction;
+        int frame;
+        const char* text;
+        juce::uint32 colour;
+    };
     const Row rows[] = {
-        { 0.0f, 0, "0.0", 0xff833b1d },  { 6.0f, 5, "6.0", 0xffff9632 },   { 4.96f, 4, "4.9", 0xffff9632 },
-        { 10.0f, 8, "10.0", 0xffff9632 }, { 20.0f, 16, "20.0", 0xffff9632 }, { 35.0f, 16, "35.0", 0xffff9632 },
+        { 0.0f, 0, "0.0", 0xff833b1d },    { 6.0f, 5, "6.0", 0xffff9632 },    { 4.96f, 4, "4.9", 0xffff9632 },
+        { 10.0f, 8, "10.0", 0xffff9632 },  { 20.0f, 16, "20.0", 0xffff9632 }, { 35.0f, 16, "35.0", 0xffff9632 },
         { 80.0f, 16, "50.0", 0xffff9632 }, { 0.04f, 0, "0.0", 0xff833b1d },
     };
     for (const auto& r : rows)
@@ -78,7 +84,8 @@ TEST (GRMeter, SteadyReductionLightsItsLampsAndReadout)
         EXPECT_FLOAT_EQ (fx.meter->getLeftDisplay(), juce::jmin (20.0f, r.reduction));
         EXPECT_EQ (GRMeter::readoutText (fx.meter->getLeftHold()), juce::String (r.text));
         EXPECT_EQ (GRMeter::readoutColour (fx.meter->getLeftHold()).getARGB(), r.colour);
-        EXPECT_EQ (fx.meter->getRightFrame(), (int) std::roundf (16.0f * juce::jmin (20.0f, r.reduction * 0.5f) / 20.0f));
+        EXPECT_EQ (fx.meter->getRightFrame(),
+                   (int) std::roundf (16.0f * juce::jmin (20.0f, r.reduction * 0.5f) / 20.0f));
     }
 }
 
@@ -90,11 +97,12 @@ TEST (GRMeter, LampsRiseAndFallWithTheBarFilter)
     fx.left = -20.0f;
     fx.ticks (1);
     const double risen = 400.0 * (1.0 - 0.2405665);
-    EXPECT_EQ (fx.meter->getLeftFrame(), (int) std::roundf (16.0f * (float) std::sqrt (risen) / 20.0f));   // 14
+    EXPECT_EQ (fx.meter->getLeftFrame(), (int) std::roundf (16.0f * (float) std::sqrt (risen) / 20.0f)); // 14
 
     fx.left = 0.0f;
     fx.ticks (1);
-    EXPECT_EQ (fx.meter->getLeftFrame(), (int) std::roundf (16.0f * (float) std::sqrt (risen * 0.8158401) / 20.0f));   // 13
+    EXPECT_EQ (fx.meter->getLeftFrame(),
+               (int) std::roundf (16.0f * (float) std::sqrt (risen * 0.8158401) / 20.0f)); // 13
 }
 
 TEST (GRMeter, HoldKeepsTheStrongestReductionThenFallsToZeroInElevenTicks)
@@ -136,10 +144,15 @@ TEST (GRMeter, HoldKeepsTheStrongestReductionThenFallsToZeroInElevenTicks)
 
 TEST (GRMeter, ReadoutTruncatesToOneDecimal)
 {
-    struct Row { float hold; const char* text; juce::uint32 colour; };
+    struct Row
+    {
+        float hold;
+        const char* text;
+        juce::uint32 colour;
+    };
     const Row rows[] = {
-        { 4.96f, "4.9", 0xffff9632 }, { 6.0f, "6.0", 0xffff9632 }, { 0.09f, "0.0", 0xff833b1d },
-        { 0.1f, "0.1", 0xffff9632 }, { 49.99f, "49.9", 0xffff9632 }, { 0.0f, "0.0", 0xff833b1d },
+        { 4.96f, "4.9", 0xffff9632 }, { 6.0f, "6.0", 0xffff9632 },    { 0.09f, "0.0", 0xff833b1d },
+        { 0.1f, "0.1", 0xffff9632 },  { 49.99f, "49.9", 0xffff9632 }, { 0.0f, "0.0", 0xff833b1d },
     };
     for (const auto& r : rows)
     {
@@ -168,18 +181,33 @@ TEST (GRMeter, MonoDrawsNoRightColumn)
 
 TEST (GRMeter, GeometryScalesWithTheMeter)
 {
-    struct Row { int w, h; juce::Rectangle<float> left, right; juce::Rectangle<int> leftText, rightText; };
+    struct Row
+    {
+        int w, h;
+        juce::Rectangle<float> left, right;
+        juce::Rectangle<int> leftText, rightText;
+    };
     const Row rows[] = {
-        { 214, 371, { 0.0f, -1.0f, 104.0f, 371.0f }, { 110.0f, -1.0f, 104.0f, 371.0f }, { 34, 287, 39, 20 }, { 141, 287, 39, 20 } },
-        { 107, 185, { 0.0f, -185.0f / 371.0f, 52.0f, 185.0f }, { 55.0f, -185.0f / 371.0f, 52.0f, 185.0f },
-          { 17, 143, 19, 9 }, { 70, 143, 19, 9 } },
+        { 214,
+          371,
+          { 0.0f, -1.0f, 104.0f, 371.0f },
+          { 110.0f, -1.0f, 104.0f, 371.0f },
+          { 34, 287, 39, 20 },
+          { 141, 287, 39, 20 } },
+        { 107,
+          185,
+          { 0.0f, -185.0f / 371.0f, 52.0f, 185.0f },
+          { 55.0f, -185.0f / 371.0f, 52.0f, 185.0f },
+          { 17, 143, 19, 9 },
+          { 70, 143, 19, 9 } },
     };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (juce::String (r.w) + " x " + juce::String (r.h));
         GRFixture fx;
         fx.meter->setSize (r.w, r.h);
-        for (auto [actual, expected] : { std::pair (fx.meter->getLeftBarBounds(), r.left), std::pair (fx.meter->getRightBarBounds(), r.right) })
+        for (auto [actual, expected] :
+             { std::pair (fx.meter->getLeftBarBounds(), r.left), std::pair (fx.meter->getRightBarBounds(), r.right) })
         {
             EXPECT_NEAR (actual.getX(), expected.getX(), 1e-4f);
             EXPECT_NEAR (actual.getY(), expected.getY(), 1e-4f);
@@ -213,7 +241,7 @@ TEST (GRMeter, TimerRunsFromConstruction)
     GRMeter meter (*processor, {}, {}, 1095.0f, 254.0f, 214.0f, 371.0f);
     EXPECT_TRUE (meter.isTimerRunning (GRMeter::meterTimer));
     EXPECT_EQ (meter.getTimerInterval (GRMeter::meterTimer), 30);
-    meter.timerCallback (GRMeter::meterTimer);   // missing providers read as no reduction
+    meter.timerCallback (GRMeter::meterTimer); // missing providers read as no reduction
     EXPECT_FLOAT_EQ (meter.getLeftHold(), 0.0f);
 }
 
@@ -233,7 +261,8 @@ TEST (MatchFieldLabel, DrawsItsFieldUnderTheTextAndScalesTheFont)
 
     // Without text the label is the field, stretched over the whole label.
     const auto empty = WidgetTest::render (label);
-    EXPECT_TRUE (WidgetTest::samePixels (empty, WidgetTest::drawn (label.getBackground(), { 0.0f, 0.0f, 120.0f, 38.0f }, 120, 38)));
+    EXPECT_TRUE (WidgetTest::samePixels (
+        empty, WidgetTest::drawn (label.getBackground(), { 0.0f, 0.0f, 120.0f, 38.0f }, 120, 38)));
 
     label.setColour (juce::Label::textColourId, juce::Colour (0xffd3d3d3));
     label.setJustificationType (juce::Justification::centred);

@@ -23,10 +23,9 @@ namespace
     struct MeterFixture
     {
         MeterFixture()
-            : meter (*processor,
-                     [this] { return levels.vuIn; }, [this] { return levels.peakIn; },
-                     [this] { return levels.vuOut; }, [this] { return levels.peakOut; },
-                     501.0f, 323.0f, 240.0f, 152.0f)
+            : meter (
+                *processor, [this] { return levels.vuIn; }, [this] { return levels.peakIn; },
+                [this] { return levels.vuOut; }, [this] { return levels.peakOut; }, 501.0f, 323.0f, 240.0f, 152.0f)
         {
             for (int id : { IOMeter::meterTimer, IOMeter::inputHoldTimer, IOMeter::outputHoldTimer })
                 meter.stopTimer (id);
@@ -59,10 +58,13 @@ namespace
 
 TEST (IOMeter, VuNeedleProportionFollowsTheScaleTable)
 {
-    struct Row { float reading, proportion; };
+    struct Row
+    {
+        float reading, proportion;
+    };
     const Row rows[] = {
         { -25.0f, 0.0274f }, { -20.0f, 0.0274f }, { -15.0f, 0.08075f }, { -8.5f, 0.17765f }, { -10.0f, 0.1341f },
-        { 0.0f, 0.6552f }, { 0.5f, 0.7122f }, { 3.0f, 1.0f }, { 10.0f, 1.0f },
+        { 0.0f, 0.6552f },   { 0.5f, 0.7122f },   { 3.0f, 1.0f },       { 10.0f, 1.0f },
     };
     for (const auto& r : rows)
         EXPECT_NEAR (vuNeedleProportion (r.reading), r.proportion, 1e-5f) << r.reading;
@@ -77,7 +79,7 @@ TEST (IOMeter, SplitFilmstripCutsUnevenStripsAndSharesPixels)
             strip.setPixelAt (x, y, juce::Colour ((juce::uint8) (10 * y), 0, 0));
 
     juce::Array<juce::Image> frames;
-    splitFilmstrip (strip, frames, 3);   // h = 3.33: rows 0, 3, 6, three rows each; row 9 unused
+    splitFilmstrip (strip, frames, 3); // h = 3.33: rows 0, 3, 6, three rows each; row 9 unused
     ASSERT_EQ (frames.size(), 3);
     for (int i = 0; i < 3; ++i)
     {
@@ -134,7 +136,10 @@ TEST (IOMeter, DrawsFromTheRealStripsBeforeTheFirstTick)
 
 TEST (IOMeter, VuSpeedSetsTheNeedleTimes)
 {
-    struct Row { float speed, attack, release; };
+    struct Row
+    {
+        float speed, attack, release;
+    };
     const Row rows[] = { { -100.0f, 0.9f, 1.1f }, { 0.0f, 0.5f, 0.7f }, { 100.0f, 0.1f, 0.3f }, { 50.0f, 0.3f, 0.5f } };
     for (const auto& r : rows)
     {
@@ -154,7 +159,7 @@ TEST (IOMeter, VuSpeedSetsTheNeedleTimes)
 
         // And one tick at the floor falls by the release coefficient.
         const double risen = std::pow (10.0, fx.meter.getInputNeedleDb() / 10.0);
-        fx.levels.peakIn = -100.0f;   // clamped to the floor of -60 dB
+        fx.levels.peakIn = -100.0f; // clamped to the floor of -60 dB
         fx.ticks (1);
         const double floorPower = std::pow (10.0, -60.0 / 10.0);
         const double expected = floorPower + (risen - floorPower) * coefficient (r.release);
@@ -164,9 +169,16 @@ TEST (IOMeter, VuSpeedSetsTheNeedleTimes)
 
 TEST (IOMeter, PeakFaceNeedlesSettleOnTheEndFrames)
 {
-    struct Row { float dbfs; int frame; };
+    struct Row
+    {
+        float dbfs;
+        int frame;
+    };
     const Row rows[] = {
-        { 0.0f, 148 }, { 6.0f, 148 }, { -60.0f, 0 }, { -90.0f, 0 },
+        { 0.0f, 148 },
+        { 6.0f, 148 },
+        { -60.0f, 0 },
+        { -90.0f, 0 },
         { -12.0f, (int) std::roundf (148.0f * std::pow (48.0f / 60.0f, 3.1f)) },
     };
     for (const auto& r : rows)
@@ -187,7 +199,7 @@ TEST (IOMeter, VuFaceReadsZeroAtMinus21DbBlockAverage)
     // the needle is the scale's 0 point.
     MeterFixture fx;
     fx.levels.vuIn = -21.0f;
-    fx.levels.vuOut = -31.0f;   // -28 on the needle: -10 on the scale
+    fx.levels.vuOut = -31.0f; // -28 on the needle: -10 on the scale
     fx.ticks (200);
     EXPECT_FLOAT_EQ (fx.meter.getInputLevel(), -18.0f);
     EXPECT_NEAR (fx.meter.getInputNeedleDb(), -18.0f, 1e-3f);
@@ -204,7 +216,11 @@ TEST (IOMeter, VuFaceReadsZeroAtMinus21DbBlockAverage)
 
 TEST (IOMeter, BarShowsTheInputAfterTrimIn)
 {
-    struct Row { int mode; float level, trim, expectedDb; };
+    struct Row
+    {
+        int mode;
+        float level, trim, expectedDb;
+    };
     const Row rows[] = {
         { IOMeter::peakFace, -12.0f, 6.0f, -6.0f }, { IOMeter::peakFace, -12.0f, -24.0f, -36.0f },
         { IOMeter::peakFace, -3.0f, 12.0f, 0.0f },  { IOMeter::vuFace, -24.0f, 0.0f, -24.0f },
@@ -223,16 +239,22 @@ TEST (IOMeter, BarShowsTheInputAfterTrimIn)
         const float trim = fx.processor->getValueTreeState().getRawParameterValue (qx_k417_inout_s)->load();
         const float v = juce::jlimit (-60.0f, 0.0f, fx.meter.getInputNeedleDb() + trim);
         EXPECT_NEAR (v, r.expectedDb, 0.02f);
-        const float u = r.mode == IOMeter::peakFace ? std::pow ((v + 60.0f) / 60.0f, 3.1f) : vuNeedleProportion (v + 18.0f);
+        const float u =
+            r.mode == IOMeter::peakFace ? std::pow ((v + 60.0f) / 60.0f, 3.1f) : vuNeedleProportion (v + 18.0f);
         EXPECT_EQ (fx.meter.getBarFrame(), (int) std::roundf (110.0f * u));
     }
 }
 
 TEST (IOMeter, ReadoutTextsAndColours)
 {
-    struct Row { float hold; const char* text; juce::uint32 colour; };
+    struct Row
+    {
+        float hold;
+        const char* text;
+        juce::uint32 colour;
+    };
     const Row rows[] = {
-        { -2.5f, "-2.50", 0xffff0000 }, { -3.0f, "-3.00", 0xffff0000 }, { -3.01f, "-3.01", 0xff000000 },
+        { -2.5f, "-2.50", 0xffff0000 }, { -3.0f, "-3.00", 0xffff0000 },   { -3.01f, "-3.01", 0xff000000 },
         { 4.256f, "4.26", 0xffff0000 }, { -60.0f, "-60.00", 0xff000000 },
     };
     for (const auto& r : rows)
@@ -301,14 +323,14 @@ TEST (IOMeter, SetModeResetsOnlyTheHolds)
     EXPECT_FLOAT_EQ (fx.meter.getInputHold(), -7.0f);
     const float needle = fx.meter.getInputNeedleDb();
 
-    fx.meter.setMode (IOMeter::vuFace);   // unchanged: nothing happens
+    fx.meter.setMode (IOMeter::vuFace); // unchanged: nothing happens
     EXPECT_FLOAT_EQ (fx.meter.getInputHold(), -7.0f);
 
     fx.meter.setMode (IOMeter::peakFace);
     EXPECT_EQ (fx.meter.getMode(), IOMeter::peakFace);
     EXPECT_FLOAT_EQ (fx.meter.getInputHold(), -60.0f);
     EXPECT_FLOAT_EQ (fx.meter.getOutputHold(), -60.0f);
-    EXPECT_FLOAT_EQ (fx.meter.getInputNeedleDb(), needle);   // the ballistics carry on
+    EXPECT_FLOAT_EQ (fx.meter.getInputNeedleDb(), needle); // the ballistics carry on
 
     // The next tick starts the read-outs again from the current (peak) levels.
     fx.ticks (1);
@@ -324,7 +346,8 @@ TEST (IOMeter, PaintingBetweenTicksMovesNothing)
     fx.ticks (3);
 
     const float inDb = fx.meter.getInputNeedleDb(), outDb = fx.meter.getOutputNeedleDb();
-    const int inFrame = fx.meter.getInputNeedleFrame(), outFrame = fx.meter.getOutputNeedleFrame(), bar = fx.meter.getBarFrame();
+    const int inFrame = fx.meter.getInputNeedleFrame(), outFrame = fx.meter.getOutputNeedleFrame(),
+              bar = fx.meter.getBarFrame();
     const auto first = WidgetTest::render (fx.meter);
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE (WidgetTest::samePixels (WidgetTest::render (fx.meter), first)) << "paint " << i + 2;
@@ -342,7 +365,12 @@ TEST (IOMeter, PaintingBetweenTicksMovesNothing)
 
 TEST (IOMeter, GeometryScalesWithTheMeter)
 {
-    struct Row { int w, h; juce::Rectangle<float> bar; juce::Rectangle<int> in, out; };
+    struct Row
+    {
+        int w, h;
+        juce::Rectangle<float> bar;
+        juce::Rectangle<int> in, out;
+    };
     const Row rows[] = {
         { 240, 152, { 40.8f, 47.12f, 158.4f, 36.48f }, { -11, 122, 65, 30 }, { 181, 122, 65, 30 } },
         { 120, 76, { 20.4f, 23.56f, 79.2f, 18.24f }, { -5, 61, 32, 15 }, { 90, 61, 32, 15 } },

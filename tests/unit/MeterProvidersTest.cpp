@@ -18,8 +18,7 @@ namespace
 
     struct ProviderFixture
     {
-        explicit ProviderFixture (int mainChannels = 2)
-            : channels (mainChannels)
+        explicit ProviderFixture (int mainChannels = 2) : channels (mainChannels)
         {
             const auto set = mainChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
             juce::AudioProcessor::BusesLayout layout;
@@ -56,7 +55,10 @@ namespace
             b.clear();
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < n; ++i)
-                    b.setSample (ch, i, amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (sineOffset + i) / 44100.0));
+                    b.setSample (
+                        ch, i,
+                        amplitude
+                            * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (sineOffset + i) / 44100.0));
             sineOffset += n;
             juce::MidiBuffer midi;
             processor->processBlock (b, midi);
@@ -130,8 +132,8 @@ TEST (MeterProviders, BypassedVuReadsTheFloorWhileThePeakFaceMeasures)
 
     // Through the meter: the VU face sits on its floor, the peak face reads the block.
     IOMeter meter (*fx.processor, MeterProviders::vuInput (*fx.processor), MeterProviders::peakInput (*fx.processor),
-                   MeterProviders::vuOutput (*fx.processor), MeterProviders::peakOutput (*fx.processor),
-                   501.0f, 323.0f, 240.0f, 152.0f);
+                   MeterProviders::vuOutput (*fx.processor), MeterProviders::peakOutput (*fx.processor), 501.0f, 323.0f,
+                   240.0f, 152.0f);
     meter.stopTimer (IOMeter::meterTimer);
     meter.timerCallback (IOMeter::meterTimer);
     EXPECT_FLOAT_EQ (meter.getInputLevel(), -60.0f);
@@ -153,7 +155,7 @@ TEST (MeterProviders, GainReductionReadsTakeTheStrongestReductionOnce)
 {
     ProviderFixture fx;
     setPlain (*fx.processor, qx_k417_vth_s, -25.0f);
-    setPlain (*fx.processor, qx_k417_ratio_s, 0.0f);   // the limiting ratio
+    setPlain (*fx.processor, qx_k417_ratio_s, 0.0f); // the limiting ratio
     for (int i = 0; i < 20; ++i)
         fx.sineBlock (0.9);
 

@@ -280,6 +280,8 @@ TEST_F (PluginGUITest, MonoLayoutAndItsRelease)
 {
     EXPECT_FALSE (panel->isMono());
     EXPECT_TRUE (panel->getLinkKnob().isVisible());
+    EXPECT_EQ (panel->getIoMeter().getBounds(), juce::Rectangle<int> (250, 161, 120, 76));
+    EXPECT_EQ (panel->getGrMeter().getBounds(), juce::Rectangle<int> (547, 127, 107, 185));
 
     auto layout = processor->getBusesLayout();
     layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
@@ -292,6 +294,7 @@ TEST_F (PluginGUITest, MonoLayoutAndItsRelease)
     EXPECT_TRUE (panel->isMono());
     EXPECT_TRUE (panel->isMonoOverlayLoaded());
     EXPECT_FALSE (panel->getLinkKnob().isVisible());
+    EXPECT_EQ (panel->getGrMeter().getX(), 575);
 
     // A mono panel opened afresh starts so too.
     openPanel();
@@ -307,6 +310,7 @@ TEST_F (PluginGUITest, MonoLayoutAndItsRelease)
     EXPECT_FALSE (panel->isMono());
     EXPECT_FALSE (panel->isMonoOverlayLoaded());
     EXPECT_TRUE (panel->getLinkKnob().isVisible());
+    EXPECT_EQ (panel->getGrMeter().getX(), 547);
 }
 
 TEST_F (PluginGUITest, TheFourBigKnobsNeverShowAValueBox)
@@ -425,6 +429,7 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
     EXPECT_EQ (processor->getIoMeterMode(), 2);
     EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
     EXPECT_EQ (settingsMode(), 2);
+    EXPECT_EQ (panel->getIoMeter().getMode(), 2);
 
     // The panel hears its own press twice: the second copy changes nothing.
     panel->mouseDown (pressAt (*panel, *panel, centre, left, t0));
@@ -458,6 +463,11 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
     EXPECT_EQ (panel->getIoMeterMode(), 0);
     panel->mouseDown (pressAt (*panel, *panel, area.getTopLeft(), left, t1 + juce::RelativeTime::milliseconds (2000)));
     EXPECT_EQ (panel->getIoMeterMode(), 2);
+
+    // A press on the meter itself, as the panel hears it from its child.
+    panel->mouseDown (pressAt (panel->getIoMeter(), *panel, centre, left, t1 + juce::RelativeTime::milliseconds (2400)));
+    EXPECT_EQ (panel->getIoMeterMode(), 0);
+    EXPECT_EQ (panel->getIoMeter().getMode(), 0);
 }
 
 TEST_F (PluginGUITest, ThePanelFollowsTheProcessorsMeterMode)

@@ -249,9 +249,15 @@ TEST (ProcessorMetersRace, ProcessorMeterTimerAgainstProcessBlock)
     std::thread audio ([&]
     {
         juce::MidiBuffer midi;
-        auto b = sineBlock (4, 256, 0.5);
+        const auto source = sineBlock (4, 256, 0.5);
+        auto b = source;
         while (! stop.load())
+        {
+            // A fresh block each time: fed back in place, the gain would grow
+            // until the levels are no longer finite.
+            b.makeCopyOf (source, true);
             p->processBlock (b, midi);
+        }
     });
 
     double sink = 0.0;

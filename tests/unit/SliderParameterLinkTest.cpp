@@ -37,8 +37,7 @@ namespace
     struct Knob
     {
         Knob (PluginProcessor& p, const juce::String& id)
-            : slider (id),
-              attachment (parameterOf (p, id), slider, &p.getUndoManager())
+            : slider (id), attachment (parameterOf (p, id), slider, &p.getUndoManager())
         {
             slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             slider.setBounds (0, 0, 100, 100);
@@ -55,7 +54,8 @@ namespace
         LinkFixture()
         {
             SliderParameterLink::install ((*single)[0], vth.slider, parameterOf (*processor, qx_k417_trimout_s), 1.0f);
-            SliderParameterLink::install ((*pair)[0], trimIn.slider, parameterOf (*processor, qx_k417_trimout_s), -1.0f);
+            SliderParameterLink::install ((*pair)[0], trimIn.slider, parameterOf (*processor, qx_k417_trimout_s),
+                                          -1.0f);
             SliderParameterLink::install ((*pair)[1], trimOut.slider, parameterOf (*processor, qx_k417_inout_s), -1.0f);
         }
 
@@ -65,7 +65,10 @@ namespace
             deleteSliderParameterLinks (pair);
         }
 
-        float plain (const juce::String& id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
+        float plain (const juce::String& id)
+        {
+            return processor->getValueTreeState().getRawParameterValue (id)->load();
+        }
 
         // A press with the given modifiers, as the mouse source would report it.
         static void press (juce::Slider& s, int mods)
@@ -90,8 +93,8 @@ namespace
         {
             const auto now = juce::Time::getCurrentTime();
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (mods),
-                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                     &s, &s, now, { 50.0f, 50.0f }, now, 1, at.y != 50.0f);
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &s, &s, now,
+                                     { 50.0f, 50.0f }, now, 1, at.y != 50.0f);
         }
 
         ModifierScope modifiers;
@@ -124,7 +127,8 @@ TEST (SliderParameterLink, ShiftDragOfVthMovesTrimOutByTheSameDecibels)
     LinkFixture::dragBy (fx.vth.slider, juce::ModifierKeys::leftButtonModifier, 72.0f);
     EXPECT_FLOAT_EQ (fx.plain (qx_k417_vth_s), 0.0f);
     EXPECT_NEAR (fx.plain (qx_k417_trimout_s), -10.0f, 1e-4f);
-    EXPECT_NEAR ((float) fx.trimOut.slider.getValue(), -10.0f, 1e-4f) << "the linked knob follows through its attachment";
+    EXPECT_NEAR ((float) fx.trimOut.slider.getValue(), -10.0f, 1e-4f)
+        << "the linked knob follows through its attachment";
 
     LinkFixture::release (fx.vth.slider, juce::ModifierKeys::leftButtonModifier, 72.0f);
     EXPECT_EQ (trimOutGestures.begun, 1);
@@ -138,8 +142,13 @@ TEST (SliderParameterLink, ShiftDragOfVthMovesTrimOutByTheSameDecibels)
 
 TEST (SliderParameterLink, TrimInMovesTrimOutTheOtherWayWithinItsRange)
 {
-    struct Row { float trimOutStart, trimInTarget, trimOutExpected; };
-    const Row rows[] = { { 0.0f, 6.0f, -6.0f }, { -20.0f, 6.0f, -24.0f }, { 0.0f, -6.0f, 6.0f }, { 10.0f, -6.0f, 12.0f } };
+    struct Row
+    {
+        float trimOutStart, trimInTarget, trimOutExpected;
+    };
+    const Row rows[] = {
+        { 0.0f, 6.0f, -6.0f }, { -20.0f, 6.0f, -24.0f }, { 0.0f, -6.0f, 6.0f }, { 10.0f, -6.0f, 12.0f }
+    };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (juce::String (r.trimOutStart) + " / " + juce::String (r.trimInTarget));
@@ -241,10 +250,10 @@ TEST (SliderParameterLink, InstallReplacesCallbacksAndDeletingClearsThem)
     EXPECT_FLOAT_EQ ((*block)[0].factor, 1.0f);
     EXPECT_TRUE (knob.onDragStart != nullptr && knob.onValueChange != nullptr && knob.onDragEnd != nullptr);
 
-    deleteSliderParameterLinks (block);   // the second record is empty and skipped
+    deleteSliderParameterLinks (block); // the second record is empty and skipped
     EXPECT_EQ (block, nullptr);
     EXPECT_TRUE (knob.onDragStart == nullptr && knob.onValueChange == nullptr && knob.onDragEnd == nullptr);
 
-    deleteSliderParameterLinks (block);   // a null block is nothing
+    deleteSliderParameterLinks (block); // a null block is nothing
     EXPECT_EQ (block, nullptr);
 }

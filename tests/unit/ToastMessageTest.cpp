@@ -39,7 +39,7 @@ TEST (ToastMessage, NeverStartedDrawsNothingAndPassesPresses)
     EXPECT_FALSE (fx.toast.isShowing());
     EXPECT_TRUE (WidgetTest::isBlank (WidgetTest::render (fx.toast)));
     EXPECT_EQ (fx.parent.getComponentAt (200, 100), &fx.below);
-    fx.ticks (42, 3);   // an unknown timer does nothing
+    fx.ticks (42, 3); // an unknown timer does nothing
     EXPECT_FALSE (fx.toast.isShowing());
 }
 
@@ -89,8 +89,12 @@ TEST (ToastMessage, FadesInInFiveTicksHoldsAndFadesOutInFive)
 
 TEST (ToastMessage, BoxIsTwiceTheTextWideAndCentred)
 {
-    struct Row { juce::String text; };
-    const Row rows[] = { { "Saved" }, { "A message much wider than half of the toast component, clipped at both edges" } };
+    struct Row
+    {
+        juce::String text;
+    };
+    const Row rows[] = { { "Saved" },
+                         { "A message much wider than half of the toast component, clipped at both edges" } };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.text);

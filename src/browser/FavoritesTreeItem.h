@@ -1,0 +1,31 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "browser/MTreeViewItem.h"
+
+#include <functional>
+
+// The favourites node at the top of the browser's tree, drawn as a yellow
+// "Favorites" label. Selecting it reports the favourites path through the
+// folder callback; the browser tells it from a real folder of that name by
+// isFavoritesNode(), never by the path.
+class FavoritesTreeItem : public MTreeViewItem
+{
+public:
+    explicit FavoritesTreeItem (std::function<void (const juce::File&)> onFolderSelected);
+    ~FavoritesTreeItem() override = default;
+
+    bool mightContainSubItems() override;
+    juce::String getUniqueName() const override;
+    void paintItem (juce::Graphics& g, int width, int height) override;
+
+    bool isFavoritesNode() const override { return true; }
+
+    // The path that names the node: the folder FAV inside the presets folder.
+    // Nothing creates it.
+    static juce::File getFavoritesPath();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesTreeItem)
+};

@@ -1,0 +1,401 @@
+// The folder tree: scans on opening, natural order, hidden folders, link
+// loops, openness state, selection reports and the coalesced layout.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "TreeTestHelpers.h"
+#include "browser/FavoritesTreeItem.h"
+#include "browser/LookAndFeel_MTree.h"
+#include "browser/SuperRootItem.h"
+
+using TreeTest::pump;
+
+TEST (NaturalCompare, OrdersNamesAsNumbersAndLetters)
+{
+    const juce::String digits25 = "x1234567890123456789012345";
+
+    struct Case
+    {
+        const char* s;
+        juce::String t;
+        int expected;
+    };
+    const Case cases[] = {
+        { "Bass 1", "bass 2", -1 },
+        { "bass 2", "Bass 10", -1 },
+        { "Bass 10", "Bass 9", 1 },
+        { "a007", "a7", 0 },
+        { "abc", "abcd", -1 },
+        { "", "a", -1 },
+        { "", "", 0 },
+        { "file02", "file1", 1 },
+        { "a10b", "a10c", -1 },
+        { "ABC", "abc", 0 },
+        // Digit runs longer than a 64-bit value: by length, then digit by digit.
+        { "x1234567890123456789012345", "x1234567890123456789012344", 1 },
+        { "x1234567890123456789012345", "x99", 1 },
+        { "x0000000000000000000000000000001", "x1", 0 },
+        { "x99999999999999999999999", "x99999999999999999999999a", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (naturalCompare (c.s, c.t), c.expected) << c.s << " vs " << c.t;
+        EXPECT_EQ (naturalCompare (c.t, c.s), -c.expected) << c.t << " vs " << c.s;
+    }
+
+    EXPECT_EQ (naturalCompare (digits25, digits25), 0);
+}
+
+using FolderTree = TreeTest::FolderFixture;
+
+namespace
+{
+    // The browser's arrangement: a hidden super root holding the favourites
+    // node and the presets folder item, default openness on.
+    struct BrowserTree
+    {
+        explicit BrowserTree (const juce::File& presets, std::function<void (const juce::File&)> onSelect = nullptr)
+        {
+            host.setSize (300, 400);
+            host.addAndMakeVisible (view);
+            view.setBounds (0, 0, 300, 400);
+            view.setDefaultOpenness (true);
+            view.setRootItemVisible (false);
+
+            auto* superRoot = new SuperRootItem();
+            favourites = new FavoritesTreeItem (onSelect);
+            superRoot->addSubItem (favourites);
+            presetsItem = new MTreeViewItem (presets, onSelect);
+            superRoot->addSubItem (presetsItem);
+            view.setRootItem (superRoot);
+            // As the browser does: the presets folder item lists its folder.
+            presetsItem->itemOpennessChanged (true);
+            view.updateVisibleItems();
+        }
+
+        ~BrowserTree() { view.deleteRootItem(); }
+
+        struct Host : public juce::Component
+        {
+            void resized() override { ++layouts; }
+            int layouts = 0;
+        };
+
+        Host host;
+        MTreeView view;
+        FavoritesTreeItem* favourites = nullptr;
+        MTreeViewItem* presetsItem = nullptr;
+    };
+
+    MTreeViewItem* findChild (MTreeViewItem& item, const juce::String& name)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            if (item.getSubItem (i)->getFolder().getFileName() == name)
+                return item.getSubItem (i);
+        return nullptr;
+    }
+}
+
+TEST_F (FolderTree, OpeningListsSubFoldersInNaturalOrderAndDescends)
+{
+    makeFolder ("Bass 10");
+    makeFolder ("bass 2");
+    makeFolder ("Bass 1");
+    makeFolder ("Bass 1/Deep/Deeper");
+    makeFolder ("Leads");
+
+    BrowserTree tree (root);
+
+    ASSERT_EQ (childNames (*tree.presetsItem), juce::StringArray ({ "Bass 1", "bass 2", "Bass 10", "Leads" }));
+
+    // Default openness makes every new item open: the scan went all the way down.
+    auto* bass1 = tree.presetsItem->getSubItem (0);
+    ASSERT_EQ (bass1->getNumSubItems(), 1);
+    ASSERT_EQ (bass1->getSubItem (0)->getNumSubItems(), 1);
+    EXPECT_EQ (bass1->getSubItem (0)->getSubItem (0)->getFolder().getFileName(), "Deeper");
+    EXPECT_TRUE (bass1->getSubItem (0)->isOpen());
+
+    // Rows: favourites, presets, 4 folders, Deep, Deeper.
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 8);
+    EXPECT_EQ (tree.view.getItemOnRow (0), tree.favourites);
+    EXPECT_EQ (tree.view.getItemOnRow (1), tree.presetsItem);
+    EXPECT_EQ (tree.view.getItemOnRow (2), bass1);
+    EXPECT_EQ (tree.view.getItemOnRow (8), nullptr);
+    EXPECT_EQ (tree.favourites->getRowNumberInTree(), 0);
+    EXPECT_EQ (bass1->getSubItem (0)->getRowNumberInTree(), 3);
+}
+
+TEST_F (FolderTree, HiddenAndDotFoldersAreNeitherListedNorGiveAButton)
+{
+    makeFolder ("Only dots/.git");
+    makeFolder ("Only dots/.cache");
+    makeFolder (".git");
+    makeFolder ("Visible");
+
+    BrowserTree tree (root);
+
+    EXPECT_EQ (childNames (*tree.presetsItem), juce::StringArray ({ "Only dots", "Visible" }));
+    auto* onlyDots = findChild (*tree.presetsItem, "Only dots");
+    ASSERT_NE (onlyDots, nullptr);
+    EXPECT_EQ (onlyDots->getNumSubItems(), 0);
+    EXPECT_FALSE (onlyDots->mightContainSubItems());
+    EXPECT_TRUE (tree.presetsItem->mightContainSubItems());
+
+    EXPECT_FALSE (MTreeViewItem (root.getChildFile ("missing"), nullptr).mightContainSubItems());
+}
+
+TEST_F (FolderTree, ReopeningRebuildsFromDisk)
+{
+    makeFolder ("Keep");
+    makeFolder ("Gone");
+
+    BrowserTree tree (root);
+    tree.presetsItem->setOpen (false);
+
+    makeFolder ("New");
+    root.getChildFile ("Gone").deleteRecursively();
+
+    // Closed: the children stay as they were, only hidden.
+    EXPECT_EQ (childNames (*tree.presetsItem), juce::StringArray ({ "Gone", "Keep" }));
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 2);
+
+    tree.presetsItem->setOpen (true);
+    EXPECT_EQ (childNames (*tree.presetsItem), juce::StringArray ({ "Keep", "New" }));
+    EXPECT_TRUE (tree.presetsItem->getSubItem (1)->isOpen());
+}
+
+TEST_F (FolderTree, SymbolicLinkLoopsEndTheScan)
+{
+    makeFolder ("A/Inner");
+    makeFolder ("B");
+    ASSERT_EQ (symlink ("..", root.getChildFile ("A/Up").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (".", root.getChildFile ("A/Self").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("../A", root.getChildFile ("B/ToA").getFullPathName().toRawUTF8()), 0);
+
+    BrowserTree tree (root);
+
+    auto* a = findChild (*tree.presetsItem, "A");
+    auto* b = findChild (*tree.presetsItem, "B");
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (childNames (*a), juce::StringArray ({ "Inner" }));
+
+    // A link that closes no loop is an ordinary folder; inside it, the link
+    // back to the presets folder is left out again.
+    auto* toA = findChild (*b, "ToA");
+    ASSERT_NE (toA, nullptr);
+    EXPECT_EQ (childNames (*toA), juce::StringArray ({ "Inner" }));
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 7);
+}
+
+TEST_F (FolderTree, SymbolicLinkLoopBelowALinkedPresetsFolderEnds)
+{
+    makeFolder ("Real/Sub");
+    const auto linked = root.getChildFile ("Linked");
+    ASSERT_EQ (symlink (root.getChildFile ("Real").getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_EQ (symlink (root.getChildFile ("Real").getFullPathName().toRawUTF8(),
+                        root.getChildFile ("Real/Sub/Back").getFullPathName().toRawUTF8()),
+               0);
+
+    BrowserTree tree (linked);
+    auto* sub = findChild (*tree.presetsItem, "Sub");
+    ASSERT_NE (sub, nullptr);
+    EXPECT_EQ (sub->getNumSubItems(), 0);
+}
+
+TEST_F (FolderTree, OpennessStateRoundTripKeepsClosedFoldersClosed)
+{
+    makeFolder ("Drums/Kicks");
+    makeFolder ("Drums/Snares");
+    makeFolder ("Keys/Organs");
+    makeFolder ("Pads");
+
+    BrowserTree tree (root);
+    auto* drums = findChild (*tree.presetsItem, "Drums");
+    ASSERT_NE (drums, nullptr);
+    drums->setOpen (false);
+
+    auto state = tree.presetsItem->getOpennessState();
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->hasTagName ("OPEN"));
+    EXPECT_EQ (state->getStringAttribute ("id"), root.getFullPathName());
+    ASSERT_EQ (state->getNumChildElements(), 1); // fully open folders give nothing
+    EXPECT_TRUE (state->getChildElement (0)->hasTagName ("CLOSED"));
+    EXPECT_EQ (state->getChildElement (0)->getStringAttribute ("id"), drums->getUniqueName());
+
+    // The refresh after a drop: the whole hierarchy is scanned again, then the
+    // saved state is put back.
+    {
+        MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
+        tree.presetsItem->setOpen (true);
+        tree.presetsItem->clearSubItems();
+        tree.presetsItem->itemOpennessChanged (true);
+    }
+
+    auto* newDrums = findChild (*tree.presetsItem, "Drums");
+    auto* newKeys = findChild (*tree.presetsItem, "Keys");
+    ASSERT_NE (newDrums, nullptr);
+    ASSERT_NE (newKeys, nullptr);
+    EXPECT_FALSE (newDrums->isOpen());
+    EXPECT_TRUE (newKeys->isOpen());
+    EXPECT_TRUE (tree.presetsItem->isOpen());
+
+    // Fully open with default openness on: nothing to remember.
+    newDrums->setOpen (true);
+    EXPECT_EQ (tree.presetsItem->getOpennessState(), nullptr);
+
+    // Any other tag changes nothing.
+    newKeys->restoreOpennessState (juce::XmlElement ("SOMETHING"));
+    EXPECT_TRUE (newKeys->isOpen());
+}
+
+TEST_F (FolderTree, ARealFolderNamedFavIsAnOrdinaryFolder)
+{
+    makeFolder ("FAV/Inside");
+    makeFolder ("fav");
+
+    BrowserTree tree (root);
+    EXPECT_EQ (childNames (*tree.presetsItem), juce::StringArray ({ "FAV", "fav" }));
+
+    tree.presetsItem->setOpen (false);
+    tree.presetsItem->setOpen (true);
+    tree.presetsItem->setOpen (false);
+    tree.presetsItem->setOpen (true);
+
+    // Listed once, rescanned like the others, and not the favourites node.
+    EXPECT_EQ (childNames (*tree.presetsItem), juce::StringArray ({ "FAV", "fav" }));
+    EXPECT_FALSE (tree.presetsItem->getSubItem (0)->isFavoritesNode());
+    EXPECT_EQ (tree.presetsItem->getSubItem (0)->getNumSubItems(), 1);
+    EXPECT_TRUE (tree.favourites->isFavoritesNode());
+}
+
+TEST_F (FolderTree, ExistingFoldersGoBeforeMissingOnes)
+{
+    makeFolder ("b");
+    const MTreeViewItem existing (root.getChildFile ("b"), nullptr);
+    const MTreeViewItem missing (root.getChildFile ("a"), nullptr);
+
+    EXPECT_TRUE (compareFolderItems (existing, missing));
+    EXPECT_FALSE (compareFolderItems (missing, existing));
+    EXPECT_FALSE (compareFolderItems (existing, existing));
+}
+
+TEST_F (FolderTree, AccessibilityNamesCountFromTheFirstVisibleLevel)
+{
+    makeFolder ("First");
+    makeFolder ("Second");
+
+    BrowserTree tree (root);
+    EXPECT_EQ (tree.favourites->getAccessibilityName(), "Level 0 row 0");
+    EXPECT_EQ (tree.presetsItem->getAccessibilityName(), "Level 0 row 1");
+    EXPECT_EQ (tree.presetsItem->getSubItem (0)->getAccessibilityName(), "Level 1 row 0");
+    EXPECT_EQ (tree.presetsItem->getSubItem (1)->getAccessibilityName(), "Level 1 row 1");
+}
+
+TEST_F (FolderTree, SelectionAndClicksReportTheFolder)
+{
+    makeFolder ("One");
+    makeFolder ("Two");
+
+    juce::Array<juce::File> reported;
+    BrowserTree tree (root, [&reported] (const juce::File& f) { reported.add (f); });
+
+    auto* one = tree.presetsItem->getSubItem (0);
+    auto* two = tree.presetsItem->getSubItem (1);
+    ASSERT_NE (one, nullptr);
+
+    one->setSelected (true, true);
+    EXPECT_EQ (reported, juce::Array<juce::File> ({ one->getFolder() }));
+
+    // Selecting what is selected reports nothing; a click always reports, twice.
+    one->setSelected (true, true);
+    EXPECT_EQ (reported.size(), 1);
+
+    reported.clear();
+    one->itemClicked (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0, 0, 0, 0,
+                                        &tree.view, &tree.view, juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_EQ (reported, juce::Array<juce::File> ({ one->getFolder(), one->getFolder() }));
+    EXPECT_TRUE (one->isSelected());
+
+    two->setSelected (true, true);
+    EXPECT_FALSE (one->isSelected());
+    EXPECT_EQ (tree.view.getNumSelectedItems(), 1);
+    EXPECT_EQ (tree.view.getSelectedItem (0), two);
+
+    // The favourites node selects like any item and says what it is.
+    reported.clear();
+    tree.favourites->setSelected (true, true);
+    ASSERT_EQ (reported.size(), 1);
+    EXPECT_TRUE (tree.view.getSelectedItem (0)->isFavoritesNode());
+}
+
+TEST_F (FolderTree, AScanLaysTheOwnerOutOnceNotOncePerFolder)
+{
+    for (int i = 0; i < 30; ++i)
+        makeFolder ("Folder " + juce::String (i) + "/Sub");
+
+    BrowserTree tree (root);
+    pump();
+    const auto afterBuild = tree.host.layouts;
+    EXPECT_GE (afterBuild, 1);
+
+    tree.presetsItem->setOpen (false);
+    tree.presetsItem->setOpen (true); // 61 folders open in this scan
+    pump();
+    EXPECT_EQ (tree.host.layouts, afterBuild + 1);
+}
+
+TEST_F (FolderTree, PostedLayoutIsSkippedWhenTheOwnerIsGone)
+{
+    makeFolder ("A");
+    auto tree = std::make_unique<BrowserTree> (root);
+    tree->presetsItem->setOpen (false);
+    tree->presetsItem->setOpen (true);
+    tree.reset();
+    pump(); // the posted layout finds its owner gone and does nothing
+    SUCCEED();
+}
+
+TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
+{
+    makeFolder ("Bass/Sub Bass");
+    makeFolder ("Bass/Reese");
+    makeFolder ("Keys 10");
+    makeFolder ("Keys 9/Closed inside");
+    makeFolder ("Pads");
+
+    LookAndFeel_MTree look;
+    BrowserTree tree (root);
+    tree.view.setLookAndFeel (&look);
+    tree.view.setSize (306, 233);
+    tree.view.setIndentSize (22);
+    tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
+
+    std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
+    {
+        item.itemHeight = 21;
+        item.itemWidth = 153 + depth * 22;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            layOut (*item.getSubItem (i), depth + 1);
+    };
+    layOut (*tree.view.getRootItem(), 0);
+    findChild (*tree.presetsItem, "Keys 9")->setOpen (false);
+    findChild (*tree.presetsItem, "Bass")->setSelected (true, true);
+    tree.view.updateVisibleItems();
+
+    const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
+    const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("folder-tree.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // Rows: Favorites, Presets, Bass (selected), Reese, Sub Bass, Keys 9, Keys 10, Pads.
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 8);
+    tree.view.setLookAndFeel (nullptr);
+}
