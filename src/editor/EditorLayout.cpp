@@ -92,14 +92,11 @@ juce::Rectangle<float> EditorLayout::helpBarArea (int width, int height)
 
 juce::Rectangle<float> EditorLayout::helpBarBox (juce::Rectangle<float> area)
 {
-    return { area.getX() + 2.0f, area.getY() + 2.0f,
-             juce::jmax (0.0f, area.getWidth() - 4.0f), juce::jmax (0.0f, area.getHeight() - 4.0f) };
+    return { area.getX() + 2.0f, area.getY() + 2.0f, juce::jmax (0.0f, area.getWidth() - 4.0f),
+             juce::jmax (0.0f, area.getHeight() - 4.0f) };
 }
 
-float EditorLayout::helpBarCornerSize (int height)
-{
-    return (float) height * 0.003f;
-}
+float EditorLayout::helpBarCornerSize (int height) { return (float) height * 0.003f; }
 
 juce::Rectangle<int> EditorLayout::helpTextRectangle (juce::Rectangle<float> area)
 {
@@ -109,8 +106,8 @@ juce::Rectangle<int> EditorLayout::helpTextRectangle (juce::Rectangle<float> are
 
 juce::Rectangle<int> EditorLayout::helpBarRepaintArea (juce::Rectangle<float> area)
 {
-    return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
-             juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
+    return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()), juce::roundToInt (area.getWidth()),
+             juce::roundToInt (area.getHeight()) };
 }
 
 juce::Rectangle<float> EditorLayout::toggleStrip (int width, int height)

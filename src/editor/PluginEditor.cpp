@@ -19,10 +19,7 @@ namespace
 }
 
 PluginEditor::PluginEditor (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      pluginProcessor (p),
-      mainPanel (p),
-      aboutWindow (p)
+    : juce::AudioProcessorEditor (p), pluginProcessor (p), mainPanel (p), aboutWindow (p)
 {
     ownConstrainer = getConstrainer();
 
@@ -111,8 +108,10 @@ juce::Rectangle<int> PluginEditor::findUserArea (juce::Rectangle<int>* displayAr
 
 void PluginEditor::restoreWindowSize()
 {
-    const auto w = (float) pluginProcessor.getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
-    const auto h = (float) pluginProcessor.getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
+    const auto w =
+        (float) pluginProcessor.getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
+    const auto h =
+        (float) pluginProcessor.getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
 
     const auto size = EditorLayout::openingSize (w, h, findUserArea (nullptr));
     setBounds (getX(), getY(), size.x, size.y);
@@ -434,10 +433,7 @@ void PluginEditor::handleMenuResult (int id)
     }
 }
 
-void PluginEditor::openGuideFile (const juce::File& guide)
-{
-    EditorMenu::openGuideFile (guide);
-}
+void PluginEditor::openGuideFile (const juce::File& guide) { EditorMenu::openGuideFile (guide); }
 
 void PluginEditor::saveDefaultSize (float width, float height)
 {

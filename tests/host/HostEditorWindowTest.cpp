@@ -14,10 +14,7 @@
 
 namespace
 {
-    juce::File pluginBundle()
-    {
-        return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    }
+    juce::File pluginBundle() { return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
 
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
     {
@@ -68,7 +65,11 @@ namespace
     struct Pointer
     {
         Pointer() : display (XOpenDisplay (nullptr)) {}
-        ~Pointer() { if (display != nullptr) XCloseDisplay (display); }
+        ~Pointer()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
 
         bool ok() const
         {
@@ -78,7 +79,8 @@ namespace
 
         juce::Point<int> screenSize() const
         {
-            return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+            return { DisplayWidth (display, DefaultScreen (display)),
+                     DisplayHeight (display, DefaultScreen (display)) };
         }
 
         void moveTo (juce::Point<int> p)
@@ -120,8 +122,9 @@ namespace
                 for (int x = 0; x < area.getWidth(); ++x)
                 {
                     const auto px = XGetPixel (xi, x, y);
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((px >> 16) & 0xff), (juce::uint8) ((px >> 8) & 0xff),
-                                                          (juce::uint8) (px & 0xff)));
+                    image.setPixelAt (x, y,
+                                      juce::Colour ((juce::uint8) ((px >> 16) & 0xff), (juce::uint8) ((px >> 8) & 0xff),
+                                                    (juce::uint8) (px & 0xff)));
                 }
             XDestroyImage (xi);
             return image;
@@ -222,15 +225,17 @@ namespace
         juce::Point<int> at (float x, float y) const
         {
             const auto& e = *window->editor;
-            return e.getScreenPosition() + juce::Point<int> ((int) (x * (float) e.getWidth() / 765.0f),
-                                                             (int) (y * (float) e.getHeight() / 562.0f));
+            return e.getScreenPosition()
+                + juce::Point<int> ((int) (x * (float) e.getWidth() / 765.0f),
+                                    (int) (y * (float) e.getHeight() / 562.0f));
         }
 
         juce::Rectangle<int> helpBarOnScreen() const
         {
             const auto& e = *window->editor;
             const float sx = (float) e.getWidth() / 765.0f, sy = (float) e.getHeight() / 562.0f;
-            return juce::Rectangle<int> ((int) (62.0f * sx), (int) (519.0f * sy), (int) (641.0f * sx), (int) (33.0f * sy))
+            return juce::Rectangle<int> ((int) (62.0f * sx), (int) (519.0f * sy), (int) (641.0f * sx),
+                                         (int) (33.0f * sy))
                 + e.getScreenPosition();
         }
 
@@ -244,7 +249,10 @@ namespace
 // and 1920 x 1080 besides the ordinary one).
 TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
 {
-    struct Row { int screenW, screenH, freshW, freshH, storedW, storedH, maxW, maxH; };
+    struct Row
+    {
+        int screenW, screenH, freshW, freshH, storedW, storedH, maxW, maxH;
+    };
     const Row rows[] = {
         { 800, 600, 720, 528, 720, 528, 720, 528 },
         { 1920, 1040, 765, 562, 1274, 936, 1274, 936 },
@@ -274,7 +282,8 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     run (500);
     if (row->maxW == row->freshW)
     {
-        const auto beyond = pointer.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
+        const auto beyond =
+            pointer.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
         const auto first = beyond.getPixelAt (0, 0);
         EXPECT_EQ (countPixels (beyond, [first] (juce::Colour c) { return c != first; }), 0) << "the view grew";
     }
@@ -308,14 +317,14 @@ TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
 
     // A click on the background of the bottom strip switches it on.
     pointer.click (at (12.0f, 545.0f));
-    pointer.moveTo (at (311.75f, 390.0f));      // the Ratio knob
+    pointer.moveTo (at (311.75f, 390.0f)); // the Ratio knob
     run (400);
     const auto overRatio = pointer.grab (bar);
     EXPECT_GT (countPixels (overRatio, black), bar.getWidth() * bar.getHeight() / 2) << "help bar not shown";
     EXPECT_GT (countPixels (overRatio, white), 50) << "no text over the Ratio knob";
     writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-ratio.png");
 
-    pointer.moveTo (at (459.5f, 391.2f));       // the Vth knob
+    pointer.moveTo (at (459.5f, 391.2f)); // the Vth knob
     run (400);
     const auto overVth = pointer.grab (bar);
     EXPECT_GT (countPixels (overVth, white), 50) << "no text over the Vth knob";

@@ -44,16 +44,21 @@ namespace
 
     juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> at, juce::Time when)
     {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &c, &c, when, at, when, 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &c, &c, when, at, when, 1, false);
     }
 
     struct RecordingOpener
     {
         RecordingOpener()
         {
-            PlatformOpener::setHandler ([this] (const juce::String& target) { opened.add (target); return true; });
+            PlatformOpener::setHandler (
+                [this] (const juce::String& target)
+                {
+                    opened.add (target);
+                    return true;
+                });
         }
         ~RecordingOpener() { PlatformOpener::setHandler ({}); }
         juce::StringArray opened;
@@ -138,10 +143,17 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
     const auto area = primaryUserArea();
     ASSERT_FALSE (area.isEmpty());
 
-    struct Case { juce::var w, h; };
+    struct Case
+    {
+        juce::var w, h;
+    };
     const Case cases[] = {
-        { juce::var(), juce::var() },       // fresh entries from the Default preset (765 x 562)
-        { 1530, 1124 }, { 1000, "-1" }, { "-1", 700 }, { 1020, 749 }, { "abc", "" },
+        { juce::var(), juce::var() }, // fresh entries from the Default preset (765 x 562)
+        { 1530, 1124 },
+        { 1000, "-1" },
+        { "-1", 700 },
+        { 1020, 749 },
+        { "abc", "" },
     };
 
     for (const auto& c : cases)
@@ -151,8 +163,10 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
             processor->setStateChildValue (c.w, qx_k417_wwidth, extraTypeName);
             processor->setStateChildValue (c.h, qx_k417_wheight, extraTypeName);
         }
-        const auto w = (float) processor->getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
-        const auto h = (float) processor->getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
+        const auto w =
+            (float) processor->getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
+        const auto h =
+            (float) processor->getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
         const auto expected = EditorLayout::openingSize (w, h, area);
 
         auto& e = open();
@@ -363,7 +377,7 @@ TEST_F (PluginEditorTest, AboutOverlayOpensAndCloses)
     EXPECT_EQ (e.getAboutWindow().aboutShown, 1);
     EXPECT_TRUE (e.getAboutBackdrop().isValid());
     EXPECT_EQ (e.getAboutBackdrop().getBounds(), e.getLocalBounds());
-    EXPECT_FALSE (e.getAboutWindow().isVisible());   // the next tick shows it
+    EXPECT_FALSE (e.getAboutWindow().isVisible()); // the next tick shows it
 
     tick();
     EXPECT_TRUE (e.getAboutWindow().isVisible());
@@ -547,7 +561,8 @@ TEST_F (PluginEditorTest, ScreenshotsWithHelpBarOnAndOffAndTheAboutOverlay)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
     tick();
     juce::ModifierKeys::currentModifiers = {};
-    EXPECT_TRUE (writePng (e.createComponentSnapshot (e.getLocalBounds()), screenshotFile ("editor-1530x1124-help-bar-on.png")));
+    EXPECT_TRUE (
+        writePng (e.createComponentSnapshot (e.getLocalBounds()), screenshotFile ("editor-1530x1124-help-bar-on.png")));
 
     std::cout << "screenshots: " << screenshotFile ("").getFullPathName() << std::endl;
 }
