@@ -331,6 +331,21 @@ TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
     EXPECT_GT (differingPixels (overRatio, overVth), 200) << "the text did not follow the pointer";
     writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-vth.png");
 
+    // Held on the Vth knob and dragged off onto the Release knob, the bar
+    // keeps explaining Vth until the button is let go.
+    XTestFakeButtonEvent (pointer.display, 1, True, CurrentTime);
+    XFlush (pointer.display);
+    run (100);
+    pointer.moveTo (at (459.5f, 330.0f));
+    pointer.moveTo (at (164.5f, 226.1f));
+    run (400);
+    EXPECT_LT (differingPixels (pointer.grab (bar), overVth), 50) << "the text left the held knob";
+    XTestFakeButtonEvent (pointer.display, 1, False, CurrentTime);
+    XFlush (pointer.display);
+    pointer.moveTo (at (165.0f, 227.0f));
+    run (400);
+    EXPECT_GT (differingPixels (pointer.grab (bar), overVth), 200) << "the text did not follow after the release";
+
     // Outside the window the bar is empty.
     pointer.moveTo ({ 1000, 700 });
     run (400);

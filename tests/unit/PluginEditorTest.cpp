@@ -598,3 +598,27 @@ TEST_F (PluginEditorTest, InterfaceTypefaceIsTheEmbeddedOne)
     ASSERT_NE (editor->getHelpBarTypeface(), nullptr);
     EXPECT_EQ (editor->getHelpBarTypeface()->getName(), "Roboto Condensed");
 }
+
+TEST_F (PluginEditorTest, LoadedPresetNeverResizesTheWindow)
+{
+    auto& e = open();
+    e.setSize (1020, 749);
+
+    // A preset saved at another size was just loaded.
+    processor->setStateChildValue (1530, qx_k417_wwidth, extraTypeName);
+    processor->setStateChildValue (1124, qx_k417_wheight, extraTypeName);
+    auto& manager = e.getMainPanel().getPresetManager();
+    manager.presetWasSet = 1;
+
+    // Painting alone changes nothing; the timer does the follow-up.
+    e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (manager.presetWasSet, 1);
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), 1530);
+
+    tick();
+    EXPECT_EQ (manager.presetWasSet, 0);
+    EXPECT_EQ (e.getWidth(), 1020);
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), 1020);
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wheight, extraTypeName), 749);
+    EXPECT_FALSE (processor->getRedDot());
+}
