@@ -3,6 +3,7 @@
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformOpener.h"
+#include "processor/PlatformPaths.h"
 #include "processor/PluginProcessor.h"
 #include "resources/ResourceAliases.h"
 
@@ -25,7 +26,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     setName ("Main editor");
 
-    if (pluginProcessor.getWrapperName().equalsIgnoreCase ("AAX") && ! pluginProcessor.stateHasExtra())
+    if (WrapperChecks::isAAX (pluginProcessor.wrapperType) && ! pluginProcessor.stateHasExtra())
     {
         // A fresh AAX instance gets the Default preset when its editor first
         // opens; the other wrappers load it in the processor's constructor.
