@@ -1,5 +1,7 @@
 #include "editor/EditorLayout.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr float dw = (float) EditorLayout::designWidth;
@@ -24,6 +26,12 @@ namespace
 
 juce::Point<int> EditorLayout::openingSize (float storedWidth, float storedHeight, juce::Rectangle<int> userArea)
 {
+    // Entries of a damaged project may hold anything: what is not a finite
+    // size counts as missing, and a huge one only needs to exceed the display.
+    const auto sane = [] (float v) { return std::isfinite (v) ? juce::jmin (v, 1.0e6f) : 0.0f; };
+    storedWidth = sane (storedWidth);
+    storedHeight = sane (storedHeight);
+
     int w = designWidth, h = designHeight;
 
     if (storedWidth > 0.0f && storedHeight > 0.0f)

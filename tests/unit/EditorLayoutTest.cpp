@@ -30,6 +30,9 @@ TEST (EditorLayout, OpeningSizeFromStoredEntriesAndDisplay)
         { 0.0f, 0.0f, { 1920, 0, 1280, 1024 }, 765, 562 },    // a second monitor
         { 1530.0f, 1124.0f, {}, 765, 562 },                   // no display at all
         { 0.0f, 0.0f, { 0, 0, 1920, 0 }, 765, 562 },          // empty user area
+        { std::numeric_limits<float>::infinity(), 600.0f, { 0, 0, 1920, 1080 }, 817, 600 },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f, { 0, 0, 1920, 1080 }, 765, 562 },
+        { 1.0e30f, 1.0e30f, { 0, 0, 1920, 1080 }, 1323, 972 }, // huge: the largest that fits
     };
 
     for (const auto& c : cases)
