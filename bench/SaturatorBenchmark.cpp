@@ -29,7 +29,7 @@ namespace
     {
         state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
         state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-            (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+            1.0e-9 * (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
     }
 }
 

@@ -43,40 +43,6 @@ namespace
 
     constexpr GainColumns gainColumns;
 
-    // Breakpoints of both shapers, at -21, -15 and -9 dB.
-    constexpr double breakpointLevels[3] = { -21.0, -15.0, -9.0 };
-
-    constexpr ShaperRecord shaperRows[3] = {
-        { 0.01772, 0.99449, 0.0101757, 44.9207, -305717.0, 813575000.0, 1.0 },
-        { 0.02494, 0.99731, 0.0375088, 10.8988, -51162.5, 75823100.0, 1.0 },
-        { 0.04975, 0.99063, 0.0362441, 12.7213, -8094.69, 2020330.0, 1.0 },
-    };
-
-    constexpr ShaperRecord driveRows[3] = {
-        { 0.0613, 0.97515, 0.0600578, 21.617, -10511.6, 1953970.0, 1.0 },
-        { 0.0678, 0.9809, 0.0646101, 13.9404, -5626.71, 853693.0, 1.0 },
-        { 0.0775, 0.98722, 0.0678779, 6.88179, -2225.31, 269693.0, 1.0 },
-    };
-
-    // ln|c2|..ln|c5| of the main shaper's rows, for the geometric interpolation;
-    // computed once per process.
-    struct LogRow { double c2, c3, c4, c5; };
-
-    struct ShaperLogTable
-    {
-        LogRow rows[3];
-
-        ShaperLogTable() noexcept
-        {
-            for (int i = 0; i < 3; ++i)
-                rows[i] = { std::log (std::abs (shaperRows[i].c2)), std::log (std::abs (shaperRows[i].c3)),
-                            std::log (std::abs (shaperRows[i].c4)), std::log (std::abs (shaperRows[i].c5)) };
-        }
-    };
-
-    const ShaperLogTable shaperLogs;
-
-    inline double lerp (double a, double b, double t) noexcept { return a + t * (b - a); }
 }
 
 const double* gainCurveColumn (int ratioIndex, double vth) noexcept
@@ -93,66 +59,9 @@ double gainCurve (double level, int ratioIndex, double vth) noexcept
     return gainCurveFromColumn (level, gainCurveColumn (ratioIndex, vth));
 }
 
-double gainCurveFromColumn (double level, const double* column) noexcept
-{
-    if (column == nullptr || level <= -35.0)
-        return 0.0;
-
-    const double t1 = column[0];
-    const double t2 = column[1];
-    const double t3 = column[2];
-
-    if (level < -21.0)
-        return t1 * ((level + 35.0) / 14.0);
-
-    if (level <= -15.0)
-        return t1 + (level + 21.0) / 6.0 * (t2 - t1);
-
-    if (level <= -9.0)
-        return t2 + (level + 15.0) / 6.0 * (t3 - t2);
-
-    // Past the last breakpoint the curve keeps the slope of its last segment
-    // and bends smoothly into a limit 12 dB beyond the -9 dB value.
-    const double g = t3 + 12.0 * std::tanh (((t3 - t2) / 6.0) * (level + 9.0) / 12.0);
-    return std::clamp (g, -48.0, 48.0);
-}
-
 double interpolateCoefficient (double a, double b, double lnA, double lnB, double t) noexcept
 {
-    if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
-    {
-        const double magnitude = std::exp (lnA + t * (lnB - lnA));
-        return a > 0.0 ? magnitude : -magnitude;
-    }
-
-    return lerp (a, b, t);
-}
-
-ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double g) noexcept
-{
-    const double g2 = g * g;
-    const double g4 = g2 * g2;
-    const double g6 = g4 * g2;
-    const double c0sq = row.c0 * row.c0;
-    const double c0p4 = c0sq * c0sq;
-    const double c0p6 = c0p4 * c0sq;
-
-    ShaperRecord r;
-    r.c0 = row.c0;
-    r.c2 = row.c2 * g;
-    r.c3 = row.c3 * g2 + 1.25 * c0sq * row.c4 * (g2 - g4)
-         + c0p4 * row.c5 * (1.3125 * (g2 - g6) - 2.1875 * (g4 - g6));
-    r.c4 = row.c4 * g4 + 1.75 * c0sq * row.c5 * (g4 - g6);
-    r.c5 = row.c5 * g6;
-    r.c1 = row.c1 + 0.75 * c0sq * (row.c3 - r.c3) + 0.625 * c0p4 * (row.c4 - r.c4)
-         + 0.546875 * c0p6 * (row.c5 - r.c5);
-    r.fade = 1.0;
-    return r;
-}
-
-double kneeGain (double level) noexcept
-{
-    return level > -21.0 ? 1.0 : decibelsToGain (level + 21.0);
+    return curve_detail::interpolate (a, b, lnA, lnB, t);
 }
 
 ShaperRecord scaleCurveBelowKnee (const ShaperRecord& row, double level) noexcept
@@ -168,62 +77,6 @@ ShaperRecord shaperCurve (double level) noexcept
 ShaperRecord driveCurve (double level) noexcept
 {
     return driveCurve (level, kneeGain (level));
-}
-
-ShaperRecord shaperCurve (double level, double g) noexcept
-{
-    if (level > -21.0)
-    {
-        if (level >= -9.0)
-            return shaperRows[2];
-
-        const int i = level <= -15.0 ? 0 : 1;
-        const auto& a = shaperRows[i];
-        const auto& b = shaperRows[i + 1];
-        const auto& la = shaperLogs.rows[i];
-        const auto& lb = shaperLogs.rows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
-
-        ShaperRecord r;
-        r.c0 = lerp (a.c0, b.c0, t);
-        r.c1 = lerp (a.c1, b.c1, t);
-        r.c2 = interpolateCoefficient (a.c2, b.c2, la.c2, lb.c2, t);
-        r.c3 = interpolateCoefficient (a.c3, b.c3, la.c3, lb.c3, t);
-        r.c4 = interpolateCoefficient (a.c4, b.c4, la.c4, lb.c4, t);
-        r.c5 = interpolateCoefficient (a.c5, b.c5, la.c5, lb.c5, t);
-        r.fade = 1.0;
-        return r;
-    }
-
-    auto r = scaleCurveBelowKneeWithGain (shaperRows[0], g);
-    r.fade = level < -45.0 ? decibelsToGain (level + 45.0) : 1.0;
-    return r;
-}
-
-ShaperRecord driveCurve (double level, double g) noexcept
-{
-    if (level > -21.0)
-    {
-        if (level >= -9.0)
-            return driveRows[2];
-
-        const int i = level <= -15.0 ? 0 : 1;
-        const auto& a = driveRows[i];
-        const auto& b = driveRows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
-
-        ShaperRecord r;
-        r.c0 = lerp (a.c0, b.c0, t);
-        r.c1 = lerp (a.c1, b.c1, t);
-        r.c2 = lerp (a.c2, b.c2, t);
-        r.c3 = lerp (a.c3, b.c3, t);
-        r.c4 = lerp (a.c4, b.c4, t);
-        r.c5 = lerp (a.c5, b.c5, t);
-        r.fade = 1.0;
-        return r;
-    }
-
-    return scaleCurveBelowKneeWithGain (driveRows[0], g);
 }
 
 void storeMaxMagnitude (std::atomic<float>& cell, float value) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -41,7 +42,7 @@ double gainCurve (double levelDb, int ratioIndex, double vthDb) noexcept;
 const double* gainCurveColumn (int ratioIndex, double vthDb) noexcept;
 
 // gainCurve for a column picked by gainCurveColumn (0 for null).
-double gainCurveFromColumn (double levelDb, const double* column) noexcept;
+inline double gainCurveFromColumn (double levelDb, const double* column) noexcept;
 
 // Main shaper coefficients for a shaper (input) level in dB.
 ShaperRecord shaperCurve (double levelDb) noexcept;
@@ -51,12 +52,12 @@ ShaperRecord driveCurve (double levelDb) noexcept;
 
 // The gain g = 10^((level + 21) / 20) that both shapers use below -21 dB
 // (1 at and above -21 dB, where it is not used).
-double kneeGain (double levelDb) noexcept;
+inline double kneeGain (double levelDb) noexcept;
 
 // Both curves with the knee gain of their level already computed, so a
 // caller evaluating both for one level computes it once.
-ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
-ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
+inline ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
+inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
 
 // Coefficient transform below the -21 dB breakpoint: keeps the clip level and
 // rescales the polynomial so it behaves as the knee row would at a level
@@ -64,7 +65,7 @@ ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
 ShaperRecord scaleCurveBelowKnee (const ShaperRecord& kneeRow, double levelDb) noexcept;
 
 // The same transform for a precomputed gain g = 10^((level + 21) / 20).
-ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, double g) noexcept;
+inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, double g) noexcept;
 
 // Interpolation of one coefficient between two breakpoints: geometric when
 // both are non-zero with the same sign (in the log domain, from the given
@@ -95,3 +96,173 @@ struct DriveAmountValues
 };
 
 DriveAmountValues driveValuesForAmount (float percent) noexcept;
+
+//==============================================================================
+// The curves the per-sample loop evaluates for every sample, defined here so
+// that they inline into it.
+namespace curve_detail
+{
+    // Breakpoints of both shapers, at -21, -15 and -9 dB.
+    inline constexpr double breakpointLevels[3] = { -21.0, -15.0, -9.0 };
+
+    inline constexpr ShaperRecord shaperRows[3] = {
+        { 0.01772, 0.99449, 0.0101757, 44.9207, -305717.0, 813575000.0, 1.0 },
+        { 0.02494, 0.99731, 0.0375088, 10.8988, -51162.5, 75823100.0, 1.0 },
+        { 0.04975, 0.99063, 0.0362441, 12.7213, -8094.69, 2020330.0, 1.0 },
+    };
+
+    inline constexpr ShaperRecord driveRows[3] = {
+        { 0.0613, 0.97515, 0.0600578, 21.617, -10511.6, 1953970.0, 1.0 },
+        { 0.0678, 0.9809, 0.0646101, 13.9404, -5626.71, 853693.0, 1.0 },
+        { 0.0775, 0.98722, 0.0678779, 6.88179, -2225.31, 269693.0, 1.0 },
+    };
+
+    // ln|c2|..ln|c5| of the main shaper's rows, for the geometric interpolation;
+    // computed once per process.
+    struct LogRow { double c2, c3, c4, c5; };
+
+    struct ShaperLogTable
+    {
+        LogRow rows[3];
+
+        ShaperLogTable() noexcept
+        {
+            for (int i = 0; i < 3; ++i)
+                rows[i] = { std::log (std::abs (shaperRows[i].c2)), std::log (std::abs (shaperRows[i].c3)),
+                            std::log (std::abs (shaperRows[i].c4)), std::log (std::abs (shaperRows[i].c5)) };
+        }
+    };
+
+    inline const ShaperLogTable shaperLogs;
+
+    inline double lerp (double a, double b, double t) noexcept { return a + t * (b - a); }
+
+    inline double interpolate (double a, double b, double lnA, double lnB, double t) noexcept
+    {
+        if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
+        {
+            const double magnitude = std::exp (lnA + t * (lnB - lnA));
+            return a > 0.0 ? magnitude : -magnitude;
+        }
+
+        return lerp (a, b, t);
+    }
+
+    // The curves between breakpoints i and i + 1. With the segment known at
+    // compile time the rows are constants, so the sign tests of the
+    // interpolation and the row differences fold away.
+    template <int i>
+    inline ShaperRecord shaperSegment (double level) noexcept
+    {
+        constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
+        const auto& la = shaperLogs.rows[i];
+        const auto& lb = shaperLogs.rows[i + 1];
+        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+
+        ShaperRecord r;
+        r.c0 = lerp (a.c0, b.c0, t);
+        r.c1 = lerp (a.c1, b.c1, t);
+        r.c2 = interpolate (a.c2, b.c2, la.c2, lb.c2, t);
+        r.c3 = interpolate (a.c3, b.c3, la.c3, lb.c3, t);
+        r.c4 = interpolate (a.c4, b.c4, la.c4, lb.c4, t);
+        r.c5 = interpolate (a.c5, b.c5, la.c5, lb.c5, t);
+        r.fade = 1.0;
+        return r;
+    }
+
+    template <int i>
+    inline ShaperRecord driveSegment (double level) noexcept
+    {
+        constexpr ShaperRecord a = driveRows[i], b = driveRows[i + 1];
+        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+
+        ShaperRecord r;
+        r.c0 = lerp (a.c0, b.c0, t);
+        r.c1 = lerp (a.c1, b.c1, t);
+        r.c2 = lerp (a.c2, b.c2, t);
+        r.c3 = lerp (a.c3, b.c3, t);
+        r.c4 = lerp (a.c4, b.c4, t);
+        r.c5 = lerp (a.c5, b.c5, t);
+        r.fade = 1.0;
+        return r;
+    }
+}
+
+inline double gainCurveFromColumn (double level, const double* column) noexcept
+{
+    if (column == nullptr || level <= -35.0)
+        return 0.0;
+
+    const double t1 = column[0];
+    const double t2 = column[1];
+    const double t3 = column[2];
+
+    if (level < -21.0)
+        return t1 * ((level + 35.0) / 14.0);
+
+    if (level <= -15.0)
+        return t1 + (level + 21.0) / 6.0 * (t2 - t1);
+
+    if (level <= -9.0)
+        return t2 + (level + 15.0) / 6.0 * (t3 - t2);
+
+    // Past the last breakpoint the curve keeps the slope of its last segment
+    // and bends smoothly into a limit 12 dB beyond the -9 dB value.
+    const double g = t3 + 12.0 * std::tanh (((t3 - t2) / 6.0) * (level + 9.0) / 12.0);
+    return std::clamp (g, -48.0, 48.0);
+}
+
+inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double g) noexcept
+{
+    const double g2 = g * g;
+    const double g4 = g2 * g2;
+    const double g6 = g4 * g2;
+    const double c0sq = row.c0 * row.c0;
+    const double c0p4 = c0sq * c0sq;
+    const double c0p6 = c0p4 * c0sq;
+
+    ShaperRecord r;
+    r.c0 = row.c0;
+    r.c2 = row.c2 * g;
+    r.c3 = row.c3 * g2 + 1.25 * c0sq * row.c4 * (g2 - g4)
+         + c0p4 * row.c5 * (1.3125 * (g2 - g6) - 2.1875 * (g4 - g6));
+    r.c4 = row.c4 * g4 + 1.75 * c0sq * row.c5 * (g4 - g6);
+    r.c5 = row.c5 * g6;
+    r.c1 = row.c1 + 0.75 * c0sq * (row.c3 - r.c3) + 0.625 * c0p4 * (row.c4 - r.c4)
+         + 0.546875 * c0p6 * (row.c5 - r.c5);
+    r.fade = 1.0;
+    return r;
+}
+
+inline double kneeGain (double level) noexcept
+{
+    return level > -21.0 ? 1.0 : decibelsToGain (level + 21.0);
+}
+
+inline ShaperRecord shaperCurve (double level, double g) noexcept
+{
+    if (level > -21.0)
+    {
+        if (level >= -9.0)
+            return curve_detail::shaperRows[2];
+
+        return level <= -15.0 ? curve_detail::shaperSegment<0> (level) : curve_detail::shaperSegment<1> (level);
+    }
+
+    auto r = scaleCurveBelowKneeWithGain (curve_detail::shaperRows[0], g);
+    r.fade = level < -45.0 ? decibelsToGain (level + 45.0) : 1.0;
+    return r;
+}
+
+inline ShaperRecord driveCurve (double level, double g) noexcept
+{
+    if (level > -21.0)
+    {
+        if (level >= -9.0)
+            return curve_detail::driveRows[2];
+
+        return level <= -15.0 ? curve_detail::driveSegment<0> (level) : curve_detail::driveSegment<1> (level);
+    }
+
+    return scaleCurveBelowKneeWithGain (curve_detail::driveRows[0], g);
+}

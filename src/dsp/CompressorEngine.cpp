@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace
@@ -14,8 +15,42 @@ namespace
     constexpr double mode2TargetRate = 192000.0;
     constexpr double mode3TargetRate = 384000.0;
 
-    // Values of the five drive smoothers in Stock: mix, gain, post-peak lift, trim, peak blend.
-    constexpr double stockMix = 0.0, stockGain = 1.0, stockLift = 0.0, stockTrim = 1.0, stockBlend = 0.0;
+    // Ramp lengths of the smoothers, and how long the window follows the
+    // target after a Vth or Output change.
+    constexpr double vthRampSeconds = 0.03;
+    constexpr double outputRampSeconds = 0.015;
+    constexpr double driveRampSeconds = 0.019;
+    constexpr double windowFollowSeconds = 0.08;
+
+    // Values of the five drive smoothers in Stock (mix, gain, post-peak lift,
+    // trim, peak blend), and the gain and trim that preparation stores (the
+    // full-amount values).
+    constexpr double stockDriveValues[] = { 0.0, 1.0, 0.0, 1.0, 0.0 };
+    constexpr double preparedDriveGainExponent = 0.225, preparedDriveTrimExponent = -0.115;
+
+    // The post peak: 240 Hz, Q 1, 0.4 dB plus the post-peak lift, redesigned
+    // once the lift has moved by more than the tolerance.
+    constexpr double postPeakHz = 240.0, postPeakQ = 1.0, postPeakBaseDb = 0.4, postPeakRedesignDb = 0.001;
+
+    // Level-dependent attack: the time constant runs from 3 ms with no
+    // reduction down to 0.3 ms as the reduction deepens.
+    constexpr double attackDepthSeconds = 0.0027, attackFloorSeconds = 0.0003, attackDepthScaleDb = 10.0;
+
+    inline double attackCoefficient (double reductionDb, double rate) noexcept
+    {
+        return std::exp (-1.0 / ((attackDepthSeconds * std::exp (std::min (reductionDb, 0.0) / attackDepthScaleDb)
+                                  + attackFloorSeconds) * rate));
+    }
+
+    // Lower bound of both shapers' normaliser peaks.
+    constexpr double shaperPeakFloor = 1.0e-6;
+
+    // In Stock the drive shaper joins in below -0.1 dB of reduction and is
+    // fully in at 20 dB.
+    constexpr double stockDriveOnsetDb = -0.1, stockDriveFullDb = 20.0;
+
+    // Floor of the mean squares before their level in dB.
+    constexpr double meanSquareFloor = 1.0e-30;
 
     inline int rampSteps (double seconds, double rate) noexcept
     {
@@ -24,7 +59,7 @@ namespace
 
     inline double levelDb (double meanSquare) noexcept
     {
-        return powerToDecibels (std::max (1.0e-30, meanSquare));
+        return powerToDecibels (std::max (meanSquareFloor, meanSquare));
     }
 }
 
@@ -32,11 +67,10 @@ CompressorEngine::CompressorEngine()
 {
     vthSmoother.setCurrentAndTargetValue (vthGain);
     outputSmoother.setCurrentAndTargetValue (outputGain);
-    driveMixSmoother.setCurrentAndTargetValue (stockMix);
-    driveGainSmoother.setCurrentAndTargetValue (stockGain);
-    postPeakLiftSmoother.setCurrentAndTargetValue (stockLift);
-    driveTrimSmoother.setCurrentAndTargetValue (stockTrim);
-    peakBlendSmoother.setCurrentAndTargetValue (stockBlend);
+    static_assert (std::size (stockDriveValues) == (size_t) numDriveValues, "one Stock value per drive value");
+
+    for (int i = 0; i < numDriveValues; ++i)
+        driveSmoothers[(size_t) i].setCurrentAndTargetValue (stockDriveValues[i]);
     updateCoefficients (processingRate);
 }
 
@@ -133,22 +167,20 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
 
     noise.prepare (baseRate);
 
-    const int driveSteps = rampSteps (0.019, processingRate);
-    for (auto* s : { &driveMixSmoother, &driveGainSmoother, &postPeakLiftSmoother, &driveTrimSmoother, &peakBlendSmoother })
-        s->reset (driveSteps);
-    driveMixSmoother.setCurrentAndTargetValue (stockMix);
-    driveGainSmoother.setCurrentAndTargetValue (stockGain);
-    postPeakLiftSmoother.setCurrentAndTargetValue (stockLift);
-    driveTrimSmoother.setCurrentAndTargetValue (stockTrim);
-    peakBlendSmoother.setCurrentAndTargetValue (stockBlend);
+    const int driveSteps = rampSteps (driveRampSeconds, processingRate);
+    for (int i = 0; i < numDriveValues; ++i)
+    {
+        driveSmoothers[(size_t) i].reset (driveSteps);
+        driveSmoothers[(size_t) i].setCurrentAndTargetValue (stockDriveValues[i]);
+    }
     snapDrive = true;
-    driveGain = std::pow (10.0, 0.225);
-    driveTrim = std::pow (10.0, -0.115);
+    driveValues[driveGainValue] = std::pow (10.0, preparedDriveGainExponent);
+    driveValues[driveTrimValue] = std::pow (10.0, preparedDriveTrimExponent);
     lastDesignedLift = 0.0;
 
-    vthSmoother.reset (rampSteps (0.03, processingRate));
+    vthSmoother.reset (rampSteps (vthRampSeconds, processingRate));
     vthSmoother.setCurrentAndTargetValue (vthGain);
-    outputSmoother.reset (rampSteps (0.015, processingRate));
+    outputSmoother.reset (rampSteps (outputRampSeconds, processingRate));
     outputSmoother.setCurrentAndTargetValue (outputGain);
     // A Vth or Output set after preparation and before the first block (the
     // processor re-sends every parameter) jumps rather than ramps: a fresh
@@ -221,13 +253,13 @@ void CompressorEngine::setOversamplingMode (int mode)
     processingRate = getProcessingRate();
     updateCoefficients (processingRate);
 
-    const int driveSteps = rampSteps (0.019, processingRate);
-    for (auto* s : { &driveMixSmoother, &driveGainSmoother, &postPeakLiftSmoother, &driveTrimSmoother, &peakBlendSmoother })
-        reRamp (*s, driveSteps);
+    const int driveSteps = rampSteps (driveRampSeconds, processingRate);
+    for (auto& smoother : driveSmoothers)
+        reRamp (smoother, driveSteps);
     lastDesignedLift = 0.0;
 
-    reRamp (vthSmoother, rampSteps (0.03, processingRate));
-    reRamp (outputSmoother, rampSteps (0.015, processingRate));
+    reRamp (vthSmoother, rampSteps (vthRampSeconds, processingRate));
+    reRamp (outputSmoother, rampSteps (outputRampSeconds, processingRate));
 
     if (modeChanged)
         modeChanged (effective);
@@ -243,7 +275,7 @@ void CompressorEngine::updateCoefficients (double rate)
     // the designs (at a 22.05 or 24 kHz base rate the 15 kHz shelf would
     // otherwise be unstable).
     designHighShelf (postShelf.coefficients, 15000.0, 1.0, 0.5, rate);
-    designPeakingEq (postPeak.coefficients, 240.0, 1.0, 0.4, rate);
+    designPeakingEq (postPeak.coefficients, postPeakHz, postPeakQ, postPeakBaseDb, rate);
     designOnePoleLowPass (mode1LowPass.coefficients, 22037.0, rate);
 
     if (rate > 0.0)
@@ -251,7 +283,7 @@ void CompressorEngine::updateCoefficients (double rate)
         detectorCoefficient = 1.0 - std::exp (-1.0 / (0.01 * rate));
         peakDecay1 = peakDecay2 = std::exp (-1.0 / (0.2 * rate));
         releaseCoefficient = 1.0 - std::exp (-1.0 / (rate * releaseTime));
-        attackAtRest = std::exp (-1.0 / ((0.0027 * 1.0 + 0.0003) * rate));
+        attackAtRest = attackCoefficient (0.0, rate);
     }
 
     updateWindowCoefficients();
@@ -278,7 +310,7 @@ void CompressorEngine::setVth (float v)
         vthSmoother.setCurrentAndTargetValue (vthGain);
     else
         vthSmoother.setTargetValue (vthGain);
-    windowFollowCountdown = (int) std::lround (0.08 * processingRate);
+    windowFollowCountdown = (int) std::lround (windowFollowSeconds * processingRate);
 }
 
 void CompressorEngine::setOutputLevel (float v)
@@ -289,7 +321,7 @@ void CompressorEngine::setOutputLevel (float v)
         outputSmoother.setCurrentAndTargetValue (outputGain);
     else
         outputSmoother.setTargetValue (outputGain);
-    windowFollowCountdown = (int) std::lround (0.08 * processingRate);
+    windowFollowCountdown = (int) std::lround (windowFollowSeconds * processingRate);
 }
 
 void CompressorEngine::setRatio (float v)
@@ -342,25 +374,30 @@ void CompressorEngine::setDriveOn (bool on)
 {
     driveOn = on;
 
-    const double targets[5] = { on ? driveMix : stockMix,     on ? driveGain : stockGain,
-                                on ? postPeakLift : stockLift, on ? driveTrim : stockTrim,
-                                on ? peakBlend : stockBlend };
-    juce::SmoothedValue<double>* smoothers[5] = { &driveMixSmoother, &driveGainSmoother, &postPeakLiftSmoother,
-                                                  &driveTrimSmoother, &peakBlendSmoother };
+    const auto target = [this] (int i) { return driveOn ? driveValues[(size_t) i] : stockDriveValues[i]; };
 
     if (snapDrive)
     {
         // The first switch after preparation jumps, so a session opens with
         // its sound rather than a ramp into it.
-        for (int i = 0; i < 5; ++i)
-            smoothers[i]->setCurrentAndTargetValue (targets[i]);
+        for (int i = 0; i < numDriveValues; ++i)
+            driveSmoothers[(size_t) i].setCurrentAndTargetValue (target (i));
         snapDrive = false;
         lastDesignedLift = -1.0e9;
         return;
     }
 
-    for (int i = 0; i < 5; ++i)
-        smoothers[i]->setTargetValue (targets[i]);
+    for (int i = 0; i < numDriveValues; ++i)
+        driveSmoothers[(size_t) i].setTargetValue (target (i));
+}
+
+// Stores one drive value; only while Drive is on does its smoother follow
+// (in Stock the smoothers stay at the Stock values).
+void CompressorEngine::setDriveValue (DriveValue which, double value) noexcept
+{
+    driveValues[(size_t) which] = value;
+    if (driveOn)
+        driveSmoothers[(size_t) which].setTargetValue (value);
 }
 
 void CompressorEngine::setDriveAmount (float percent)
@@ -374,30 +411,22 @@ void CompressorEngine::setDriveAmount (float percent)
 
 void CompressorEngine::setDriveMix (float value)
 {
-    driveMix = (double) std::clamp (value, 0.0f, 0.7f);
-    if (driveOn)
-        driveMixSmoother.setTargetValue (driveMix);
+    setDriveValue (driveMixValue, (double) std::clamp (value, 0.0f, 0.7f));
 }
 
 void CompressorEngine::setDriveGainDb (float dB)
 {
-    driveGain = dB < 0.0f ? 1.0 : (double) std::pow (10.0f, std::min (dB, 6.0f) / 20.0f);
-    if (driveOn)
-        driveGainSmoother.setTargetValue (driveGain);
+    setDriveValue (driveGainValue, dB < 0.0f ? 1.0 : (double) std::pow (10.0f, std::min (dB, 6.0f) / 20.0f));
 }
 
 void CompressorEngine::setDriveTrimDb (float dB)
 {
-    driveTrim = (double) std::pow (10.0f, std::clamp (dB, -12.0f, 12.0f) / 20.0f);
-    if (driveOn)
-        driveTrimSmoother.setTargetValue (driveTrim);
+    setDriveValue (driveTrimValue, (double) std::pow (10.0f, std::clamp (dB, -12.0f, 12.0f) / 20.0f));
 }
 
 void CompressorEngine::setPeakBlend (float value)
 {
-    peakBlend = (double) std::clamp (value, 0.0f, 1.0f);
-    if (driveOn)
-        peakBlendSmoother.setTargetValue (peakBlend);
+    setDriveValue (peakBlendValue, (double) std::clamp (value, 0.0f, 1.0f));
 }
 
 //==============================================================================
@@ -482,85 +511,122 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         return;
 
     const bool stereo = numChans >= 2;
-    double* const io0 = block.getChannelPointer (0);
-    double* const io1 = stereo ? block.getChannelPointer (1) : nullptr;
-    const double* const key0 = key.channel0;
-    const double* const key1 = key.channel1;
+
+    // The post peak follows the lift in block steps.
+    const double lift = driveSmoothers[postPeakLiftValue].getCurrentValue();
+    if (std::abs (lift - lastDesignedLift) > postPeakRedesignDb)
+    {
+        designPeakingEq (postPeak.coefficients, postPeakHz, postPeakQ, lift + postPeakBaseDb, processingRate);
+        lastDesignedLift = lift;
+    }
+
+    double* const io[maxChannels] = { block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr };
+    const double* const keys[maxChannels] = { key.channel0, key.channel1 };
+    float peaks[maxChannels] = { 0.0f, 0.0f };
+
+    if (stereo)
+        runSampleLoop<2> (io, keys, n, lowPassOn, peaks);
+    else
+        runSampleLoop<1> (io, keys, n, lowPassOn, peaks);
+
+    driveSmoothers[postPeakLiftValue].skip (n);
+
+    if (! stereo)
+        peaks[1] = peaks[0];
+
+    storeMaxMagnitude (editorPeakLeft, peaks[0]);
+    storeMaxMagnitude (hostPeakLeft, peaks[0]);
+    storeMaxMagnitude (editorPeakRight, peaks[1]);
+    storeMaxMagnitude (hostPeakRight, peaks[1]);
+}
+
+// The per-sample loop for one or two channels. Every step runs on the
+// arrays of the loop's channels; where the two channels meet (the link, the
+// fade of the main shaper) a single channel meets itself.
+template <int numLoopChannels>
+void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool lowPassOn,
+                                      float (&peaks)[maxChannels]) noexcept
+{
+    constexpr int N = numLoopChannels;
+    constexpr int last = N - 1;
 
     // Coefficients, read once per block.
-    const double release = releaseCoefficient;
     const double* const gainColumn = gainCurveColumn (ratioIndex, vthDb);   // null for "Linear"
     const double k = link;
     const double a = detectorCoefficient;
+    const double release = releaseCoefficient;
     const double fall = windowFall, rise = windowRise;
     const double rate = processingRate;
     const double restingAttack = attackAtRest;
     const double decay1 = peakDecay1, decay2 = peakDecay2;
+    const bool keyed = key[0] != nullptr;
     const bool feedback = detectorSource == 1;
     const bool drive = driveOn;
-
-    const double lift = postPeakLiftSmoother.getCurrentValue();
-    if (std::abs (lift - lastDesignedLift) > 0.001)
-    {
-        designPeakingEq (postPeak.coefficients, 240.0, 1.0, lift + 0.4, rate);
-        lastDesignedLift = lift;
-    }
 
     // The loop works on local copies of every state it advances (written back
     // below), so that none of it can alias the audio and the compiler keeps it
     // in registers.
-    ChannelState c0 = channels[0], c1 = channels[1];
+    ChannelState ch[maxChannels] = { channels[0], channels[1] };
     auto keyHp = keyHighPass, driveHp = drivePathHighPass, drivePeak = drivePathLowPeak;
     auto shelf = postShelf, peakEq = postPeak, lowPass = mode1LowPass;
     auto vthRamp = vthSmoother, outputRamp = outputSmoother;
-    auto mixRamp = driveMixSmoother, gainRamp = driveGainSmoother, trimRamp = driveTrimSmoother, blendRamp = peakBlendSmoother;
+    auto drives = driveSmoothers;
     auto hiss = noise;
     int followCountdown = windowFollowCountdown;
 
-    float peak0 = 0.0f, peak1 = 0.0f;
-
-    auto attackCoefficient = [rate, restingAttack] (double target) noexcept
+    // Detector: the key through its high-pass, the mean squares of key and
+    // input, and their levels in dB.
+    auto detect = [&] (int c, double keySample, double input, double& keyLevel, double& inputLevel) noexcept
     {
-        if (target >= 0.0)
-            return restingAttack;
-        return std::exp (-1.0 / ((0.0027 * std::exp (std::min (target, 0.0) / 10.0) + 0.0003) * rate));
+        const double j = keyHp.process (c, keySample);
+        ch[c].keyMeanSquare = a * (j * j) + (1.0 - a) * ch[c].keyMeanSquare;
+        ch[c].inputMeanSquare = a * (input * input) + (1.0 - a) * ch[c].inputMeanSquare;
+        keyLevel = levelDb (ch[c].keyMeanSquare);
+        inputLevel = levelDb (ch[c].inputMeanSquare);
     };
 
-    // Level-dependent attack, else release (both towards the target f).
-    auto smooth = [&attackCoefficient, release] (ChannelState& ch, double f) noexcept
+    // Timing: level-dependent attack, else release, towards the target f;
+    // the window follows a rising target for a while after a Vth or Output
+    // change, then its own memory. Returns the applied reduction, the deeper
+    // of the smoothed reduction and the window.
+    auto time = [&] (ChannelState& state, double f, bool follow) noexcept
     {
-        if (ch.smoothedReduction > f)
+        if (state.smoothedReduction > f)
         {
-            const double c = attackCoefficient (f);
-            ch.smoothedReduction = (1.0 - c) * f + c * ch.smoothedReduction;
+            const double c = f >= 0.0 ? restingAttack : attackCoefficient (f, rate);
+            state.smoothedReduction = (1.0 - c) * f + c * state.smoothedReduction;
         }
         else
         {
-            ch.smoothedReduction = release * f + (1.0 - release) * ch.smoothedReduction;
+            state.smoothedReduction = release * f + (1.0 - release) * state.smoothedReduction;
         }
-    };
 
-    // Program-window memory.
-    auto updateWindow = [fall, rise] (ChannelState& ch, double f) noexcept
-    {
-        if (ch.window > f)
-            ch.window = (1.0 - fall) * ch.window + fall * f;
+        if (follow && f > state.window)
+            state.window = f;
+
+        if (state.window > f)
+            state.window = (1.0 - fall) * state.window + fall * f;
         else
-            ch.window = rise * f + (1.0 - rise) * ch.window;
+            state.window = rise * f + (1.0 - rise) * state.window;
+
+        return std::min (state.smoothedReduction, state.window);
     };
 
-    auto mainShaper = [] (const ShaperRecord& r, double gain, double blendTimesFade, double filteredPeak,
-                          double inputPeak, double filtered) noexcept
+    auto mainShaper = [] (const ShaperRecord& r, double gain, double blendTimesFade, const ChannelState& state,
+                          double filtered) noexcept
     {
-        const double z = std::max (1.0e-6, ((1.0 - blendTimesFade) * filteredPeak + blendTimesFade * inputPeak) / r.c0);
+        const double z = std::max (shaperPeakFloor, ((1.0 - blendTimesFade) * state.filteredPeak
+                                                     + blendTimesFade * state.inputPeak) / r.c0);
         const double u = std::clamp (gain * filtered / z, -r.c0, r.c0);
         return evaluateShaper (r, u) * z;
     };
 
+    // Drive: the drive shaper, blended in by the drive mix, and in Stock too
+    // as the reduction deepens.
     auto driveShaper = [] (double y, double shapedPeak, double blend, double level, double levelKneeGain) noexcept
     {
         const auto d = driveCurve (level, levelKneeGain);
-        const double z = std::max (1.0e-6, shapedPeak / d.c0);
+        const double z = std::max (shaperPeakFloor, shapedPeak / d.c0);
         const double u = std::clamp (y / z, -d.c0, d.c0);
         return blend * evaluateShaper (d, u) * z + (1.0 - blend) * y;
     };
@@ -570,162 +636,119 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
         // Vth drive and output gain.
         const double d = vthRamp.getNextValue();
         const double w = outputRamp.getNextValue();
-        const double x0 = io0[i];
-        const double x1 = stereo ? io1[i] : 0.0;
-        const double e0 = d * x0;
-        const double e1 = d * x1;
 
-        // Detector inputs.
-        double k0, k1;
-        if (key0 != nullptr)
+        double x[N], e[N];
+        for (int c = 0; c < N; ++c)
         {
-            k0 = d * key0[i] * keyScale;
-            k1 = stereo ? d * key1[i] * keyScale : 0.0;
-        }
-        else if (feedback)
-        {
-            k0 = c0.feedback;
-            k1 = c1.feedback;
-        }
-        else
-        {
-            k0 = keyScale * e0;
-            k1 = keyScale * e1;
+            x[c] = io[c][i];
+            e[c] = d * x[c];
         }
 
-        // Key high-pass, mean squares and levels.
-        const double j0 = keyHp.process (0, k0);
-        c0.keyMeanSquare = a * (j0 * j0) + (1.0 - a) * c0.keyMeanSquare;
-        c0.inputMeanSquare = a * (x0 * x0) + (1.0 - a) * c0.inputMeanSquare;
-
-        if (stereo)
+        // Detector.
+        double keyLevel[N], inputLevel[N];
+        for (int c = 0; c < N; ++c)
         {
-            const double j1 = keyHp.process (1, k1);
-            c1.keyMeanSquare = a * (j1 * j1) + (1.0 - a) * c1.keyMeanSquare;
-            c1.inputMeanSquare = a * (x1 * x1) + (1.0 - a) * c1.inputMeanSquare;
+            const double keySample = keyed ? d * key[c][i] * keyScale : (feedback ? ch[c].feedback : keyScale * e[c]);
+            detect (c, keySample, x[c], keyLevel[c], inputLevel[c]);
         }
-        else
-        {
-            c1.keyMeanSquare = c0.keyMeanSquare;
-            c1.inputMeanSquare = c0.inputMeanSquare;
-        }
-
-        const double D0 = levelDb (c0.keyMeanSquare);
-        const double D1 = stereo ? levelDb (c1.keyMeanSquare) : D0;
-        const double S0 = levelDb (c0.inputMeanSquare);
-        const double S1 = stereo ? levelDb (c1.inputMeanSquare) : S0;
 
         // Gain computer; the link blends each channel's level with the mean
         // of the two levels in dB.
-        double f0 = 0.0, f1 = 0.0;
+        double f[N] = {};
         if (gainColumn != nullptr)
         {
-            const double M = (D0 + D1) / 2.0 * k;
-            f0 = gainCurveFromColumn ((1.0 - k) * D0 + M, gainColumn);
-            f1 = stereo ? gainCurveFromColumn ((1.0 - k) * D1 + M, gainColumn) : f0;
+            const double M = (keyLevel[0] + keyLevel[last]) / 2.0 * k;
+            for (int c = 0; c < N; ++c)
+                f[c] = gainCurveFromColumn ((1.0 - k) * keyLevel[c] + M, gainColumn);
         }
 
-        // Attack, release, window follow and window memory.
-        smooth (c0, f0);
-        if (followCountdown > 0)
-        {
+        // Timing, and the block's deepest reductions.
+        const bool follow = followCountdown > 0;
+        if (follow)
             --followCountdown;
-            if (f0 > c0.window)
-                c0.window = f0;
-            if (stereo && f1 > c1.window)
-                c1.window = f1;
-        }
-        updateWindow (c0, f0);
 
-        if (stereo)
+        double g[N];
+        for (int c = 0; c < N; ++c)
         {
-            smooth (c1, f1);
-            updateWindow (c1, f1);
+            g[c] = time (ch[c], f[c], follow);
+            if (std::abs (g[c]) > std::abs (peaks[c]))
+                peaks[c] = (float) g[c];
         }
-
-        // Applied reduction (the deeper of the two) and block peaks.
-        const double g0 = std::min (c0.smoothedReduction, c0.window);
-        const double g1 = stereo ? std::min (c1.smoothedReduction, c1.window) : g0;
-
-        if (std::abs (g0) > std::abs (peak0))
-            peak0 = (float) g0;
-        if (stereo && std::abs (g1) > std::abs (peak1))
-            peak1 = (float) g1;
 
         // Input peaks, drive-path filters and filtered peaks.
-        c0.inputPeak = std::max (decay1 * c0.inputPeak, std::abs (e0));
-        const double N0 = drivePeak.process (0, driveHp.process (0, e0));
-        c0.filteredPeak = std::max (decay1 * c0.filteredPeak, std::abs (N0));
-
-        double N1 = 0.0;
-        if (stereo)
+        double filtered[N];
+        for (int c = 0; c < N; ++c)
         {
-            c1.inputPeak = std::max (decay1 * c1.inputPeak, std::abs (e1));
-            N1 = drivePeak.process (1, driveHp.process (1, e1));
-            c1.filteredPeak = std::max (decay1 * c1.filteredPeak, std::abs (N1));
-        }
-        else
-        {
-            c1.inputPeak = c0.inputPeak;
-            c1.filteredPeak = c0.filteredPeak;
+            ch[c].inputPeak = std::max (decay1 * ch[c].inputPeak, std::abs (e[c]));
+            filtered[c] = drivePeak.process (c, driveHp.process (c, e[c]));
+            ch[c].filteredPeak = std::max (decay1 * ch[c].filteredPeak, std::abs (filtered[c]));
         }
 
-        // Main shaper.
-        const double kneeGain0 = kneeGain (S0);
-        const double kneeGain1 = stereo ? kneeGain (S1) : kneeGain0;
-        const auto A = shaperCurve (S0, kneeGain0);
-        const auto B = stereo ? shaperCurve (S1, kneeGain1) : A;
-        const double h = std::min (A.fade, B.fade);
-        const double t = blendRamp.getNextValue();
-        const double v = gainRamp.getNextValue();
-        const double G = (v - 1.0) * h + 1.0;
-        const double th = t * h;
+        // Main shaper; the fade of the quieter channel applies to both.
+        double knee[N];
+        ShaperRecord curve[N];
+        for (int c = 0; c < N; ++c)
+        {
+            knee[c] = kneeGain (inputLevel[c]);
+            curve[c] = shaperCurve (inputLevel[c], knee[c]);
+        }
 
-        double y0 = mainShaper (A, G, th, c0.filteredPeak, c0.inputPeak, N0);
-        double y1 = stereo ? mainShaper (B, G, th, c1.filteredPeak, c1.inputPeak, N1) : 0.0;
+        const double h = std::min (curve[0].fade, curve[last].fade);
+        const double blend = drives[peakBlendValue].getNextValue();
+        const double gain = drives[driveGainValue].getNextValue();
+        const double G = (gain - 1.0) * h + 1.0;
+        const double th = blend * h;
+
+        double y[N];
+        for (int c = 0; c < N; ++c)
+            y[c] = mainShaper (curve[c], G, th, ch[c], filtered[c]);
 
         // Reduction, feedback sources and shaped peaks.
-        if (g0 != 0.0)
-            y0 *= decibelsToGain (g0);
-        if (stereo && g1 != 0.0)
-            y1 *= decibelsToGain (g1);
+        for (int c = 0; c < N; ++c)
+        {
+            if (g[c] != 0.0)
+                y[c] *= decibelsToGain (g[c]);
+            ch[c].feedback = w * y[c];
+            ch[c].shapedPeak = std::max (decay2 * ch[c].shapedPeak, std::abs (y[c]));
+        }
 
-        c0.feedback = w * y0;
-        c1.feedback = stereo ? w * y1 : c0.feedback;
-
-        c0.shapedPeak = std::max (decay2 * c0.shapedPeak, std::abs (y0));
-        c1.shapedPeak = stereo ? std::max (decay2 * c1.shapedPeak, std::abs (y1)) : c0.shapedPeak;
-
-        // Drive shaper: blended in by the drive mix, and in Stock too as the
-        // reduction deepens (fully at 20 dB).
-        const double m = mixRamp.getNextValue();
-        if (drive || g0 < -0.1)
-            y0 = driveShaper (y0, c0.shapedPeak, std::max (m, std::clamp (-g0 / 20.0, 0.0, 1.0)), S0, kneeGain0);
-        if (stereo && (drive || g1 < -0.1))
-            y1 = driveShaper (y1, c1.shapedPeak, std::max (m, std::clamp (-g1 / 20.0, 0.0, 1.0)), S1, kneeGain1);
+        // Drive.
+        const double m = drives[driveMixValue].getNextValue();
+        for (int c = 0; c < N; ++c)
+            if (drive || g[c] < stockDriveOnsetDb)
+                y[c] = driveShaper (y[c], ch[c].shapedPeak, std::max (m, std::clamp (-g[c] / stockDriveFullDb, 0.0, 1.0)),
+                                    inputLevel[c], knee[c]);
 
         // Post chain: shelf, peak, drive trim, noise, output gain, mode-1 low-pass.
-        const double r = trimRamp.getNextValue();
+        const double r = drives[driveTrimValue].getNextValue();
         const double trim = (r - 1.0) * h + 1.0;
-
-        y0 = peakEq.process (0, shelf.process (0, y0));
-        double out0 = (hiss.nextSample (0) + trim * y0) * w;
-        if (lowPassOn)
-            out0 = lowPass.process (0, out0);
-        io0[i] = out0;
-
-        if (stereo)
+        for (int c = 0; c < N; ++c)
         {
-            y1 = peakEq.process (1, shelf.process (1, y1));
-            double out1 = (hiss.nextSample (1) + trim * y1) * w;
+            const double post = peakEq.process (c, shelf.process (c, y[c]));
+            double out = (hiss.nextSample (c) + trim * post) * w;
             if (lowPassOn)
-                out1 = lowPass.process (1, out1);
-            io1[i] = out1;
+                out = lowPass.process (c, out);
+            io[c][i] = out;
         }
     }
 
-    channels[0] = c0;
-    channels[1] = c1;
+    channels[0] = ch[0];
+    if constexpr (N == 2)
+    {
+        channels[1] = ch[1];
+    }
+    else
+    {
+        // A single channel's partner mirrors its levels, peaks and feedback.
+        auto& mirror = channels[1];
+        mirror.keyMeanSquare = ch[0].keyMeanSquare;
+        mirror.inputMeanSquare = ch[0].inputMeanSquare;
+        mirror.inputPeak = ch[0].inputPeak;
+        mirror.filteredPeak = ch[0].filteredPeak;
+        mirror.shapedPeak = ch[0].shapedPeak;
+        mirror.feedback = ch[0].feedback;
+    }
+
     keyHighPass = keyHp;
     drivePathHighPass = driveHp;
     drivePathLowPeak = drivePeak;
@@ -734,20 +757,7 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
     mode1LowPass = lowPass;
     vthSmoother = vthRamp;
     outputSmoother = outputRamp;
-    driveMixSmoother = mixRamp;
-    driveGainSmoother = gainRamp;
-    driveTrimSmoother = trimRamp;
-    peakBlendSmoother = blendRamp;
+    driveSmoothers = drives;
     noise = hiss;
     windowFollowCountdown = followCountdown;
-
-    postPeakLiftSmoother.skip (n);
-
-    if (! stereo)
-        peak1 = peak0;
-
-    storeMaxMagnitude (editorPeakLeft, peak0);
-    storeMaxMagnitude (hostPeakLeft, peak0);
-    storeMaxMagnitude (editorPeakRight, peak1);
-    storeMaxMagnitude (hostPeakRight, peak1);
 }

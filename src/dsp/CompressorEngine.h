@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -87,6 +88,9 @@ public:
 private:
     using Oversampler = juce::dsp::Oversampling<double>;
 
+    static constexpr int maxChannels = 2;
+
+    // Per-channel state of the per-sample loop.
     struct ChannelState
     {
         double keyMeanSquare = 0.0;
@@ -99,6 +103,10 @@ private:
         double feedback = 0.0;
     };
 
+    // The five drive values, in the order of their smoothers.
+    enum DriveValue { driveMixValue, driveGainValue, postPeakLiftValue, driveTrimValue, peakBlendValue, numDriveValues };
+    using DriveSmoothers = std::array<juce::SmoothedValue<double>, numDriveValues>;
+
     struct KeyChannels
     {
         const double* channel0 = nullptr;
@@ -110,6 +118,9 @@ private:
     void updateWindowCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset);
     void processSamples (juce::dsp::AudioBlock<double>& block, bool lowPassOn, KeyChannels key);
+    template <int numLoopChannels>
+    void runSampleLoop (double* const* io, const double* const* key, int n, bool lowPassOn, float (&peaks)[maxChannels]) noexcept;
+    void setDriveValue (DriveValue which, double value) noexcept;
     void clearState() noexcept;
     void publishModeAndLatency() noexcept;
 
@@ -140,7 +151,7 @@ private:
     juce::SmoothedValue<double> vthSmoother, outputSmoother;
     bool snapVth = false, snapOutput = false;   // from prepare to the first block
 
-    ChannelState channels[2];
+    ChannelState channels[maxChannels];
 
     double processingRate = 44100.0;
     double detectorCoefficient = 0.0;
@@ -160,12 +171,8 @@ private:
 
     // Drive section: the five stored values and their smoothers.
     bool driveOn = false;
-    double driveMix = 0.35;
-    double driveGain = 1.6788040181225592;
-    double postPeakLift = 0.3;
-    double driveTrim = 0.7674119899639935;
-    double peakBlend = 1.0;
-    juce::SmoothedValue<double> driveMixSmoother, driveGainSmoother, postPeakLiftSmoother, driveTrimSmoother, peakBlendSmoother;
+    std::array<double, numDriveValues> driveValues { 0.35, 1.6788040181225592, 0.3, 0.7674119899639935, 1.0 };
+    DriveSmoothers driveSmoothers;
     double lastDesignedLift = 0.0;
     bool snapDrive = true;
 

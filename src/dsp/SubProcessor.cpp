@@ -183,6 +183,19 @@ void SubProcessor::applySetting (Param param)
 void SubProcessor::applyChangedSettings()
 {
     std::uint32_t mask = changedMask.exchange (0);
+
+    // The drive amount goes before the Stock&Drive switch: a switch that
+    // snaps (the first block after preparation) must snap to the amount's
+    // values, not to the full-drive values preparation leaves behind.
+    // (The parameter table lists the amount first; this keeps the order if
+    // the table is ever rearranged.)
+    constexpr std::uint32_t amountBit = 1u << (int) Param::drvamt;
+    if ((mask & amountBit) != 0)
+    {
+        applySetting (Param::drvamt);
+        mask &= ~amountBit;
+    }
+
     for (int param = 0; mask != 0; ++param, mask >>= 1)
         if ((mask & 1u) != 0)
             applySetting ((Param) param);

@@ -478,3 +478,47 @@ TEST (SubProcessor, OddBlocksPassWithoutHarm)
     juce::AudioBuffer<double> noChannels (0, 128);
     e->process (block, &noChannels);
 }
+
+//==============================================================================
+TEST (SubProcessor, AFreshPreparationStartsWithTheDriveAmountsSound)
+{
+    // The first block after preparation derives every setting again. With
+    // Drive on, its sound must be that of the stored amount from the first
+    // sample: a signal that starts with the first block must come out as the
+    // same signal started after the chain has settled in silence. Played
+    // into the full-drive gain and trim, the first 19 ms differ by about -17 dB.
+    for (const float amount : { 0.0f, 30.0f, 75.0f })
+    {
+        for (const int os : { 0, 3 })
+        {
+            const std::initializer_list<Setting> settings = { { &qx_k417_stckdrv_s, 1.0f }, { &qx_k417_drvamt_s, amount },
+                                                              { &qx_k417_os_s, (float) os }, { &qx_k417_vth_s, -20.0f } };
+            constexpr int n = 256, blocks = 8, settleBlocks = 16;
+            auto fresh = makeEngine (48000.0, n, 2, settings);
+            auto settled = makeEngine (48000.0, n, 2, settings);
+
+            for (int b = 0; b < settleBlocks; ++b)
+            {
+                juce::AudioBuffer<double> silence (2, n);
+                silence.clear();
+                settled->process (silence, nullptr);
+            }
+
+            const auto a = runTone (*fresh, 2, n, blocks);
+            const auto b = runTone (*settled, 2, n, blocks);
+
+            double error = 0.0, energy = 0.0;
+            for (int block = 0; block < blocks; ++block)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double d = a[(size_t) block].getSample (ch, i) - b[(size_t) block].getSample (ch, i);
+                        error += d * d;
+                        energy += b[(size_t) block].getSample (ch, i) * b[(size_t) block].getSample (ch, i);
+                    }
+
+            ASSERT_GT (energy, 0.0);
+            EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-300) / energy), -120.0) << "Drive Amt " << amount << " OS " << os;
+        }
+    }
+}
