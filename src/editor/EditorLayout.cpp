@@ -1,5 +1,7 @@
 #include "editor/EditorLayout.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr float dw = (float) EditorLayout::designWidth;
@@ -24,6 +26,12 @@ namespace
 
 juce::Point<int> EditorLayout::openingSize (float storedWidth, float storedHeight, juce::Rectangle<int> userArea)
 {
+    // Entries of a damaged project may hold anything: what is not a finite
+    // size counts as missing, and a huge one only needs to exceed the display.
+    const auto sane = [] (float v) { return std::isfinite (v) ? juce::jmin (v, 1.0e6f) : 0.0f; };
+    storedWidth = sane (storedWidth);
+    storedHeight = sane (storedHeight);
+
     int w = designWidth, h = designHeight;
 
     if (storedWidth > 0.0f && storedHeight > 0.0f)
@@ -92,14 +100,11 @@ juce::Rectangle<float> EditorLayout::helpBarArea (int width, int height)
 
 juce::Rectangle<float> EditorLayout::helpBarBox (juce::Rectangle<float> area)
 {
-    return { area.getX() + 2.0f, area.getY() + 2.0f,
-             juce::jmax (0.0f, area.getWidth() - 4.0f), juce::jmax (0.0f, area.getHeight() - 4.0f) };
+    return { area.getX() + 2.0f, area.getY() + 2.0f, juce::jmax (0.0f, area.getWidth() - 4.0f),
+             juce::jmax (0.0f, area.getHeight() - 4.0f) };
 }
 
-float EditorLayout::helpBarCornerSize (int height)
-{
-    return (float) height * 0.003f;
-}
+float EditorLayout::helpBarCornerSize (int height) { return (float) height * 0.003f; }
 
 juce::Rectangle<int> EditorLayout::helpTextRectangle (juce::Rectangle<float> area)
 {
@@ -109,8 +114,8 @@ juce::Rectangle<int> EditorLayout::helpTextRectangle (juce::Rectangle<float> are
 
 juce::Rectangle<int> EditorLayout::helpBarRepaintArea (juce::Rectangle<float> area)
 {
-    return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
-             juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
+    return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()), juce::roundToInt (area.getWidth()),
+             juce::roundToInt (area.getHeight()) };
 }
 
 juce::Rectangle<float> EditorLayout::toggleStrip (int width, int height)

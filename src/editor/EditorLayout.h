@@ -26,7 +26,7 @@ public:
     struct Limits
     {
         int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-        bool valid = false;   // false: no display to take limits from, so none are set
+        bool valid = false; // false: no display to take limits from, so none are set
     };
 
     // The size limits on a user area. The maximum is the largest size of the
@@ -54,12 +54,12 @@ public:
     // What a press in the editor needs to switch the help bar.
     struct Press
     {
-        juce::Point<int> position;      // relative to the editor
+        juce::Point<int> position; // relative to the editor
         juce::Time time;
         bool rightButtonDown = false;
-        bool onEditorOrPanel = false;   // not on a control
+        bool onEditorOrPanel = false; // not on a control
         bool browserOpen = false;
-        bool aboutShown = false;        // after the press has closed the About window
+        bool aboutShown = false; // after the press has closed the About window
     };
 
     static bool pressTogglesHelpBar (const Press& press, juce::Time lastTogglePress, int width, int height);

@@ -15,9 +15,9 @@ namespace EditorMenu
         return m;
     }
 
-    juce::String labelItemText (int v)  { return v == 1 ? "Labels are OFF" : "Labels are ON"; }
-    bool labelItemTicked (int v)        { return v != 1; }
-    int nextLabelSwitchValue (int v)    { return v == 1 ? 2 : 1; }
+    juce::String labelItemText (int v) { return v == 1 ? "Labels are OFF" : "Labels are ON"; }
+    bool labelItemTicked (int v) { return v != 1; }
+    int nextLabelSwitchValue (int v) { return v == 1 ? 2 : 1; }
 
     juce::PopupMenu buildMenu (int labelSwitchValue, bool helpBarOn)
     {
@@ -47,25 +47,17 @@ namespace EditorMenu
     GuideFiles makeGuideFiles (const juce::File& userGuidesFolder)
     {
         const auto guide = [&] (const char* suffix)
-        {
-            return userGuidesFolder.getChildFile (productFileName + " User Guide-" + suffix);
-        };
+        { return userGuidesFolder.getChildFile (productFileName + " User Guide-" + suffix); };
 
         GuideFiles g;
-        g.files = { guide ("EN.pdf"), guide ("DE.pdf"), guide ("JA.pdf"),
+        g.files = { guide ("EN.pdf"),   guide ("DE.pdf"),   guide ("JA.pdf"),
                     guide ("EN_D.pdf"), guide ("DE_D.pdf"), guide ("JA_D.pdf") };
         return g;
     }
 
-    juce::File getUserGuidesFolder()
-    {
-        return PlatformPaths::getProductDocumentsFolder().getChildFile ("User Guides");
-    }
+    juce::File getUserGuidesFolder() { return PlatformPaths::getProductDocumentsFolder().getChildFile ("User Guides"); }
 
-    juce::File getPresetsFolder()
-    {
-        return PlatformPaths::getProductDocumentsFolder().getChildFile ("Presets");
-    }
+    juce::File getPresetsFolder() { return PlatformPaths::getProductDocumentsFolder().getChildFile ("Presets"); }
 
     bool openGuideFile (const juce::File& guide)
     {

@@ -16,8 +16,8 @@ using ParameterValueGetter = std::function<float (const juce::String& parameterI
 // The text for a key (compared exactly), or an empty string for a key without
 // one. meterMode is the IO meter's face (2 peak, anything else VU); an empty
 // presetNote means the loaded preset has none.
-juce::String helpTextFor (const juce::String& key, const ParameterValueGetter& value,
-                          int meterMode, const juce::String& presetNote);
+juce::String helpTextFor (const juce::String& key, const ParameterValueGetter& value, int meterMode,
+                          const juce::String& presetNote);
 
 // The same, with the inputs taken from a processor: its parameters, its
 // IO-meter mode and the note of its loaded preset ("-1", a missing entry,

@@ -3,6 +3,7 @@
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformOpener.h"
+#include "processor/PlatformPaths.h"
 #include "processor/PluginProcessor.h"
 #include "resources/ResourceAliases.h"
 
@@ -19,16 +20,13 @@ namespace
 }
 
 PluginEditor::PluginEditor (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      pluginProcessor (p),
-      mainPanel (p),
-      aboutWindow (p)
+    : juce::AudioProcessorEditor (p), pluginProcessor (p), mainPanel (p), aboutWindow (p)
 {
     ownConstrainer = getConstrainer();
 
     setName ("Main editor");
 
-    if (pluginProcessor.getWrapperName().equalsIgnoreCase ("AAX") && ! pluginProcessor.stateHasExtra())
+    if (WrapperChecks::isAAX (pluginProcessor.wrapperType) && ! pluginProcessor.stateHasExtra())
     {
         // A fresh AAX instance gets the Default preset when its editor first
         // opens; the other wrappers load it in the processor's constructor.
@@ -111,8 +109,10 @@ juce::Rectangle<int> PluginEditor::findUserArea (juce::Rectangle<int>* displayAr
 
 void PluginEditor::restoreWindowSize()
 {
-    const auto w = (float) pluginProcessor.getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
-    const auto h = (float) pluginProcessor.getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
+    const auto w =
+        (float) pluginProcessor.getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
+    const auto h =
+        (float) pluginProcessor.getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
 
     const auto size = EditorLayout::openingSize (w, h, findUserArea (nullptr));
     setBounds (getX(), getY(), size.x, size.y);
@@ -434,10 +434,7 @@ void PluginEditor::handleMenuResult (int id)
     }
 }
 
-void PluginEditor::openGuideFile (const juce::File& guide)
-{
-    EditorMenu::openGuideFile (guide);
-}
+void PluginEditor::openGuideFile (const juce::File& guide) { EditorMenu::openGuideFile (guide); }
 
 void PluginEditor::saveDefaultSize (float width, float height)
 {

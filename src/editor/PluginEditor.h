@@ -60,15 +60,15 @@ public:
 
     //==============================================================================
     // For the tests.
-    PluginGUI& getMainPanel() noexcept                    { return mainPanel; }
-    VersionWindowGui& getAboutWindow() noexcept           { return aboutWindow; }
-    juce::ToggleButton& getMenuButton() noexcept          { return menuButton; }
-    LAFs::ButtonLAF& getMenuButtonLAF() noexcept          { return menuButtonLAF; }
-    PopupMenuLookAndFeel& getMenuLookAndFeel() noexcept   { return menuLookAndFeel; }
-    const juce::String& getHelpKey() const noexcept       { return helpKey; }
-    const juce::String& getHelpText() const noexcept      { return helpText; }
+    PluginGUI& getMainPanel() noexcept { return mainPanel; }
+    VersionWindowGui& getAboutWindow() noexcept { return aboutWindow; }
+    juce::ToggleButton& getMenuButton() noexcept { return menuButton; }
+    LAFs::ButtonLAF& getMenuButtonLAF() noexcept { return menuButtonLAF; }
+    PopupMenuLookAndFeel& getMenuLookAndFeel() noexcept { return menuLookAndFeel; }
+    const juce::String& getHelpKey() const noexcept { return helpKey; }
+    const juce::String& getHelpText() const noexcept { return helpText; }
     juce::Rectangle<float> getHelpBarArea() const noexcept { return helpBarArea; }
-    const juce::Image& getAboutBackdrop() const noexcept  { return aboutBackdrop; }
+    const juce::Image& getAboutBackdrop() const noexcept { return aboutBackdrop; }
     const EditorMenu::GuideFiles& getGuideFiles() const noexcept { return guideFiles; }
     juce::Typeface::Ptr getHelpBarTypeface() const noexcept { return helpBarTypeface; }
 

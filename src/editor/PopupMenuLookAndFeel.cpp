@@ -22,8 +22,8 @@ float PopupMenuLookAndFeel::textWidth (const juce::Font& font, const juce::Strin
     return layout.getWidth();
 }
 
-void PopupMenuLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                                      int& idealWidth, int& idealHeight)
+void PopupMenuLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
+                                                      int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
     const auto font = getPopupMenuFont();
     const float h = font.getHeight();

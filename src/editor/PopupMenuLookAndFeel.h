@@ -10,7 +10,7 @@ public:
     PopupMenuLookAndFeel() = default;
 
     void setMenuFontHeight (float newHeight) noexcept { menuFontHeight = newHeight; }
-    float getMenuFontHeight() const noexcept          { return menuFontHeight; }
+    float getMenuFontHeight() const noexcept { return menuFontHeight; }
 
     // The interface's default sans-serif typeface at the menu font height.
     juce::Font getPopupMenuFont() override;

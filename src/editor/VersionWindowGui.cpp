@@ -13,14 +13,13 @@ void VersionWindowGui::LinkButton::clicked()
 
 VersionWindowGui::VersionWindowGui (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
-      pluginProcessor (p)
+      // Given at construction: JUCE 7's URL assignment copies its empty post
+      // data with a null memcpy, which the sanitizer build reports.
+      link (makerSiteText, juce::URL (makerSiteUrl)), pluginProcessor (p)
 {
     setSize (designWidth, designHeight);
 
-    const juce::URL site (makerSiteUrl);
-    link.setURL (site);
-    link.setTooltip (site.toString (true));
-    link.setButtonText (makerSiteText);
+    link.setTooltip (link.getURL().toString (true));
 
     logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
 
@@ -48,20 +47,15 @@ juce::String VersionWindowGui::getAboutText() const
 juce::String VersionWindowGui::aboutTextFor (const juce::String& version, const juce::String& date,
                                              const juce::String& wrapperName, const juce::String& osName)
 {
-    return productDisplayName + " v" + version
-         + "\n\nBuild date: " + date
-         + "\n\n" + wrapperName + " plug-in for " + osName.substring (0, 7);
+    return productDisplayName + " v" + version + "\n\nBuild date: " + date + "\n\n" + wrapperName + " plug-in for "
+        + osName.substring (0, 7);
 }
 
-float VersionWindowGui::getTextHeight() const
-{
-    return (float) getHeight() * 12.0f / (float) designHeight;
-}
+float VersionWindowGui::getTextHeight() const { return (float) getHeight() * 12.0f / (float) designHeight; }
 
 bool VersionWindowGui::isLandscape() const
 {
-    const auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds()
-                                                      : getParentMonitorArea();
+    const auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : getParentMonitorArea();
     return area.getWidth() > area.getHeight();
 }
 
@@ -70,8 +64,8 @@ juce::Rectangle<float> VersionWindowGui::getLogoArea() const
     const float w = (float) getWidth();
     const float h = (float) getHeight();
     const float side = 0.3f * w;
-    const auto centre = isLandscape() ? juce::Point<float> (0.25f * w, 0.5f * h)
-                                      : juce::Point<float> (0.5f * w, 0.15f * h);
+    const auto centre =
+        isLandscape() ? juce::Point<float> (0.25f * w, 0.5f * h) : juce::Point<float> (0.5f * w, 0.15f * h);
     return juce::Rectangle<float> (side, side).withCentre (centre);
 }
 

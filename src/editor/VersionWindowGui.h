@@ -39,8 +39,8 @@ public:
     const juce::String versionText { "1.0.12" };
     const juce::String buildDate { __DATE__ };
 
-    int aboutShown = 0;           // set by the editor's About item, cleared by a press
-    int lastAppliedShown = -1;    // what the editor's timer last applied
+    int aboutShown = 0;        // set by the editor's About item, cleared by a press
+    int lastAppliedShown = -1; // what the editor's timer last applied
 
     const int designWidth = 480;
     const int designHeight = 250;

@@ -56,10 +56,7 @@ bool PlatformOpener::open (const juce::String& target)
     return launchXdgOpen (target);
 }
 
-void PlatformOpener::setHandler (Handler handler)
-{
-    handlerSlot() = std::move (handler);
-}
+void PlatformOpener::setHandler (Handler handler) { handlerSlot() = std::move (handler); }
 
 juce::File PlatformOpener::findOnPath (const juce::String& programName)
 {

@@ -330,11 +330,15 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
     pump (1500);
     for (const int scale : { 1, 2 })
     {
-        const int w = 765 * scale, h = 562 * scale;
-        window->editor->setSize (w, h);
+        // The editor keeps within 90 % of the screen: twice the design size
+        // is held to the largest size of its aspect that fits.
+        window->editor->setSize (765 * scale, 562 * scale);
         pump (800);
-        ASSERT_EQ (window->editor->getWidth(), w);
-        ASSERT_EQ (window->editor->getHeight(), h);
+        const int w = window->editor->getWidth(), h = window->editor->getHeight();
+        ASSERT_LE (w, 765 * scale);
+        ASSERT_NEAR ((double) w / (double) h, 765.0 / 562.0, 0.01);
+        if (scale == 1)
+            ASSERT_EQ (w, 765);
 
         const auto image = input.grab (window->editor->getScreenBounds());
         ASSERT_TRUE (image.isValid());
@@ -352,7 +356,7 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
         {
             juce::Graphics g (marked);
             g.setColour (juce::Colours::cyan);
-            const float s = (float) scale * 0.5f;
+            const float s = (float) w / 1530.0f;
             auto outline = [&] (const PanelGeometry::Rect& r)
             {
                 g.drawRect (juce::Rectangle<float> ((float) r.x, (float) r.y, (float) r.w, (float) r.h) * s, 1.0f);

@@ -11,20 +11,28 @@ namespace
 
 TEST (EditorLayout, OpeningSizeFromStoredEntriesAndDisplay)
 {
-    struct Case { float w, h; R userArea; int expectedW, expectedH; };
+    struct Case
+    {
+        float w, h;
+        R userArea;
+        int expectedW, expectedH;
+    };
     const Case cases[] = {
-        { 0.0f, 0.0f, { 0, 0, 1920, 1080 }, 765, 562 },      // fresh instance, large display
-        { 0.0f, 0.0f, { 0, 0, 850, 625 }, 765, 562 },        // just large enough
-        { 0.0f, 0.0f, { 0, 0, 800, 600 }, 720, 528 },        // scaled into 90 %
+        { 0.0f, 0.0f, { 0, 0, 1920, 1080 }, 765, 562 }, // fresh instance, large display
+        { 0.0f, 0.0f, { 0, 0, 850, 625 }, 765, 562 },   // just large enough
+        { 0.0f, 0.0f, { 0, 0, 800, 600 }, 720, 528 },   // scaled into 90 %
         { 1530.0f, 1124.0f, { 0, 0, 1920, 1040 }, 1274, 936 },
-        { 1000.0f, 0.0f, { 0, 0, 1920, 1080 }, 1000, 735 },  // width only
-        { 0.0f, 700.0f, { 0, 0, 1920, 1080 }, 953, 700 },    // height only
+        { 1000.0f, 0.0f, { 0, 0, 1920, 1080 }, 1000, 735 }, // width only
+        { 0.0f, 700.0f, { 0, 0, 1920, 1080 }, 953, 700 },   // height only
         { 1020.0f, 749.0f, { 0, 0, 1920, 1080 }, 1020, 749 },
         { 1020.7f, 749.9f, { 0, 0, 1920, 1080 }, 1020, 749 }, // truncated
-        { -5.0f, -1.0f, { 0, 0, 1920, 1080 }, 765, 562 },    // "-1" of a missing entry
-        { 0.0f, 0.0f, { 1920, 0, 1280, 1024 }, 765, 562 },   // a second monitor
+        { -5.0f, -1.0f, { 0, 0, 1920, 1080 }, 765, 562 },     // "-1" of a missing entry
+        { 0.0f, 0.0f, { 1920, 0, 1280, 1024 }, 765, 562 },    // a second monitor
         { 1530.0f, 1124.0f, {}, 765, 562 },                   // no display at all
-        { 0.0f, 0.0f, { 0, 0, 1920, 0 }, 765, 562 },         // empty user area
+        { 0.0f, 0.0f, { 0, 0, 1920, 0 }, 765, 562 },          // empty user area
+        { std::numeric_limits<float>::infinity(), 600.0f, { 0, 0, 1920, 1080 }, 817, 600 },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f, { 0, 0, 1920, 1080 }, 765, 562 },
+        { 1.0e30f, 1.0e30f, { 0, 0, 1920, 1080 }, 1323, 972 }, // huge: the largest that fits
     };
 
     for (const auto& c : cases)
@@ -37,13 +45,15 @@ TEST (EditorLayout, OpeningSizeFromStoredEntriesAndDisplay)
 
 TEST (EditorLayout, LimitsKeepTheAspect)
 {
-    struct Case { R userArea; int minW, minH, maxW, maxH; };
+    struct Case
+    {
+        R userArea;
+        int minW, minH, maxW, maxH;
+    };
     const Case cases[] = {
-        { { 0, 0, 1920, 1080 }, 765, 562, 1323, 972 },
-        { { 0, 0, 1920, 1040 }, 765, 562, 1274, 936 },
-        { { 0, 0, 800, 600 }, 720, 528, 720, 528 },   // fixed: the host may not resize
-        { { 0, 0, 600, 400 }, 490, 360, 490, 360 },
-        { { 0, 0, 3840, 2160 }, 765, 562, 2646, 1944 },
+        { { 0, 0, 1920, 1080 }, 765, 562, 1323, 972 }, { { 0, 0, 1920, 1040 }, 765, 562, 1274, 936 },
+        { { 0, 0, 800, 600 }, 720, 528, 720, 528 }, // fixed: the host may not resize
+        { { 0, 0, 600, 400 }, 490, 360, 490, 360 },    { { 0, 0, 3840, 2160 }, 765, 562, 2646, 1944 },
     };
 
     for (const auto& c : cases)
@@ -72,7 +82,7 @@ TEST (EditorLayout, LimitsKeepTheAspect)
 TEST (EditorLayout, PlacesAtTheDesignSize)
 {
     EXPECT_EQ (EditorLayout::aboutWindowBounds (765, 562), R (191, 140, 382, 281));
-    EXPECT_EQ (EditorLayout::aboutWindowBounds (500, 800), R (0, 200, 500, 400));   // portrait
+    EXPECT_EQ (EditorLayout::aboutWindowBounds (500, 800), R (0, 200, 500, 400)); // portrait
     EXPECT_EQ (EditorLayout::menuButtonBounds (765, 562), R (730, 2, 31, 19));
     EXPECT_EQ (EditorLayout::menuButtonBounds (1530, 1124), R (1461, 4, 62, 38));
 

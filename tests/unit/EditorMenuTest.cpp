@@ -47,7 +47,12 @@ namespace
     {
         RecordingOpener()
         {
-            PlatformOpener::setHandler ([this] (const juce::String& target) { opened.add (target); return true; });
+            PlatformOpener::setHandler (
+                [this] (const juce::String& target)
+                {
+                    opened.add (target);
+                    return true;
+                });
         }
         ~RecordingOpener() { PlatformOpener::setHandler ({}); }
 
@@ -108,14 +113,26 @@ namespace
 
 TEST_F (EditorMenuTest, ItemsTextsAndTicksInOrder)
 {
-    struct Expected { int id; const char* text; bool ticked; int depth; };
+    struct Expected
+    {
+        int id;
+        const char* text;
+        bool ticked;
+        int depth;
+    };
     const Expected expected[] = {
         { 1, "About", false, 0 },
         { 0, "Manuals", false, 0 },
         { 9, "Quick Guides", false, 1 },
-        { 0, "EN", false, 1 }, { 6, "Dark", false, 2 }, { 3, "Print", false, 2 },
-        { 0, "DE", false, 1 }, { 7, "Dark", false, 2 }, { 4, "Print", false, 2 },
-        { 0, "JA", false, 1 }, { 8, "Dark", false, 2 }, { 5, "Print", false, 2 },
+        { 0, "EN", false, 1 },
+        { 6, "Dark", false, 2 },
+        { 3, "Print", false, 2 },
+        { 0, "DE", false, 1 },
+        { 7, "Dark", false, 2 },
+        { 4, "Print", false, 2 },
+        { 0, "JA", false, 1 },
+        { 8, "Dark", false, 2 },
+        { 5, "Print", false, 2 },
         { 12, "Labels are ON", true, 0 },
         { 13, "Tooltip is OFF", false, 0 },
         { 10, "Open Preset Folder", false, 0 },
@@ -149,13 +166,16 @@ TEST_F (EditorMenuTest, ItemsTextsAndTicksInOrder)
 
 TEST_F (EditorMenuTest, LabelSwitchTable)
 {
-    struct Case { int stored; const char* text; bool ticked; int written; };
+    struct Case
+    {
+        int stored;
+        const char* text;
+        bool ticked;
+        int written;
+    };
     const Case cases[] = {
-        { 2, "Labels are ON", true, 1 },
-        { 0, "Labels are ON", true, 1 },    // missing entry or Default preset
-        { -1, "Labels are ON", true, 1 },
-        { 7, "Labels are ON", true, 1 },
-        { 1, "Labels are OFF", false, 2 },
+        { 2, "Labels are ON", true, 1 },  { 0, "Labels are ON", true, 1 }, // missing entry or Default preset
+        { -1, "Labels are ON", true, 1 }, { 7, "Labels are ON", true, 1 }, { 1, "Labels are OFF", false, 2 },
     };
     for (const auto& c : cases)
     {
@@ -171,7 +191,11 @@ TEST_F (EditorMenuTest, GuideFilesPerItem)
     EXPECT_EQ (folder, TestEnvironment::getHome().getChildFile ("Documents/Quorix/K417 VRT Tavro/User Guides"));
 
     const auto guides = EditorMenu::makeGuideFiles (folder);
-    struct Case { int id; const char* name; };
+    struct Case
+    {
+        int id;
+        const char* name;
+    };
     const Case cases[] = {
         { 6, "K417 VRT Tavro User Guide-EN_D.pdf" }, { 7, "K417 VRT Tavro User Guide-DE_D.pdf" },
         { 8, "K417 VRT Tavro User Guide-JA_D.pdf" }, { 3, "K417 VRT Tavro User Guide-EN.pdf" },
@@ -183,7 +207,8 @@ TEST_F (EditorMenuTest, GuideFilesPerItem)
     for (int id : { 0, 1, 2, 9, 10, 13, -4 })
         EXPECT_EQ (guides.forItem (id), juce::File()) << id;
 
-    EXPECT_EQ (EditorMenu::getPresetsFolder(), TestEnvironment::getHome().getChildFile ("Documents/Quorix/K417 VRT Tavro/Presets"));
+    EXPECT_EQ (EditorMenu::getPresetsFolder(),
+               TestEnvironment::getHome().getChildFile ("Documents/Quorix/K417 VRT Tavro/Presets"));
 }
 
 TEST_F (EditorMenuTest, MissingGuideWarnsAndOpensNothing)
@@ -229,10 +254,13 @@ TEST_F (EditorMenuTest, ExistingGuideGoesToTheOpenerAndShowsNoWindow)
 
 TEST_F (EditorMenuTest, SetDefaultSizeWithAndWithoutEntries)
 {
-    const auto file = TestEnvironment::getHome().getChildFile ("Documents/Quorix/K417 VRT Tavro/Presets/Default.K417Preset");
+    const auto file =
+        TestEnvironment::getHome().getChildFile ("Documents/Quorix/K417 VRT Tavro/Presets/Default.K417Preset");
 
     // No size entries yet: they are added with the size asked for.
-    writeState (file, "<K417><PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/><EXTRA id=\"qx_k417_presetname\" value=\"Default\"/></K417>");
+    writeState (file,
+                "<K417><PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/><EXTRA id=\"qx_k417_presetname\" "
+                "value=\"Default\"/></K417>");
     EXPECT_TRUE (EditorMenu::saveDefaultSizeInto (file, 1020.0f, 749.0f));
     auto root = readState (file);
     ASSERT_NE (root, nullptr);
@@ -243,7 +271,8 @@ TEST_F (EditorMenuTest, SetDefaultSizeWithAndWithoutEntries)
     EXPECT_EQ (root->getChildElement (2)->getTagName(), "EXTRA");
 
     // Existing entries (of any tag case) are overwritten in place.
-    writeState (file, "<K417><extra id=\"qx_k417_wheight\" value=\"562\"/><EXTRA id=\"qx_k417_wwidth\" value=\"765\"/></K417>");
+    writeState (
+        file, "<K417><extra id=\"qx_k417_wheight\" value=\"562\"/><EXTRA id=\"qx_k417_wwidth\" value=\"765\"/></K417>");
     EXPECT_TRUE (EditorMenu::saveDefaultSizeInto (file, 1530.0f, 1124.0f));
     root = readState (file);
     ASSERT_NE (root, nullptr);
@@ -308,7 +337,7 @@ TEST_F (EditorMenuTest, MenuLookSizesWithTheEditor)
     EXPECT_EQ (w, (int) std::ceil (2.0f * 14.05f + textWidth));
 
     look.getIdealPopupMenuItemSize ("About", false, 25, w, h);
-    EXPECT_EQ (h, 25);   // the standard height when it is larger
+    EXPECT_EQ (h, 25); // the standard height when it is larger
 
     EXPECT_EQ (PopupMenuLookAndFeel::textWidth (font, {}), 0.0f);
 }

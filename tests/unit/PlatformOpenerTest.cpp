@@ -49,11 +49,14 @@ namespace
             // Writes its argument count and arguments, then renames the file
             // into place so the test never reads half of it.
             const auto script = bin.getChildFile ("xdg-open");
-            ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
-                                                 "out='" + record.getFullPathName() + "'\n"
-                                                 "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
-                                                 "mv \"$out.tmp\" \"$out\"\n",
-                                                 false, false, "\n"));
+            ASSERT_TRUE (script.replaceWithText (
+                "#!/bin/sh\n"
+                "out='"
+                    + record.getFullPathName()
+                    + "'\n"
+                      "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
+                      "mv \"$out.tmp\" \"$out\"\n",
+                false, false, "\n"));
             ASSERT_TRUE (script.setExecutePermission (true));
             setenv ("PATH", (bin.getFullPathName() + ":/usr/bin:/bin").toRawUTF8(), 1);
         }
@@ -82,7 +85,9 @@ TEST_F (PlatformOpenerTest, TargetReachesXdgOpenAsOneArgumentWithoutAShell)
 {
     const auto pwned = TestEnvironment::getHome().getChildFile ("pwned");
     const juce::String targets[] = {
-        TestEnvironment::getHome().getChildFile ("User Guides/it's \"odd\" $(touch " + pwned.getFullPathName() + "); `true` & | ; *.pdf").getFullPathName(),
+        TestEnvironment::getHome()
+            .getChildFile ("User Guides/it's \"odd\" $(touch " + pwned.getFullPathName() + "); `true` & | ; *.pdf")
+            .getFullPathName(),
         "https://quorix.example.com/k417-vrt-tavro/quick-guide?a=1&b=$(id)",
         TestEnvironment::getHome().getChildFile ("Presets").getFullPathName(),
     };
@@ -120,7 +125,12 @@ TEST_F (PlatformOpenerTest, FailuresGiveFalse)
 TEST_F (PlatformOpenerTest, HandlerStandsInForTheRealOpener)
 {
     juce::StringArray asked;
-    PlatformOpener::setHandler ([&asked] (const juce::String& t) { asked.add (t); return false; });
+    PlatformOpener::setHandler (
+        [&asked] (const juce::String& t)
+        {
+            asked.add (t);
+            return false;
+        });
 
     EXPECT_FALSE (PlatformOpener::open (juce::File ("/tmp/some guide.pdf")));
     EXPECT_EQ (asked, juce::StringArray ("/tmp/some guide.pdf"));

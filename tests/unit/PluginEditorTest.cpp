@@ -44,16 +44,21 @@ namespace
 
     juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> at, juce::Time when)
     {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &c, &c, when, at, when, 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &c, &c, when, at, when, 1, false);
     }
 
     struct RecordingOpener
     {
         RecordingOpener()
         {
-            PlatformOpener::setHandler ([this] (const juce::String& target) { opened.add (target); return true; });
+            PlatformOpener::setHandler (
+                [this] (const juce::String& target)
+                {
+                    opened.add (target);
+                    return true;
+                });
         }
         ~RecordingOpener() { PlatformOpener::setHandler ({}); }
         juce::StringArray opened;
@@ -138,10 +143,17 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
     const auto area = primaryUserArea();
     ASSERT_FALSE (area.isEmpty());
 
-    struct Case { juce::var w, h; };
+    struct Case
+    {
+        juce::var w, h;
+    };
     const Case cases[] = {
-        { juce::var(), juce::var() },       // fresh entries from the Default preset (765 x 562)
-        { 1530, 1124 }, { 1000, "-1" }, { "-1", 700 }, { 1020, 749 }, { "abc", "" },
+        { juce::var(), juce::var() }, // fresh entries from the Default preset (765 x 562)
+        { 1530, 1124 },
+        { 1000, "-1" },
+        { "-1", 700 },
+        { 1020, 749 },
+        { "abc", "" },
     };
 
     for (const auto& c : cases)
@@ -151,8 +163,10 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
             processor->setStateChildValue (c.w, qx_k417_wwidth, extraTypeName);
             processor->setStateChildValue (c.h, qx_k417_wheight, extraTypeName);
         }
-        const auto w = (float) processor->getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
-        const auto h = (float) processor->getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
+        const auto w =
+            (float) processor->getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
+        const auto h =
+            (float) processor->getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
         const auto expected = EditorLayout::openingSize (w, h, area);
 
         auto& e = open();
@@ -363,7 +377,7 @@ TEST_F (PluginEditorTest, AboutOverlayOpensAndCloses)
     EXPECT_EQ (e.getAboutWindow().aboutShown, 1);
     EXPECT_TRUE (e.getAboutBackdrop().isValid());
     EXPECT_EQ (e.getAboutBackdrop().getBounds(), e.getLocalBounds());
-    EXPECT_FALSE (e.getAboutWindow().isVisible());   // the next tick shows it
+    EXPECT_FALSE (e.getAboutWindow().isVisible()); // the next tick shows it
 
     tick();
     EXPECT_TRUE (e.getAboutWindow().isVisible());
@@ -547,7 +561,64 @@ TEST_F (PluginEditorTest, ScreenshotsWithHelpBarOnAndOffAndTheAboutOverlay)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
     tick();
     juce::ModifierKeys::currentModifiers = {};
-    EXPECT_TRUE (writePng (e.createComponentSnapshot (e.getLocalBounds()), screenshotFile ("editor-1530x1124-help-bar-on.png")));
+    EXPECT_TRUE (
+        writePng (e.createComponentSnapshot (e.getLocalBounds()), screenshotFile ("editor-1530x1124-help-bar-on.png")));
 
     std::cout << "screenshots: " << screenshotFile ("").getFullPathName() << std::endl;
+}
+
+TEST_F (PluginEditorTest, FreshAaxInstanceGetsTheDefaultPresetWhenItsEditorOpens)
+{
+    processor.reset();
+    TestEnvironment::wipeHome();
+
+    auto aax = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
+    ASSERT_FALSE (aax->stateHasExtra());
+    {
+        PluginEditor e (*aax);
+        EXPECT_TRUE (aax->getPresetList().findDefaultPresetFile().existsAsFile());
+        EXPECT_EQ (aax->getStateChildValue ("qx_k417_presetname", extraTypeName).toString(), "Default");
+    }
+
+    // A restored AAX instance (it has entries) keeps its state.
+    auto restored = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
+    restored->setStateChildValue ("Drums/Punchy", "qx_k417_presetname", extraTypeName);
+    {
+        PluginEditor e (*restored);
+        EXPECT_EQ (restored->getStateChildValue ("qx_k417_presetname", extraTypeName).toString(), "Drums/Punchy");
+    }
+}
+
+TEST_F (PluginEditorTest, InterfaceTypefaceIsTheEmbeddedOne)
+{
+    open();
+    const auto face = juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (juce::Font (12.0f));
+    ASSERT_NE (face, nullptr);
+    EXPECT_EQ (face->getName(), "Inter Display");
+    ASSERT_NE (editor->getHelpBarTypeface(), nullptr);
+    EXPECT_EQ (editor->getHelpBarTypeface()->getName(), "Roboto Condensed");
+}
+
+TEST_F (PluginEditorTest, LoadedPresetNeverResizesTheWindow)
+{
+    auto& e = open();
+    e.setSize (1020, 749);
+
+    // A preset saved at another size was just loaded.
+    processor->setStateChildValue (1530, qx_k417_wwidth, extraTypeName);
+    processor->setStateChildValue (1124, qx_k417_wheight, extraTypeName);
+    auto& manager = e.getMainPanel().getPresetManager();
+    manager.presetWasSet = 1;
+
+    // Painting alone changes nothing; the timer does the follow-up.
+    e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (manager.presetWasSet, 1);
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), 1530);
+
+    tick();
+    EXPECT_EQ (manager.presetWasSet, 0);
+    EXPECT_EQ (e.getWidth(), 1020);
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), 1020);
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wheight, extraTypeName), 749);
+    EXPECT_FALSE (processor->getRedDot());
 }

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
 #include "editor/VersionWindowGui.h"
+#include "processor/PlatformOpener.h"
 
 namespace
 {
@@ -82,7 +83,12 @@ TEST_F (VersionWindowGuiTest, TextLines)
     processor->updateInfoStrings();
     EXPECT_EQ (about->getAboutText(), "K417 VRT Tavro v1.0.12\n\nBuild date: " + date + "\n\nVST3 plug-in for Linux");
 
-    struct Case { const char* wrapper; const char* os; const char* lastLine; };
+    struct Case
+    {
+        const char* wrapper;
+        const char* os;
+        const char* lastLine;
+    };
     const Case cases[] = {
         { "AAX", "Windows 10", "AAX plug-in for Windows" },
         { "VST3", "Mac", "VST3 plug-in for Mac" },
@@ -124,4 +130,21 @@ TEST_F (VersionWindowGuiTest, DrawsPanelLogoAndText)
     };
     EXPECT_TRUE (hasBrightPixel (about->getTextArea()));
     EXPECT_TRUE (hasBrightPixel (about->getLogoArea().toNearestInt()));
+}
+
+TEST_F (VersionWindowGuiTest, LinkOpensTheSiteThroughTheOpener)
+{
+    juce::StringArray opened;
+    PlatformOpener::setHandler (
+        [&opened] (const juce::String& t)
+        {
+            opened.add (t);
+            return true;
+        });
+
+    about->link.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    PlatformOpener::setHandler ({});
+
+    EXPECT_EQ (opened, juce::StringArray ("https://quorix.example.com"));
 }

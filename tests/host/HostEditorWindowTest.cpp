@@ -1,0 +1,449 @@
+// The editor window of the loaded bundle as a user meets it under Xvfb: the
+// size it opens at on this screen, the help bar following a real pointer
+// (XTest), the menu shown and dismissed, and the About overlay chosen from
+// it. Screenshots of what the X server shows go next to the other host
+// screenshots.
+
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace
+{
+    juce::File pluginBundle() { return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, pluginBundle().getFullPathName());
+        if (found.isEmpty())
+            return nullptr;
+        juce::String error;
+        return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    }
+
+    void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // The host's window: the plug-in's view in a top-level window at (x, y).
+    struct HostWindow : public juce::Component
+    {
+        HostWindow (juce::AudioPluginInstance& p, juce::Point<int> at) : plugin (p)
+        {
+            editor.reset (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            addAndMakeVisible (*editor);
+            setSize (editor->getWidth(), editor->getHeight());
+            setTopLeftPosition (at);
+            addToDesktop (0);
+            setVisible (true);
+            toFront (false);
+        }
+
+        ~HostWindow() override
+        {
+            if (editor != nullptr)
+                plugin.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (child == editor.get())
+                setSize (editor->getWidth(), editor->getHeight());
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    struct Pointer
+    {
+        Pointer() : display (XOpenDisplay (nullptr)) {}
+        ~Pointer()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        bool ok() const
+        {
+            int a, b, c, d;
+            return display != nullptr && XTestQueryExtension (display, &a, &b, &c, &d);
+        }
+
+        juce::Point<int> screenSize() const
+        {
+            return { DisplayWidth (display, DefaultScreen (display)),
+                     DisplayHeight (display, DefaultScreen (display)) };
+        }
+
+        void moveTo (juce::Point<int> p)
+        {
+            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+            XFlush (display);
+            run (40);
+        }
+
+        void click (juce::Point<int> p)
+        {
+            moveTo (p);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XFlush (display);
+            run (60);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+            run (150);
+        }
+
+        void key (KeySym sym)
+        {
+            const auto code = XKeysymToKeycode (display, sym);
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+            XFlush (display);
+            run (150);
+        }
+
+        juce::Image grab (juce::Rectangle<int> area)
+        {
+            XSync (display, False);
+            auto* xi = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                  (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+            if (xi == nullptr)
+                return {};
+            juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto px = XGetPixel (xi, x, y);
+                    image.setPixelAt (x, y,
+                                      juce::Colour ((juce::uint8) ((px >> 16) & 0xff), (juce::uint8) ((px >> 8) & 0xff),
+                                                    (juce::uint8) (px & 0xff)));
+                }
+            XDestroyImage (xi);
+            return image;
+        }
+
+        Display* display;
+    };
+
+    juce::File shotFile (const juce::String& name)
+    {
+        auto dir = juce::File (K417_SCREENSHOT_DIR);
+        dir.createDirectory();
+        return dir.getChildFile (name);
+    }
+
+    void writeShot (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = shotFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
+        std::cout << "screenshot: " << file.getFullPathName() << std::endl;
+    }
+
+    int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> test)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (test (image.getPixelAt (x, y)))
+                    ++n;
+        return n;
+    }
+
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++n;
+        return n;
+    }
+
+    // A state chunk of the plug-in with the window-size entries replaced.
+    juce::MemoryBlock chunkWithSize (juce::AudioPluginInstance& p, int w, int h)
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        if (xml == nullptr)
+            return {};
+        for (auto* c : xml->getChildIterator())
+        {
+            if (c->getStringAttribute ("id") == "qx_k417_wwidth")
+                c->setAttribute ("value", w);
+            if (c->getStringAttribute ("id") == "qx_k417_wheight")
+                c->setAttribute ("value", h);
+        }
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+        return out;
+    }
+
+    struct HostEditorWindowTest : ::testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_TRUE (pluginBundle().isDirectory());
+            ASSERT_TRUE (pointer.ok()) << "no X display with the XTest extension";
+            plugin = loadPlugin();
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (48000.0, 512);
+        }
+
+        void TearDown() override
+        {
+            if (window != nullptr)
+            {
+                window.reset();
+                // Let the plug-in's image cache release its strips before unloading.
+                run (7500);
+            }
+            if (plugin != nullptr)
+                plugin->releaseResources();
+            plugin.reset();
+        }
+
+        void open (juce::Point<int> at = { 0, 0 })
+        {
+            window = std::make_unique<HostWindow> (*plugin, at);
+            ASSERT_NE (window->editor, nullptr);
+            run (500);
+        }
+
+        // A point given in the editor's 765 x 562 design space, on the screen.
+        juce::Point<int> at (float x, float y) const
+        {
+            const auto& e = *window->editor;
+            return e.getScreenPosition()
+                + juce::Point<int> ((int) (x * (float) e.getWidth() / 765.0f),
+                                    (int) (y * (float) e.getHeight() / 562.0f));
+        }
+
+        juce::Rectangle<int> helpBarOnScreen() const
+        {
+            const auto& e = *window->editor;
+            const float sx = (float) e.getWidth() / 765.0f, sy = (float) e.getHeight() / 562.0f;
+            return juce::Rectangle<int> ((int) (62.0f * sx), (int) (519.0f * sy), (int) (641.0f * sx),
+                                         (int) (33.0f * sy))
+                + e.getScreenPosition();
+        }
+
+        Pointer pointer;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<HostWindow> window;
+    };
+}
+
+// Run once per screen size (the build registers runs at 800 x 600, 1920 x 1040
+// and 1920 x 1080 besides the ordinary one).
+TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
+{
+    struct Row
+    {
+        int screenW, screenH, freshW, freshH, storedW, storedH, maxW, maxH;
+    };
+    const Row rows[] = {
+        { 800, 600, 720, 528, 720, 528, 720, 528 },
+        { 1920, 1040, 765, 562, 1274, 936, 1274, 936 },
+        { 1920, 1080, 765, 562, 1323, 972, 1323, 972 },
+        { 1920, 1200, 765, 562, 1470, 1080, 1470, 1080 },
+    };
+
+    const auto screen = pointer.screenSize();
+    const Row* row = nullptr;
+    for (const auto& r : rows)
+        if (r.screenW == screen.x && r.screenH == screen.y)
+            row = &r;
+    if (row == nullptr)
+        GTEST_SKIP() << "no expected sizes for a " << screen.x << " x " << screen.y << " screen";
+
+    open();
+    EXPECT_EQ (window->editor->getWidth(), row->freshW);
+    EXPECT_EQ (window->editor->getHeight(), row->freshH);
+    writeShot (pointer.grab (window->editor->getScreenBounds()),
+               "host-open-" + juce::String (screen.x) + "x" + juce::String (screen.y) + ".png");
+
+    // The host asks for far more than the screen holds: it gets the limit.
+    // Where the limits leave one size only the plug-in says it can't be
+    // resized, and JUCE's host then grows its own window around a view that
+    // keeps its size: nothing of the panel is drawn beyond it.
+    window->editor->setSize (row->maxW * 3, row->maxH * 3);
+    run (500);
+    if (row->maxW == row->freshW)
+    {
+        const auto beyond =
+            pointer.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
+        const auto first = beyond.getPixelAt (0, 0);
+        EXPECT_EQ (countPixels (beyond, [first] (juce::Colour c) { return c != first; }), 0) << "the view grew";
+    }
+    else
+    {
+        EXPECT_LE (window->editor->getWidth(), row->maxW + 1);
+        EXPECT_LE (window->editor->getHeight(), row->maxH + 1);
+    }
+    window.reset();
+    run (300);
+
+    // A project saved at twice the design size reopens fitted to this screen.
+    const auto chunk = chunkWithSize (*plugin, 1530, 1124);
+    ASSERT_GT (chunk.getSize(), 8u);
+    plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    open();
+    EXPECT_EQ (window->editor->getWidth(), row->storedW);
+    EXPECT_EQ (window->editor->getHeight(), row->storedH);
+}
+
+TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
+{
+    open ({ 40, 40 });
+    ASSERT_EQ (window->editor->getWidth(), 765);
+    const auto bar = helpBarOnScreen();
+    const auto white = [] (juce::Colour c) { return c.getBrightness() > 0.8f; };
+    const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
+
+    const auto barOff = pointer.grab (bar);
+    EXPECT_LT (countPixels (barOff, black), bar.getWidth() * bar.getHeight() / 4) << "help bar already shown";
+
+    // A click on the background of the bottom strip switches it on.
+    pointer.click (at (12.0f, 545.0f));
+    pointer.moveTo (at (311.75f, 390.0f)); // the Ratio knob
+    run (400);
+    const auto overRatio = pointer.grab (bar);
+    EXPECT_GT (countPixels (overRatio, black), bar.getWidth() * bar.getHeight() / 2) << "help bar not shown";
+    EXPECT_GT (countPixels (overRatio, white), 50) << "no text over the Ratio knob";
+    writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-ratio.png");
+
+    pointer.moveTo (at (459.5f, 391.2f)); // the Vth knob
+    run (400);
+    const auto overVth = pointer.grab (bar);
+    EXPECT_GT (countPixels (overVth, white), 50) << "no text over the Vth knob";
+    EXPECT_GT (differingPixels (overRatio, overVth), 200) << "the text did not follow the pointer";
+    writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-vth.png");
+
+    // Held on the Vth knob and dragged off onto the Release knob, the bar
+    // keeps explaining Vth until the button is let go.
+    XTestFakeButtonEvent (pointer.display, 1, True, CurrentTime);
+    XFlush (pointer.display);
+    run (100);
+    pointer.moveTo (at (459.5f, 330.0f));
+    pointer.moveTo (at (164.5f, 226.1f));
+    run (400);
+    EXPECT_LT (differingPixels (pointer.grab (bar), overVth), 50) << "the text left the held knob";
+    XTestFakeButtonEvent (pointer.display, 1, False, CurrentTime);
+    XFlush (pointer.display);
+    pointer.moveTo (at (165.0f, 227.0f));
+    run (400);
+    EXPECT_GT (differingPixels (pointer.grab (bar), overVth), 200) << "the text did not follow after the release";
+
+    // Outside the window the bar is empty.
+    pointer.moveTo ({ 1000, 700 });
+    run (400);
+    EXPECT_LT (countPixels (pointer.grab (bar), white), 5);
+
+    // Another click on the strip switches it off again.
+    pointer.click (at (12.0f, 545.0f));
+    pointer.moveTo ({ 1000, 700 });
+    run (400);
+    EXPECT_LT (countPixels (pointer.grab (bar), black), bar.getWidth() * bar.getHeight() / 4) << "help bar still shown";
+}
+
+TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
+{
+    open ({ 40, 40 });
+    ASSERT_EQ (window->editor->getWidth(), 765);
+
+    juce::MemoryBlock stateBefore;
+    plugin->getStateInformation (stateBefore);
+
+    const auto menuButton = at (745.5f, 11.5f);
+    const juce::Rectangle<int> menuArea (menuButton.x, menuButton.y, 260, 200);
+    const auto closed = pointer.grab (menuArea);
+
+    pointer.click (menuButton);
+    run (300);
+    const auto shown = pointer.grab (menuArea);
+    EXPECT_GT (differingPixels (closed, shown), 2000) << "no menu appeared";
+    writeShot (pointer.grab ({ 0, 0, 1100, 700 }), "host-menu-open.png");
+
+    // Escape dismisses it and changes nothing.
+    pointer.key (XK_Escape);
+    if (juce::PopupMenu::dismissAllActiveMenus())
+        ADD_FAILURE() << "the host saw a menu of its own";
+    run (300);
+    auto afterEscape = pointer.grab (menuArea);
+    if (differingPixels (closed, afterEscape) > 200)
+    {
+        // Without a window manager the menu may not have the keyboard: a
+        // click outside it dismisses it as well.
+        pointer.click ({ 1500, 900 });
+        run (300);
+        afterEscape = pointer.grab (menuArea);
+    }
+    EXPECT_LT (differingPixels (closed, afterEscape), 200) << "the menu did not close";
+
+    juce::MemoryBlock stateAfter;
+    plugin->getStateInformation (stateAfter);
+    EXPECT_EQ (stateBefore, stateAfter);
+
+    // Open it again and choose "About", its first item.
+    pointer.click (menuButton);
+    run (300);
+    pointer.click (menuButton + juce::Point<int> (30, 12));
+    run (500);
+    const auto about = pointer.grab (window->editor->getScreenBounds());
+    writeShot (about, "host-about.png");
+
+    // The overlay: the middle of the window is the About panel's dark glass.
+    const auto centre = about.getClippedImage ({ 200, 150, 365, 100 });
+    EXPECT_GT (countPixels (centre, [] (juce::Colour c) { return c.getBrightness() < 0.15f; }), 365 * 100 / 2);
+
+    // A click outside the link closes it.
+    pointer.click (at (100.0f, 100.0f));
+    run (400);
+    const auto closedAgain = pointer.grab (window->editor->getScreenBounds());
+    EXPECT_GT (differingPixels (about, closedAgain), 10000) << "the About window did not close";
+}
+
+TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
+{
+    open ({ 0, 0 });
+    auto second = loadPlugin();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    {
+        HostWindow other (*second, { 800, 0 });
+        ASSERT_NE (other.editor, nullptr);
+        run (500);
+
+        const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
+        const auto otherBar = helpBarOnScreen() + juce::Point<int> (800, 0);
+        const int area = otherBar.getWidth() * otherBar.getHeight();
+        EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
+
+        // Switched on in the first window, shown in the second.
+        pointer.click (at (12.0f, 545.0f));
+        pointer.moveTo ({ 1000, 1000 });
+        run (400);
+        EXPECT_GT (countPixels (pointer.grab (otherBar), black), area / 2) << "the second editor did not follow";
+        writeShot (pointer.grab ({ 0, 0, 1565, 562 }), "host-two-editors-help-bar.png");
+
+        // And off again.
+        pointer.click (at (12.0f, 545.0f));
+        pointer.moveTo ({ 1000, 1000 });
+        run (400);
+        EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
+    }
+    run (2000);
+    second->releaseResources();
+}
