@@ -214,7 +214,6 @@ PluginGUI::~PluginGUI()
 void PluginGUI::makeAttachments()
 {
     auto& state = pluginProcessor.getValueTreeState();
-    auto* undo = &pluginProcessor.getUndoManager();
 
     auto button = [&state] (const juce::String& id, juce::Button& b)
     {
@@ -224,11 +223,14 @@ void PluginGUI::makeAttachments()
     {
         return state.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (state, id, s) : nullptr;
     };
-    // Knob gestures through these become undoable transactions.
-    auto withUndo = [&state, undo] (const juce::String& id, juce::Slider& s) -> std::unique_ptr<juce::SliderParameterAttachment>
+    // Knob gestures through these become undoable transactions. The attachment
+    // is not handed the undo manager: it would begin the transaction outside
+    // the state lock while a host thread may be saving or restoring; the
+    // panel's drag-start handler begins it through the processor instead.
+    auto withUndo = [&state] (const juce::String& id, juce::Slider& s) -> std::unique_ptr<juce::SliderParameterAttachment>
     {
         if (auto* param = state.getParameter (id))
-            return std::make_unique<juce::SliderParameterAttachment> (*param, s, undo);
+            return std::make_unique<juce::SliderParameterAttachment> (*param, s, nullptr);
         return nullptr;
     };
 
@@ -695,6 +697,12 @@ void PluginGUI::buttonClicked (juce::Button* button)
         p.commitGainMatch (d);
         trimOutKnob.setValue (d, juce::sendNotificationSync);
     }
+}
+
+void PluginGUI::sliderDragStarted (juce::Slider*)
+{
+    // Each knob gesture is one undoable transaction.
+    pluginProcessor.beginUndoTransaction();
 }
 
 void PluginGUI::sliderValueChanged (juce::Slider* slider)

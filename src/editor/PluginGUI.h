@@ -48,6 +48,7 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
     void timerCallback (int timerID) override;
 
     // Every 500 ms, once at construction, and by the editor after a preset

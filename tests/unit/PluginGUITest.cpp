@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
@@ -635,4 +637,55 @@ TEST_F (PluginGUITest, GmModeShowsOnlyWhileMatchIsOn)
     setPlain (*processor, qx_k417_match_b, 1.0f);
     panel->timerCallback (PluginGUI::notifyAndSoloTimer);
     EXPECT_TRUE (panel->getGmModeButton().isVisible());
+}
+
+//==============================================================================
+// A knob gesture begins its undo transaction under the state lock, so a host
+// saving and restoring on its own thread never meets it in the undo manager.
+TEST (PluginGUIThreads, KnobGesturesWhileTheHostRestores)
+{
+    TestEnvironment::wipeHome();
+    auto processor = makeProcessor();
+    auto panel = std::make_unique<PluginGUI> (*processor);
+    panel->setSize (765, 562);
+    pump();
+
+    juce::MemoryBlock preset;
+    processor->copyStateToMemory (preset);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            processor->setStateInformation (preset.getData(), (int) preset.getSize());
+            juce::MemoryBlock chunk;
+            processor->getStateInformation (chunk);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        done = true;
+    });
+
+    auto* knob = dynamic_cast<juce::Slider*> (panel->findChildWithID (qx_k417_rls_s));
+    if (knob == nullptr)
+        for (auto* c : panel->getChildren())
+            if (c->getName() == qx_k417_rls_s)
+                if (auto* s = dynamic_cast<juce::Slider*> (c))
+                    knob = s;
+    ASSERT_NE (knob, nullptr);
+
+    const auto centre = knob->getLocalBounds().getCentre().toFloat();
+    for (int i = 0; ! done.load(); ++i)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        knob->mouseDown (pressAt (*knob, *knob, centre, juce::ModifierKeys::leftButtonModifier, now));
+        knob->mouseDrag (pressAt (*knob, *knob, centre.translated (0.0f, (float) (i % 2 == 0 ? -8 : 8)),
+                                  juce::ModifierKeys::leftButtonModifier, now));
+        knob->mouseUp (pressAt (*knob, *knob, centre, {}, now));
+        pump (2);
+    }
+    host.join();
+    // What this guards is the data race ThreadSanitizer sees; here the state
+    // must simply have come through whole.
+    EXPECT_EQ (processor->getValueTreeState().state.getType().toString(), "K417");
 }
