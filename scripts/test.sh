@@ -12,8 +12,8 @@ LOG_DIR=build/test-logs
 mkdir -p "$LOG_DIR"
 
 run_ctest () {
-    local dir=$1; shift
-    local log="$LOG_DIR/$(basename "$dir").log"
+    local dir=$1 name=$2; shift 2
+    local log="$LOG_DIR/$name.log"
     # Tests with windows run under a virtual X server.
     xvfb-run -a -s "-screen 0 2560x1600x24" \
         ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log"
@@ -26,22 +26,32 @@ run_ctest () {
     return "$rc"
 }
 
+# Tests that move the X pointer (real XTest events into a window) run after the
+# others, in their own X server, so no other test's window can take a click.
+POINTER_TESTS='^Host|PresetBrowserUserTest'
+
+run_ctest_split () {
+    local dir=$1 name=$2
+    run_ctest "$dir" "$name" -E "$POINTER_TESTS"
+    run_ctest "$dir" "$name-pointer" -R "$POINTER_TESTS" -j 1
+}
+
 echo "== unit and host tests"
 cmake -S . -B build/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_LOG_ASSERTIONS=ON
 cmake --build build/tests -j "$JOBS"
-run_ctest build/tests
+run_ctest_split build/tests tests
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DK417_TESTS_ONLY=ON -DK417_BUILD_BENCHMARKS=OFF \
       "-DK417_SANITIZE=address;undefined"
 cmake --build build/asan -j "$JOBS" --target k417_unit_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest_split build/asan asan
 
 echo "== race tests under ThreadSanitizer"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_TESTS_ONLY=ON -DK417_BUILD_BENCHMARKS=OFF \
       -DK417_SANITIZE=thread
 cmake --build build/tsan -j "$JOBS" --target k417_unit_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -R 'Race|Threads'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan tsan -R 'Race|Threads'
 
 echo "== fuzzing the state and preset-file readers (libFuzzer, about 30 s per target)"
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -51,7 +61,7 @@ bash tests/fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-30}"
 
 # One closing line over every ctest run above (each one's count is in its log).
 total=0
-for log in "$LOG_DIR"/tests.log "$LOG_DIR"/asan.log "$LOG_DIR"/tsan.log; do
+for log in "$LOG_DIR"/tests.log "$LOG_DIR"/tests-pointer.log "$LOG_DIR"/asan.log "$LOG_DIR"/asan-pointer.log "$LOG_DIR"/tsan.log; do
     n=$(grep -Eo 'tests passed, 0 tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -n 1 || true)
     total=$((total + ${n:-0}))
 done
