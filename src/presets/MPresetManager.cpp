@@ -8,7 +8,6 @@
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateBytes.h"
 
 namespace
 {
@@ -29,64 +28,17 @@ namespace
 
     // Products in single precision, truncated toward zero.
     int trunc (float v) { return (int) v; }
-
-    juce::XmlElement* findNoteElement (juce::XmlElement& root)
-    {
-        for (auto* child : root.getChildIterator())
-            if (child->getStringAttribute (idPropertyName) == qx_k417_presetnote)
-                return child;
-        return nullptr;
-    }
-
-    std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
-    {
-        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-            return {};
-
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
-            return {};
-
-        // The state reader's checks (length, encoding, nesting, root tag):
-        // a note is only read from and written into a real state.
-        return StateBytes::read (bytes.getData(), (int) bytes.getSize());
-    }
 }
 
 //==============================================================================
 juce::String readPresetNote (const juce::File& file)
 {
-    if (auto xml = readPresetXml (file))
-        if (auto* note = findNoteElement (*xml))
-            return note->getStringAttribute (valuePropertyName);
-
-    return {};
+    return PresetFileOperations::readNote (file);
 }
 
 bool writePresetNote (const juce::File& file, const juce::String& note)
 {
-    auto xml = readPresetXml (file);
-    if (xml == nullptr)
-        return false;
-
-    auto* element = findNoteElement (*xml);
-    if (note.isNotEmpty())
-    {
-        if (element == nullptr)
-        {
-            element = xml->createNewChildElement (extraTypeName);
-            element->setAttribute (idPropertyName, qx_k417_presetnote);
-        }
-        element->setAttribute (valuePropertyName, note);
-    }
-    else if (element != nullptr)
-    {
-        xml->removeChildElement (element, true);
-    }
-
-    juce::MemoryBlock bytes;
-    StateBytes::write (*xml, bytes);
-    return PresetList::replaceFileContent (file, bytes);
+    return PresetFileOperations::writeNote (file, note);
 }
 
 //==============================================================================
