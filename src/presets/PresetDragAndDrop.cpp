@@ -1,10 +1,10 @@
 #include "presets/PresetDragAndDrop.h"
 #include "presets/PresetList.h"
+#include "presets/PresetPaths.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformTrash.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace
 {
@@ -12,41 +12,9 @@ namespace
 
     fs::path toPath (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()); }
 
-    bool somethingAt (const juce::File& f)
-    {
-        struct stat s
-        {
-        };
-        return f.getFullPathName().isNotEmpty() && ::lstat (f.getFullPathName().toRawUTF8(), &s) == 0;
-    }
-
-    fs::path resolvedPath (const juce::File& file)
-    {
-        if (file.getFullPathName().isEmpty())
-            return {};
-
-        std::error_code error;
-        auto resolved = fs::weakly_canonical (toPath (file), error);
-        return error ? fs::path() : resolved.lexically_normal();
-    }
-
-    bool isAtOrBelow (const fs::path& inner, const fs::path& outer, bool allowEqual)
-    {
-        if (inner.empty() || outer.empty())
-            return false;
-
-        auto i = inner.begin();
-        for (auto o = outer.begin(); o != outer.end(); ++o)
-        {
-            if (o->empty() && std::next (o) == outer.end())
-                break;
-            if (i == inner.end() || *i != *o)
-                return false;
-            ++i;
-        }
-
-        return (i != inner.end() && ! i->empty()) || allowEqual;
-    }
+    using PresetPaths::isAtOrBelow;
+    using PresetPaths::resolvedPath;
+    using PresetPaths::somethingAt;
 
     bool copyFileNoReplace (const juce::File& from, const juce::File& to)
     {

@@ -1,11 +1,11 @@
 #include "presets/PresetFileOperations.h"
 #include "presets/PresetList.h"
+#include "presets/PresetPaths.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformTrash.h"
 #include "processor/StateBytes.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace
 {
@@ -13,13 +13,9 @@ namespace
 
     const juce::String qx_k417_presetname { "qx_k417_presetname" };
 
-    bool somethingAt (const juce::File& f)
-    {
-        struct stat s
-        {
-        };
-        return f.getFullPathName().isNotEmpty() && ::lstat (f.getFullPathName().toRawUTF8(), &s) == 0;
-    }
+    using PresetPaths::isAtOrBelow;
+    using PresetPaths::resolvedPath;
+    using PresetPaths::somethingAt;
 
     bool sameEntry (const juce::File& a, const juce::File& b)
     {
@@ -27,36 +23,6 @@ namespace
         return fs::equivalent (fs::path (a.getFullPathName().toStdString()),
                                fs::path (b.getFullPathName().toStdString()), error)
             && ! error;
-    }
-
-    fs::path resolvedPath (const juce::File& file)
-    {
-        if (file.getFullPathName().isEmpty())
-            return {};
-
-        std::error_code error;
-        auto resolved = fs::weakly_canonical (fs::path (file.getFullPathName().toStdString()), error);
-        return error ? fs::path() : resolved.lexically_normal();
-    }
-
-    // inner is outer or lies below it; both resolved.
-    bool isAtOrBelow (const fs::path& inner, const fs::path& outer, bool allowEqual)
-    {
-        if (inner.empty() || outer.empty())
-            return false;
-
-        auto i = inner.begin();
-        for (auto o = outer.begin(); o != outer.end(); ++o)
-        {
-            if (o->empty() && std::next (o) == outer.end())
-                break; // a trailing separator
-            if (i == inner.end() || *i != *o)
-                return false;
-            ++i;
-        }
-
-        const auto below = i != inner.end() && ! i->empty();
-        return below || allowEqual;
     }
 
     juce::XmlElement* findNoteElement (juce::XmlElement& root)
