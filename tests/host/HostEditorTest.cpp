@@ -6,170 +6,36 @@
 #include <gtest/gtest.h>
 
 #include <JuceHeader.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <atomic>
 #include <cmath>
 #include <ctime>
 #include <fstream>
 #include <thread>
 
+#include "HostSupport.h"
 #include "PanelGeometry.h"
+#include "XTestInput.h"
 
 namespace
 {
-    juce::File bundle()
+    using HostSupport::bundle;
+    using HostSupport::EditorWindow;
+    using HostSupport::load;
+    using HostSupport::pump;
+    using HostSupport::pumpUntil;
+    using HostSupport::screenshotFolder;
+    using HostSupport::writePng;
+
+    // Each click lets the editor settle for 100 ms after the release; a drag
+    // moves in 12 steps and settles as long.
+    XTestInput::Settle inputSettle()
     {
-        return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle().getFullPathName());
-        if (found.isEmpty())
-            return nullptr;
-        juce::String error;
-        return format.createInstanceFromDescription (*found[0], rate, block, error);
-    }
-
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int timeoutMs = 3000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            pump (20);
-        }
-        return true;
-    }
-
-    // The host's side of an open editor: a top-level window at the screen's
-    // origin holding the plug-in's view.
-    class EditorWindow : public juce::Component
-    {
-    public:
-        explicit EditorWindow (juce::AudioPluginInstance& p) : plugin (p)
-        {
-            editor.reset (plugin.createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            addAndMakeVisible (*editor);
-            setSize (editor->getWidth(), editor->getHeight());
-            setTopLeftPosition (0, 0);
-            addToDesktop (0);
-            setVisible (true);
-            toFront (false);
-        }
-
-        ~EditorWindow() override
-        {
-            if (editor != nullptr)
-                plugin.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-
-        void childBoundsChanged (juce::Component* child) override
-        {
-            if (child == editor.get())
-                setSize (editor->getWidth(), editor->getHeight());
-        }
-
-        juce::AudioPluginInstance& plugin;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
-
-    // Real X input, sent through the XTest extension on a connection of our own.
-    class XInput
-    {
-    public:
-        XInput() : display (XOpenDisplay (nullptr)) {}
-        ~XInput() { if (display != nullptr) XCloseDisplay (display); }
-
-        bool ok() const
-        {
-            int a, b, c, d;
-            return display != nullptr && XTestQueryExtension (display, &a, &b, &c, &d);
-        }
-
-        void moveTo (juce::Point<int> p)
-        {
-            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-            XFlush (display);
-            pump (40);
-        }
-
-        void button (bool down, unsigned int which = 1)
-        {
-            XTestFakeButtonEvent (display, which, down ? True : False, CurrentTime);
-            XFlush (display);
-            pump (60);
-        }
-
-        void click (juce::Point<int> p)
-        {
-            moveTo (p);
-            button (true);
-            button (false);
-            pump (100);
-        }
-
-        void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12)
-        {
-            moveTo (from);
-            button (true);
-            for (int i = 1; i <= steps; ++i)
-                moveTo (from + (to - from) * i / steps);
-            button (false);
-            pump (100);
-        }
-
-        // What the X server shows in a rectangle of the screen.
-        juce::Image grab (juce::Rectangle<int> area)
-        {
-            XSync (display, False);
-            auto* xi = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                  (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
-            if (xi == nullptr)
-                return {};
-            juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                {
-                    const auto pixel = XGetPixel (xi, x, y);
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                          (juce::uint8) (pixel & 0xff)));
-                }
-            XDestroyImage (xi);
-            return image;
-        }
-
-        Display* display;
-    };
-
-    juce::File screenshotFolder()
-    {
-        auto dir = juce::File (K417_SCREENSHOT_DIR);
-        dir.createDirectory();
-        return dir;
-    }
-
-    bool writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        return out.openedOk() && png.writeImageToStream (image, out);
+        XTestInput::Settle s;
+        s.afterClick = 100;
+        s.beforeDragRelease = 0;
+        s.afterDrag = 100;
+        s.dragSteps = 12;
+        return s;
     }
 
     // A panel point given in the 1530 x 1124 reference layout, on the screen.
@@ -222,7 +88,7 @@ namespace
             return nullptr;
         }
 
-        XInput input;
+        XTestInput input { inputSettle() };
         std::unique_ptr<juce::AudioPluginInstance> plugin;
         std::unique_ptr<EditorWindow> window;
     };

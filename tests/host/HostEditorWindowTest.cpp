@@ -7,146 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <JuceHeader.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+
+#include "HostSupport.h"
+#include "XTestInput.h"
 
 namespace
 {
-    juce::File pluginBundle() { return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory(); }
+    using HostSupport::bundle;
+    using HostSupport::EditorWindow;
+    using HostSupport::load;
+    using HostSupport::pump;
 
-    std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+    // A click settles for 150 ms after its release, a key for 150 ms.
+    XTestInput::Settle pointerSettle()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, pluginBundle().getFullPathName());
-        if (found.isEmpty())
-            return nullptr;
-        juce::String error;
-        return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    }
-
-    void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    // The host's window: the plug-in's view in a top-level window at (x, y).
-    struct HostWindow : public juce::Component
-    {
-        HostWindow (juce::AudioPluginInstance& p, juce::Point<int> at) : plugin (p)
-        {
-            editor.reset (plugin.createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            addAndMakeVisible (*editor);
-            setSize (editor->getWidth(), editor->getHeight());
-            setTopLeftPosition (at);
-            addToDesktop (0);
-            setVisible (true);
-            toFront (false);
-        }
-
-        ~HostWindow() override
-        {
-            if (editor != nullptr)
-                plugin.editorBeingDeleted (editor.get());
-            editor.reset();
-        }
-
-        void childBoundsChanged (juce::Component* child) override
-        {
-            if (child == editor.get())
-                setSize (editor->getWidth(), editor->getHeight());
-        }
-
-        juce::AudioPluginInstance& plugin;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
-
-    struct Pointer
-    {
-        Pointer() : display (XOpenDisplay (nullptr)) {}
-        ~Pointer()
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-        }
-
-        bool ok() const
-        {
-            int a, b, c, d;
-            return display != nullptr && XTestQueryExtension (display, &a, &b, &c, &d);
-        }
-
-        juce::Point<int> screenSize() const
-        {
-            return { DisplayWidth (display, DefaultScreen (display)),
-                     DisplayHeight (display, DefaultScreen (display)) };
-        }
-
-        void moveTo (juce::Point<int> p)
-        {
-            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-            XFlush (display);
-            run (40);
-        }
-
-        void click (juce::Point<int> p)
-        {
-            moveTo (p);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XFlush (display);
-            run (60);
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XFlush (display);
-            run (150);
-        }
-
-        void key (KeySym sym)
-        {
-            const auto code = XKeysymToKeycode (display, sym);
-            XTestFakeKeyEvent (display, code, True, CurrentTime);
-            XTestFakeKeyEvent (display, code, False, CurrentTime);
-            XFlush (display);
-            run (150);
-        }
-
-        juce::Image grab (juce::Rectangle<int> area)
-        {
-            XSync (display, False);
-            auto* xi = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                  (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
-            if (xi == nullptr)
-                return {};
-            juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                {
-                    const auto px = XGetPixel (xi, x, y);
-                    image.setPixelAt (x, y,
-                                      juce::Colour ((juce::uint8) ((px >> 16) & 0xff), (juce::uint8) ((px >> 8) & 0xff),
-                                                    (juce::uint8) (px & 0xff)));
-                }
-            XDestroyImage (xi);
-            return image;
-        }
-
-        Display* display;
-    };
-
-    juce::File shotFile (const juce::String& name)
-    {
-        auto dir = juce::File (K417_SCREENSHOT_DIR);
-        dir.createDirectory();
-        return dir.getChildFile (name);
+        XTestInput::Settle s;
+        s.afterClick = 90; // after the release's own 60 ms
+        s.afterKey = 150;
+        return s;
     }
 
     void writeShot (const juce::Image& image, const juce::String& name)
     {
-        const auto file = shotFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
+        const auto file = HostSupport::screenshotFolder().getChildFile (name);
+        EXPECT_TRUE (HostSupport::writePng (image, file)) << file.getFullPathName();
         std::cout << "screenshot: " << file.getFullPathName() << std::endl;
     }
 
@@ -194,9 +78,9 @@ namespace
     {
         void SetUp() override
         {
-            ASSERT_TRUE (pluginBundle().isDirectory());
+            ASSERT_TRUE (bundle().isDirectory());
             ASSERT_TRUE (pointer.ok()) << "no X display with the XTest extension";
-            plugin = loadPlugin();
+            plugin = load();
             ASSERT_NE (plugin, nullptr);
             plugin->prepareToPlay (48000.0, 512);
         }
@@ -207,7 +91,7 @@ namespace
             {
                 window.reset();
                 // Let the plug-in's image cache release its strips before unloading.
-                run (7500);
+                pump (7500);
             }
             if (plugin != nullptr)
                 plugin->releaseResources();
@@ -216,9 +100,9 @@ namespace
 
         void open (juce::Point<int> at = { 0, 0 })
         {
-            window = std::make_unique<HostWindow> (*plugin, at);
+            window = std::make_unique<EditorWindow> (*plugin, at);
             ASSERT_NE (window->editor, nullptr);
-            run (500);
+            pump (500);
         }
 
         // A point given in the editor's 765 x 562 design space, on the screen.
@@ -239,9 +123,9 @@ namespace
                 + e.getScreenPosition();
         }
 
-        Pointer pointer;
+        XTestInput pointer { pointerSettle() };
         std::unique_ptr<juce::AudioPluginInstance> plugin;
-        std::unique_ptr<HostWindow> window;
+        std::unique_ptr<EditorWindow> window;
     };
 }
 
@@ -279,7 +163,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     // resized, and JUCE's host then grows its own window around a view that
     // keeps its size: nothing of the panel is drawn beyond it.
     window->editor->setSize (row->maxW * 3, row->maxH * 3);
-    run (500);
+    pump (500);
     if (row->maxW == row->freshW)
     {
         const auto beyond =
@@ -293,7 +177,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
         EXPECT_LE (window->editor->getHeight(), row->maxH + 1);
     }
     window.reset();
-    run (300);
+    pump (300);
 
     // A project saved at twice the design size reopens fitted to this screen.
     const auto chunk = chunkWithSize (*plugin, 1530, 1124);
@@ -318,14 +202,14 @@ TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
     // A click on the background of the bottom strip switches it on.
     pointer.click (at (12.0f, 545.0f));
     pointer.moveTo (at (311.75f, 390.0f)); // the Ratio knob
-    run (400);
+    pump (400);
     const auto overRatio = pointer.grab (bar);
     EXPECT_GT (countPixels (overRatio, black), bar.getWidth() * bar.getHeight() / 2) << "help bar not shown";
     EXPECT_GT (countPixels (overRatio, white), 50) << "no text over the Ratio knob";
     writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-ratio.png");
 
     pointer.moveTo (at (459.5f, 391.2f)); // the Vth knob
-    run (400);
+    pump (400);
     const auto overVth = pointer.grab (bar);
     EXPECT_GT (countPixels (overVth, white), 50) << "no text over the Vth knob";
     EXPECT_GT (differingPixels (overRatio, overVth), 200) << "the text did not follow the pointer";
@@ -335,26 +219,26 @@ TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
     // keeps explaining Vth until the button is let go.
     XTestFakeButtonEvent (pointer.display, 1, True, CurrentTime);
     XFlush (pointer.display);
-    run (100);
+    pump (100);
     pointer.moveTo (at (459.5f, 330.0f));
     pointer.moveTo (at (164.5f, 226.1f));
-    run (400);
+    pump (400);
     EXPECT_LT (differingPixels (pointer.grab (bar), overVth), 50) << "the text left the held knob";
     XTestFakeButtonEvent (pointer.display, 1, False, CurrentTime);
     XFlush (pointer.display);
     pointer.moveTo (at (165.0f, 227.0f));
-    run (400);
+    pump (400);
     EXPECT_GT (differingPixels (pointer.grab (bar), overVth), 200) << "the text did not follow after the release";
 
     // Outside the window the bar is empty.
     pointer.moveTo ({ 1000, 700 });
-    run (400);
+    pump (400);
     EXPECT_LT (countPixels (pointer.grab (bar), white), 5);
 
     // Another click on the strip switches it off again.
     pointer.click (at (12.0f, 545.0f));
     pointer.moveTo ({ 1000, 700 });
-    run (400);
+    pump (400);
     EXPECT_LT (countPixels (pointer.grab (bar), black), bar.getWidth() * bar.getHeight() / 4) << "help bar still shown";
 }
 
@@ -371,7 +255,7 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
     const auto closed = pointer.grab (menuArea);
 
     pointer.click (menuButton);
-    run (300);
+    pump (300);
     const auto shown = pointer.grab (menuArea);
     EXPECT_GT (differingPixels (closed, shown), 2000) << "no menu appeared";
     writeShot (pointer.grab ({ 0, 0, 1100, 700 }), "host-menu-open.png");
@@ -380,14 +264,14 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
     pointer.key (XK_Escape);
     if (juce::PopupMenu::dismissAllActiveMenus())
         ADD_FAILURE() << "the host saw a menu of its own";
-    run (300);
+    pump (300);
     auto afterEscape = pointer.grab (menuArea);
     if (differingPixels (closed, afterEscape) > 200)
     {
         // Without a window manager the menu may not have the keyboard: a
         // click outside it dismisses it as well.
         pointer.click ({ 1500, 900 });
-        run (300);
+        pump (300);
         afterEscape = pointer.grab (menuArea);
     }
     EXPECT_LT (differingPixels (closed, afterEscape), 200) << "the menu did not close";
@@ -398,9 +282,9 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
 
     // Open it again and choose "About", its first item.
     pointer.click (menuButton);
-    run (300);
+    pump (300);
     pointer.click (menuButton + juce::Point<int> (30, 12));
-    run (500);
+    pump (500);
     const auto about = pointer.grab (window->editor->getScreenBounds());
     writeShot (about, "host-about.png");
 
@@ -410,7 +294,7 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
 
     // A click outside the link closes it.
     pointer.click (at (100.0f, 100.0f));
-    run (400);
+    pump (400);
     const auto closedAgain = pointer.grab (window->editor->getScreenBounds());
     EXPECT_GT (differingPixels (about, closedAgain), 10000) << "the About window did not close";
 }
@@ -418,13 +302,13 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
 TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
 {
     open ({ 0, 0 });
-    auto second = loadPlugin();
+    auto second = load();
     ASSERT_NE (second, nullptr);
     second->prepareToPlay (48000.0, 512);
     {
-        HostWindow other (*second, { 800, 0 });
+        EditorWindow other (*second, { 800, 0 });
         ASSERT_NE (other.editor, nullptr);
-        run (500);
+        pump (500);
 
         const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
         const auto otherBar = helpBarOnScreen() + juce::Point<int> (800, 0);
@@ -434,16 +318,16 @@ TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
         // Switched on in the first window, shown in the second.
         pointer.click (at (12.0f, 545.0f));
         pointer.moveTo ({ 1000, 1000 });
-        run (400);
+        pump (400);
         EXPECT_GT (countPixels (pointer.grab (otherBar), black), area / 2) << "the second editor did not follow";
         writeShot (pointer.grab ({ 0, 0, 1565, 562 }), "host-two-editors-help-bar.png");
 
         // And off again.
         pointer.click (at (12.0f, 545.0f));
         pointer.moveTo ({ 1000, 1000 });
-        run (400);
+        pump (400);
         EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
     }
-    run (2000);
+    pump (2000);
     second->releaseResources();
 }

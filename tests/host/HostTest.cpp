@@ -7,27 +7,12 @@
 #include <atomic>
 #include <cmath>
 
+#include "HostSupport.h"
+
 namespace
 {
-    juce::File bundle()
-    {
-        // The binary sits in <bundle>/Contents/x86_64-linux.
-        return juce::File (K417_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle().getFullPathName());
-        if (found.isEmpty())
-            return nullptr;
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
+    using HostSupport::bundle;
+    using HostSupport::load;
 
     class HostTest : public ::testing::Test
     {

@@ -14,92 +14,24 @@
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XTestInput.h"
 
 namespace
 {
     void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    class XInput
+    // A click and a drag settle for 150 ms after the release; a drag moves
+    // in 16 steps and rests 150 ms before letting go.
+    XTestInput::Settle inputSettle()
     {
-    public:
-        XInput() : display (XOpenDisplay (nullptr)) {}
-        ~XInput()
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-        }
-
-        bool ok() const
-        {
-            int a, b, c, d;
-            return display != nullptr && XTestQueryExtension (display, &a, &b, &c, &d);
-        }
-
-        void moveTo (juce::Point<int> p)
-        {
-            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-            XFlush (display);
-            pump (40);
-        }
-
-        void button (bool down)
-        {
-            XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-            XFlush (display);
-            pump (60);
-        }
-
-        void click (juce::Point<int> p)
-        {
-            moveTo (p);
-            button (true);
-            button (false);
-            pump (150);
-        }
-
-        void drag (juce::Point<int> from, juce::Point<int> to, int steps = 16)
-        {
-            moveTo (from);
-            button (true);
-            for (int i = 1; i <= steps; ++i)
-                moveTo (from + (to - from) * i / steps);
-            pump (150);
-            button (false);
-            pump (150);
-        }
-
-        void key (KeySym sym)
-        {
-            const auto code = XKeysymToKeycode (display, sym);
-            XTestFakeKeyEvent (display, code, True, CurrentTime);
-            XTestFakeKeyEvent (display, code, False, CurrentTime);
-            XFlush (display);
-            pump (30);
-        }
-
-        void type (const char* text)
-        {
-            for (const auto* c = text; *c != 0; ++c)
-                key ((KeySym) (unsigned char) *c);
-        }
-
-        void focus (juce::Component& c)
-        {
-            if (auto* peer = c.getPeer())
-            {
-                XSetInputFocus (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent,
-                                CurrentTime);
-                XFlush (display);
-                pump (100);
-            }
-        }
-
-        Display* display;
-    };
+        XTestInput::Settle s;
+        s.afterClick = 150;
+        s.beforeDragRelease = 150;
+        s.afterDrag = 150;
+        s.afterKey = 30;
+        s.dragSteps = 16;
+        return s;
+    }
 
     // The window behind the bar, as the main panel would be.
     struct Backdrop : public juce::Component
@@ -133,7 +65,7 @@ namespace
             pump (50);
         }
 
-        XInput input;
+        XTestInput input { inputSettle() };
         std::unique_ptr<PluginProcessor> processor;
         std::unique_ptr<MPresetManager> manager;
         std::unique_ptr<juce::Component> window;
