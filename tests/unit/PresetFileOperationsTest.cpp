@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/PresetFileOperations.h"
@@ -20,6 +21,9 @@
 
 namespace
 {
+    using FileTest::contentOf;
+    using FileTest::sameBytes;
+
     // A trash that refuses every item, like one on another file system.
     class RefusingTrash : public PlatformTrash
     {
@@ -75,18 +79,6 @@ namespace
     juce::MemoryBlock bytesOf (const juce::String& text)
     {
         return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    }
-
-    juce::MemoryBlock contentOf (const juce::File& f)
-    {
-        juce::MemoryBlock b;
-        f.loadFileAsData (b);
-        return b;
-    }
-
-    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-    {
-        return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
     }
 
     // Every entry below a folder with its content, to show that nothing else changed.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/PresetList.h"
@@ -12,29 +13,14 @@
 
 namespace
 {
+    using FileTest::contentOf;
+    using FileTest::sameBytes;
+    using FileTest::textOf;
+
     juce::File presetsFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
             .getChildFile ("Quorix/K417 VRT Tavro/Presets");
-    }
-
-    juce::MemoryBlock contentOf (const juce::File& f)
-    {
-        juce::MemoryBlock b;
-        f.loadFileAsData (b);
-        return b;
-    }
-
-    // MemoryBlock's own comparison hands null pointers to memcmp when both are empty.
-    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-    {
-        return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
-    }
-
-    juce::String textOf (const juce::MemoryBlock& b)
-    {
-        return b.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
-                               : juce::String();
     }
 
     void write (const juce::File& f, const juce::MemoryBlock& b)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/DefaultPresetFile.h"
@@ -15,6 +16,10 @@
 
 namespace
 {
+    using FileTest::contentOf;
+    using FileTest::sameBytes;
+    using FileTest::textOf;
+
     // State bytes around an XML text, with a length field that may lie.
     juce::MemoryBlock bytesWithLength (const juce::String& text, juce::uint32 length)
     {
@@ -29,18 +34,6 @@ namespace
     juce::MemoryBlock bytesOf (const juce::String& text)
     {
         return bytesWithLength (text, (juce::uint32) text.getNumBytesAsUTF8());
-    }
-
-    // MemoryBlock's own comparison hands null pointers to memcmp when both are empty.
-    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-    {
-        return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
-    }
-
-    juce::String textOf (const juce::MemoryBlock& b)
-    {
-        return b.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
-                               : juce::String();
     }
 
     const juce::String header { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
@@ -436,13 +429,6 @@ namespace
         {
             return bytesOf (header + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
                                      "<EXTRA id=\"qx_k417_glbl_btn\" value=\"" + label + "\"/></K417>");
-        }
-
-        static juce::MemoryBlock contentOf (const juce::File& f)
-        {
-            juce::MemoryBlock b;
-            f.loadFileAsData (b);
-            return b;
         }
 
         juce::File folder, top, sub, beside;
