@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "X11Errors.h"
@@ -15,6 +16,9 @@
 
 namespace
 {
+    using EditorTest::findWarningWindow;
+    using EditorTest::RecordingOpener;
+
     struct Item
     {
         int id;
@@ -40,33 +44,6 @@ namespace
         std::vector<Item> out;
         collect (menu, 0, out);
         return out;
-    }
-
-    // Records what the opener was asked to open, and restores the real one.
-    struct RecordingOpener
-    {
-        RecordingOpener()
-        {
-            PlatformOpener::setHandler (
-                [this] (const juce::String& target)
-                {
-                    opened.add (target);
-                    return true;
-                });
-        }
-        ~RecordingOpener() { PlatformOpener::setHandler ({}); }
-
-        juce::StringArray opened;
-    };
-
-    juce::DialogWindow* findWarningWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-                if (w->getName() == "WARNING")
-                    return w;
-        return nullptr;
     }
 
     juce::String entryOf (const juce::XmlElement& root, const juce::String& id)

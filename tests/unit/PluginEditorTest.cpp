@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorTestHelpers.h"
+#include "FileTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
@@ -19,6 +21,10 @@
 
 namespace
 {
+    using EditorTest::findWarningWindow;
+    using EditorTest::RecordingOpener;
+    using FileTest::contentOf;
+
     const juce::String glblBtn { "qx_k417_glbl_btn" };
 
     juce::Rectangle<int> primaryUserArea()
@@ -49,41 +55,9 @@ namespace
                                  0.0f, 0.0f, 0.0f, &c, &c, when, at, when, 1, false);
     }
 
-    struct RecordingOpener
-    {
-        RecordingOpener()
-        {
-            PlatformOpener::setHandler (
-                [this] (const juce::String& target)
-                {
-                    opened.add (target);
-                    return true;
-                });
-        }
-        ~RecordingOpener() { PlatformOpener::setHandler ({}); }
-        juce::StringArray opened;
-    };
-
-    juce::DialogWindow* findWarningWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-                if (w->getName() == "WARNING")
-                    return w;
-        return nullptr;
-    }
-
-    juce::MemoryBlock bytesOf (const juce::File& f)
-    {
-        juce::MemoryBlock b;
-        f.loadFileAsData (b);
-        return b;
-    }
-
     juce::String defaultEntry (const juce::File& f, const juce::String& id)
     {
-        const auto b = bytesOf (f);
+        const auto b = contentOf (f);
         if (auto root = StateBytes::read (b.getData(), (int) b.getSize()))
             for (const auto* c : root->getChildIterator())
                 if (c->getStringAttribute (idPropertyName) == id)
@@ -471,7 +445,7 @@ TEST_F (PluginEditorTest, DismissedAndUnknownItemsChangeNothing)
 
     juce::MemoryBlock stateBefore;
     processor->getStateInformation (stateBefore);
-    const auto presetBefore = bytesOf (defaultPreset());
+    const auto presetBefore = contentOf (defaultPreset());
     processor->setHostNotify (false);
 
     for (int id : { 0, 2, 14, 99, -1 })
@@ -480,7 +454,7 @@ TEST_F (PluginEditorTest, DismissedAndUnknownItemsChangeNothing)
     juce::MemoryBlock stateAfter;
     processor->getStateInformation (stateAfter);
     EXPECT_EQ (stateBefore, stateAfter);
-    EXPECT_EQ (presetBefore, bytesOf (defaultPreset()));
+    EXPECT_EQ (presetBefore, contentOf (defaultPreset()));
     EXPECT_FALSE (processor->getHostNotify());
     EXPECT_TRUE (opener.opened.isEmpty());
     EXPECT_EQ (findWarningWindow(), nullptr);
