@@ -22,12 +22,7 @@ namespace
 {
     namespace PG = PanelGeometry;
 
-    juce::Image resource (const char* name)
-    {
-        int size = 0;
-        const char* data = BinaryData::getNamedResource (name, size);
-        return data != nullptr ? ImageStrip::load (data, size) : juce::Image();
-    }
+    using WidgetTest::resource;
 
     juce::File outputFile (const char* name)
     {

@@ -13,17 +13,6 @@
 
 namespace
 {
-    void prepareWithChannels (PluginProcessor& p, int channels)
-    {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        ASSERT_TRUE (p.setBusesLayout (layout));
-        p.prepareToPlay (44100.0, 512);
-    }
-
     struct GRFixture
     {
         explicit GRFixture (int channels = 2)

@@ -18,12 +18,7 @@ namespace
 {
     namespace PG = PanelGeometry;
 
-    juce::Image resource (const char* name)
-    {
-        int size = 0;
-        const char* data = BinaryData::getNamedResource (name, size);
-        return data != nullptr ? ImageStrip::load (data, size) : juce::Image();
-    }
+    using WidgetTest::resource;
 
     // The editor's default typeface, as the editor installs it; put back
     // before JUCE shuts down.
@@ -45,17 +40,6 @@ namespace
 
         juce::Typeface::Ptr face;
     };
-
-    void prepareWithChannels (PluginProcessor& p, int channels)
-    {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        ASSERT_TRUE (p.setBusesLayout (layout));
-        p.prepareToPlay (44100.0, 512);
-    }
 
     // The panel's background (and overlays) under a meter placed at ref in
     // the reference layout, drawn at the given scale of the reference layout.

@@ -40,15 +40,7 @@ namespace
 
         juce::File writePreset (const juce::String& relativePath, float outValue = 0.0f)
         {
-            auto file = root.getChildFile (relativePath + presetExtension);
-            file.getParentDirectory().createDirectory();
-            const auto old = processor->getValueTreeState().getParameter (qx_k417_out_s)->getValue();
-            setPlain (*processor, qx_k417_out_s, outValue);
-            juce::MemoryBlock bytes;
-            processor->copyStateToMemory (bytes);
-            processor->getValueTreeState().getParameter (qx_k417_out_s)->setValueNotifyingHost (old);
-            EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-            return file;
+            return writePresetWithOut (*processor, root, relativePath, outValue);
         }
 
         MPresetManager& makeManager()

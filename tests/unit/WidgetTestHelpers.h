@@ -3,10 +3,22 @@
 // Small helpers for the widget tests: synthetic mouse events for calling
 // mouse callbacks directly, and rendering a component into an image.
 
+#include <BinaryData.h>
 #include <JuceHeader.h>
+
+#include "widgets/ImageStrip.h"
 
 namespace WidgetTest
 {
+    // An image of the plug-in's resources by its resource name; null when
+    // there is none.
+    inline juce::Image resource (const char* name)
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (name, size);
+        return data != nullptr ? ImageStrip::load (data, size) : juce::Image();
+    }
+
     inline juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                                         juce::Point<float> at = { 5.0f, 5.0f })
     {
