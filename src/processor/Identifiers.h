@@ -17,6 +17,7 @@
 // parameters), Meta (a non-automatable switch of the editor) or Meter (the
 // read-only gain-reduction value, only where the wrapper reports it). slot:
 // Slot when the engine keeps the value (SubProcessor::Slots), else NoSlot.
+// clang-format off
 #define K417_PARAMETER_TABLE(X) \
     X (infodump,      _b,   "Dump Info",       0.0f,   1.0f, 1.0f,   1.0f,   0.0f, blank,        Bool,  NoSlot) \
     X (bypass,        _b,   "Bypass",          0.0f,   1.0f, 1.0f,   1.0f,   0.0f, onOff,        Bool,  Slot) \
@@ -42,6 +43,7 @@
     X (match,         _b,   "Match",           0.0f,   1.0f, 1.0f,   1.0f,   0.0f, matchSwitch,  Meta,  Slot) \
     X (gmmode,        _b,   "GM Mode",         0.0f,   1.0f, 1.0f,   1.0f,   1.0f, matchMode,    Meta,  Slot) \
     X (gainreduction, _val, "Gain Reduction",  0.0f,   1.0f, 0.001f, 1.0f,   0.0f, meter,        Meter, NoSlot)
+// clang-format on
 
 // Expands its arguments only for rows whose slot column is Slot.
 #define K417_IF_Slot(...) __VA_ARGS__
