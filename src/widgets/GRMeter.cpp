@@ -22,6 +22,8 @@ GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider 
                     frameCount);
     splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_R_png, BinaryData::K417_GRmeter_R_pngSize), rightFrames,
                     frameCount);
+    leftChanges = FrameChanges (leftFrames);
+    rightChanges = FrameChanges (rightFrames);
 
     const int holdRamp = (int) std::floor ((float) meterRate * 0.005f);
     for (auto* hold : { &leftHold, &rightHold })
@@ -30,6 +32,7 @@ GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider 
         hold->setCurrentAndTargetValue (0.0f);
     }
 
+    rememberDrawnState();
     startTimer (meterTimer, 30);
 
     const juce::dsp::ProcessSpec spec { (double) meterRate, 512, 1 };
@@ -71,7 +74,7 @@ void GRMeter::timerCallback (int timerID)
             leftFrame = stepBar (leftBarFilter, leftDisplay);
             if (! isMono())
                 rightFrame = stepBar (rightBarFilter, rightDisplay);
-            repaint();
+            repaintChanges();
             break;
 
         case leftHoldTimer:
@@ -119,6 +122,55 @@ int GRMeter::stepBar (MeterBallisticsFilter& filter, float display) const
     return juce::jlimit (0, frameCount - 1, (int) std::roundf ((float) (frameCount - 1) * proportion));
 }
 
+void GRMeter::repaintChanges()
+{
+    // Only what is drawn differently from the last tick is repainted: the
+    // lamps that changed and the read-outs whose text or colour changed.
+    lastTickRepaint.clear();
+    auto add = [this] (juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (getLocalBounds());
+        if (! area.isEmpty())
+            lastTickRepaint.add (area);
+    };
+
+    const bool mono = isMono();
+    if (mono != drawnMono)
+    {
+        add (getLocalBounds());
+    }
+    else
+    {
+        add (leftChanges.toComponent (leftChanges.getChangedArea (drawnLeftFrame, leftFrame), leftBarBounds));
+        if (! mono)
+            add (rightChanges.toComponent (rightChanges.getChangedArea (drawnRightFrame, rightFrame), rightBarBounds));
+    }
+
+    const juce::String oldTexts[] = { readoutTexts[0], readoutTexts[1] };
+    const juce::Colour oldColours[] = { readoutColours[0], readoutColours[1] };
+    rememberDrawnState();
+    const juce::Rectangle<int> areas[] = { getLeftReadoutBounds(), getRightReadoutBounds() };
+    for (int i = 0; i < (mono ? 1 : 2); ++i)
+        if (readoutTexts[i] != oldTexts[i] || readoutColours[i] != oldColours[i])
+            add (areas[i]);
+
+    for (const auto& area : lastTickRepaint)
+        repaint (area);
+}
+
+void GRMeter::rememberDrawnState()
+{
+    drawnLeftFrame = leftFrame;
+    drawnRightFrame = rightFrame;
+    drawnMono = isMono();
+    const float holds[] = { leftHold.getCurrentValue(), rightHold.getCurrentValue() };
+    for (int i = 0; i < 2; ++i)
+    {
+        readoutTexts[i] = readoutText (holds[i]);
+        readoutColours[i] = readoutColour (holds[i]);
+    }
+}
+
 //==============================================================================
 void GRMeter::paint (juce::Graphics& g)
 {
@@ -139,16 +191,19 @@ void GRMeter::paint (juce::Graphics& g)
     if (stereo)
         drawBar (rightFrames, rightFrame, rightBarBounds);
 
-    drawReadout (g, leftHold, getLeftReadoutBounds());
+    drawReadout (g, 0, getLeftReadoutBounds());
     if (stereo)
-        drawReadout (g, rightHold, getRightReadoutBounds());
+        drawReadout (g, 1, getRightReadoutBounds());
 }
 
-void GRMeter::drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const
+void GRMeter::drawReadout (juce::Graphics& g, int index, juce::Rectangle<int> area) const
 {
-    const float v = hold.getCurrentValue();
-    g.setColour (readoutColour (v));
-    g.drawFittedText (readoutText (v), area, juce::Justification::centred, 1);
+    // The text was formatted with the tick; a read-out outside this paint's
+    // area is not laid out at all.
+    if (! g.getClipBounds().intersects (area))
+        return;
+    g.setColour (readoutColours[index]);
+    g.drawFittedText (readoutTexts[index], area, juce::Justification::centred, 1);
 }
 
 float GRMeter::readoutValue (float holdDb)

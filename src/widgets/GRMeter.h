@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "processor/MeterBallisticsFilter.h"
+#include "widgets/FrameChanges.h"
 
 class PluginProcessor;
 
@@ -45,6 +46,10 @@ public:
     juce::Rectangle<int> getLeftReadoutBounds() const noexcept;
     juce::Rectangle<int> getRightReadoutBounds() const noexcept;
 
+    // What the last tick asked to repaint: the parts whose drawing changed
+    // since the tick before (empty for a meter at rest).
+    const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
+
     // True when the processor runs one channel: no right column, no right read-out.
     bool isMono() const;
 
@@ -60,7 +65,9 @@ private:
                         int holdTimer);
     int stepBar (MeterBallisticsFilter& filter, float display) const;
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
-    void drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const;
+    void drawReadout (juce::Graphics& g, int index, juce::Rectangle<int> area) const;
+    void repaintChanges();
+    void rememberDrawnState();
 
     PluginProcessor& processor;
     ReductionProvider leftProvider, rightProvider;
@@ -79,6 +86,15 @@ private:
 
     // The lamp frames of the last tick.
     int leftFrame = 0, rightFrame = 0;
+
+    // What is on screen: the frames and read-outs of the last tick that
+    // repainted them, so that the next tick repaints only what differs.
+    FrameChanges leftChanges, rightChanges;
+    int drawnLeftFrame = 0, drawnRightFrame = 0;
+    bool drawnMono = false;
+    juce::String readoutTexts[2];
+    juce::Colour readoutColours[2];
+    juce::RectangleList<int> lastTickRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
 };

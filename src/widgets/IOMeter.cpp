@@ -82,6 +82,10 @@ IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakI
                     vuBarFrames, barFrames);
     splitFilmstrip (ImageStrip::load (BinaryData::K417_VU_curve_dBFS_png, BinaryData::K417_VU_curve_dBFS_pngSize),
                     peakBarFrames, barFrames);
+    blackNeedleChanges = FrameChanges (blackNeedleFrames);
+    redNeedleChanges = FrameChanges (redNeedleFrames);
+    vuBarChanges = FrameChanges (vuBarFrames);
+    peakBarChanges = FrameChanges (peakBarFrames);
 
     const int holdRamp = (int) std::floor ((float) meterRate * 0.005f);
     for (auto* hold : { &inputHold, &outputHold })
@@ -100,6 +104,7 @@ IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakI
     }
 
     updateFrames();
+    rememberDrawnState();
     startTimer (meterTimer, 30);
 }
 
@@ -120,6 +125,7 @@ void IOMeter::setMode (int newMode)
     outputHold.setCurrentAndTargetValue (-60.0f);
     // The needles keep their ballistics; only the mapping onto the face changes.
     updateFrames();
+    rememberDrawnState();
     repaint();
 }
 
@@ -165,7 +171,7 @@ void IOMeter::timerCallback (int timerID)
             // extra paint (an expose, an overlapping repaint, a snapshot of
             // the panel) must not speed them up.
             stepBallistics();
-            repaint();
+            repaintChanges();
             break;
         }
 
@@ -230,6 +236,52 @@ void IOMeter::updateFrames()
                                           * needleProportion (inputNeedleDb, inputRangeStart, inputRangeEnd));
 }
 
+void IOMeter::repaintChanges()
+{
+    // Only what is drawn differently from the last tick is repainted, so a
+    // meter at rest costs nothing and a moving one touches only the strip of
+    // face its needles sweep, the bar's changed lamps and the read-outs whose
+    // text or colour changed.
+    lastTickRepaint.clear();
+    auto add = [this] (juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (getLocalBounds());
+        if (! area.isEmpty())
+            lastTickRepaint.add (area);
+    };
+
+    add (redNeedleChanges.toComponent (redNeedleChanges.getChangedArea (drawnOutputFrame, outputNeedleFrame),
+                                       needleBounds));
+    add (blackNeedleChanges.toComponent (blackNeedleChanges.getChangedArea (drawnInputFrame, inputNeedleFrame),
+                                         needleBounds));
+    const auto& bar = mode == peakFace ? peakBarChanges : vuBarChanges;
+    add (bar.toComponent (bar.getChangedArea (drawnBarFrame, barFrame), barBounds));
+
+    const juce::String oldTexts[] = { readoutTexts[0], readoutTexts[1] };
+    const juce::Colour oldColours[] = { readoutColours[0], readoutColours[1] };
+    rememberDrawnState();
+    const juce::Rectangle<int> areas[] = { getInputReadoutBounds(), getOutputReadoutBounds() };
+    for (int i = 0; i < 2; ++i)
+        if (readoutTexts[i] != oldTexts[i] || readoutColours[i] != oldColours[i])
+            add (areas[i]);
+
+    for (const auto& area : lastTickRepaint)
+        repaint (area);
+}
+
+void IOMeter::rememberDrawnState()
+{
+    drawnInputFrame = inputNeedleFrame;
+    drawnOutputFrame = outputNeedleFrame;
+    drawnBarFrame = barFrame;
+    const float holds[] = { inputHold.getCurrentValue(), outputHold.getCurrentValue() };
+    for (int i = 0; i < 2; ++i)
+    {
+        readoutTexts[i] = readoutText (holds[i]);
+        readoutColours[i] = readoutColour (holds[i]);
+    }
+}
+
 //==============================================================================
 void IOMeter::paint (juce::Graphics& g)
 {
@@ -243,12 +295,16 @@ void IOMeter::paint (juce::Graphics& g)
     drawFrame (g, redNeedleFrames, outputNeedleFrame, needleBounds);
     drawFrame (g, blackNeedleFrames, inputNeedleFrame, needleBounds);
 
-    const float holds[] = { inputHold.getCurrentValue(), outputHold.getCurrentValue() };
+    // The texts were formatted with the tick; laying out a read-out that
+    // lies outside this paint's area is skipped.
+    const auto clip = g.getClipBounds();
     const juce::Rectangle<int> areas[] = { getInputReadoutBounds(), getOutputReadoutBounds() };
     for (int i = 0; i < 2; ++i)
     {
-        g.setColour (readoutColour (holds[i]));
-        g.drawFittedText (readoutText (holds[i]), areas[i], juce::Justification::centred, 1);
+        if (! clip.intersects (areas[i]))
+            continue;
+        g.setColour (readoutColours[i]);
+        g.drawFittedText (readoutTexts[i], areas[i], juce::Justification::centred, 1);
     }
 }
 
