@@ -5,6 +5,7 @@
 
 #include "processor/MeterBallisticsFilter.h"
 #include "widgets/FrameChanges.h"
+#include "widgets/ScaledFrames.h"
 
 class PluginProcessor;
 
@@ -65,9 +66,11 @@ private:
                         int holdTimer);
     int stepBar (MeterBallisticsFilter& filter, float display) const;
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
-    void drawReadout (juce::Graphics& g, int index, juce::Rectangle<int> area) const;
+    void drawReadout (juce::Graphics& g, int index) const;
     void repaintChanges();
     void rememberDrawnState();
+    void layoutReadouts();
+    juce::Font readoutFont() const;
 
     PluginProcessor& processor;
     ReductionProvider leftProvider, rightProvider;
@@ -94,7 +97,12 @@ private:
     bool drawnMono = false;
     juce::String readoutTexts[2];
     juce::Colour readoutColours[2];
+    juce::GlyphArrangement readoutGlyphs[2];
+    juce::Rectangle<int> readoutInk[2]; // what the glyphs cover; the text may spill out of its box
     juce::RectangleList<int> lastTickRepaint;
+
+    // The frames resampled to the current size.
+    ScaledFrames leftScaled { leftFrames }, rightScaled { rightFrames };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
 };

@@ -5,6 +5,7 @@
 
 #include "processor/MeterBallisticsFilter.h"
 #include "widgets/FrameChanges.h"
+#include "widgets/ScaledFrames.h"
 
 class PluginProcessor;
 
@@ -97,6 +98,8 @@ private:
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
     void repaintChanges();
     void rememberDrawnState();
+    void layoutReadouts();
+    juce::Font readoutFont() const;
 
     PluginProcessor& processor;
     float vuSpeed = 0.0f;
@@ -128,7 +131,13 @@ private:
     int drawnInputFrame = 0, drawnOutputFrame = 0, drawnBarFrame = 0;
     juce::String readoutTexts[2];
     juce::Colour readoutColours[2];
+    juce::GlyphArrangement readoutGlyphs[2];
+    juce::Rectangle<int> readoutInk[2]; // what the glyphs cover; the text may spill out of its box
     juce::RectangleList<int> lastTickRepaint;
+
+    // The frames resampled to the current size.
+    ScaledFrames blackNeedleScaled { blackNeedleFrames }, redNeedleScaled { redNeedleFrames },
+        vuBarScaled { vuBarFrames }, peakBarScaled { peakBarFrames };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };

@@ -4,6 +4,7 @@
 // mouse callbacks directly, and rendering a component into an image.
 
 #include <JuceHeader.h>
+#include <cstdlib>
 
 namespace WidgetTest
 {
@@ -45,6 +46,58 @@ namespace WidgetTest
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                     return false;
         return true;
+    }
+
+    // A screen that only gets the areas a component asked to repaint: each
+    // area is cleared and the component painted again clipped to it, the way
+    // the window's repaint manager would.
+    inline void repaintAreas (juce::Image& screen, juce::Component& c, const juce::RectangleList<int>& areas)
+    {
+        for (const auto& area : areas)
+        {
+            screen.clear (area);
+            juce::Graphics g (screen);
+            g.reduceClipRegion (area);
+            c.paintEntireComponent (g, false);
+        }
+    }
+
+    inline bool nearlySame (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
+            && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+            && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+            && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+    }
+
+    // Two images alike to within a few levels per channel: JUCE's
+    // anti-aliasing of text that a clip edge cuts can differ by a level or
+    // two from the same text drawn whole, which no eye sees; an area left
+    // unpainted differs by far more.
+    inline bool nearlySamePixels (const juce::Image& a, const juce::Image& b, int tolerance = 3)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! nearlySame (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                    return false;
+        return true;
+    }
+
+    // Where two images of one size first differ by more than the tolerance,
+    // for failure messages.
+    inline juce::String firstDifference (const juce::Image& a, const juce::Image& b, int tolerance = 3)
+    {
+        if (a.getBounds() != b.getBounds())
+            return "sizes differ";
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! nearlySame (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                    return "first at " + juce::String (x) + ", " + juce::String (y) + ": "
+                           + a.getPixelAt (x, y).toDisplayString (true) + " against "
+                           + b.getPixelAt (x, y).toDisplayString (true);
+        return "none";
     }
 
     inline bool isBlank (const juce::Image& image)
