@@ -62,12 +62,15 @@ namespace WidgetTest
         }
     }
 
+    // Compared premultiplied, as the pixels are composited: a faint pixel's
+    // colour, divided by its small alpha, would magnify a level of rounding.
     inline bool nearlySame (juce::Colour a, juce::Colour b, int tolerance)
     {
-        return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
-            && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-            && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-            && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+        const auto pa = a.getPixelARGB(), pb = b.getPixelARGB();
+        return std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()) <= tolerance
+            && std::abs ((int) pa.getRed() - (int) pb.getRed()) <= tolerance
+            && std::abs ((int) pa.getGreen() - (int) pb.getGreen()) <= tolerance
+            && std::abs ((int) pa.getBlue() - (int) pb.getBlue()) <= tolerance;
     }
 
     // Two images alike to within a few levels per channel: JUCE's
