@@ -15,7 +15,7 @@ namespace
         int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (d.getPixelColour (x, y).getAlpha() != 0)
+                if (reinterpret_cast<const juce::PixelARGB*> (d.getPixelPointer (x, y))->getAlpha() != 0)
                 {
                     left = juce::jmin (left, x);
                     right = juce::jmax (right, x);
@@ -39,6 +39,7 @@ void ScaledFrames::setArea (juce::Rectangle<float> newArea)
 
     area = newArea;
     cache.assign ((size_t) frames.size(), {});
+    keptPixels = 0;
 
     const juce::Image* first = nullptr;
     for (const auto& f : frames)
@@ -56,7 +57,10 @@ void ScaledFrames::draw (juce::Graphics& g, int index)
     if (! juce::isPositiveAndBelow (index, frames.size()) || ! frames.getReference (index).isValid() || area.isEmpty())
         return;
     if (cache.size() != (size_t) frames.size())
+    {
         cache.assign ((size_t) frames.size(), {});
+        keptPixels = 0;
+    }
 
     if (asIs)
     {
@@ -76,20 +80,19 @@ const ScaledFrames::Scaled& ScaledFrames::scaled (int index)
     if (s.image.isValid() || s.origin.x == std::numeric_limits<int>::min())
         return s;
 
-    // Keep the most recently used frames only.
-    if (getNumKept() >= maxKept)
-    {
-        Scaled* oldest = nullptr;
-        for (auto& c : cache)
-            if (c.image.isValid() && (oldest == nullptr || c.lastUse < oldest->lastUse))
-                oldest = &c;
-        if (oldest != nullptr)
-            *oldest = {};
-    }
-
     const auto& frame = frames.getReference (index);
-    const auto visible = visibleBounds (frame);
-    if (visible.isEmpty())
+    if (visible.size() != (size_t) frames.size())
+    {
+        visible.assign ((size_t) frames.size(), {});
+        visibleKnown.assign ((size_t) frames.size(), false);
+    }
+    if (! visibleKnown[(size_t) index])
+    {
+        visible[(size_t) index] = visibleBounds (frame);
+        visibleKnown[(size_t) index] = true;
+    }
+    const auto shown = visible[(size_t) index];
+    if (shown.isEmpty())
     {
         s.origin.x = std::numeric_limits<int>::min(); // nothing to draw, and nothing to keep
         return s;
@@ -99,9 +102,9 @@ const ScaledFrames::Scaled& ScaledFrames::scaled (int index)
     // then cut to the part where the visible pixels land (with the reach of
     // the filter around them).
     const float sx = area.getWidth() / (float) frame.getWidth(), sy = area.getHeight() / (float) frame.getHeight();
-    const auto target = juce::Rectangle<float> (area.getX() + (float) visible.getX() * sx,
-                                                area.getY() + (float) visible.getY() * sy,
-                                                (float) visible.getWidth() * sx, (float) visible.getHeight() * sy)
+    const auto target = juce::Rectangle<float> (area.getX() + (float) shown.getX() * sx,
+                                                area.getY() + (float) shown.getY() * sy,
+                                                (float) shown.getWidth() * sx, (float) shown.getHeight() * sy)
                             .getSmallestIntegerContainer()
                             .expanded ((int) std::ceil (sx) + 1, (int) std::ceil (sy) + 1)
                             .getIntersection (area.getSmallestIntegerContainer());
@@ -111,7 +114,22 @@ const ScaledFrames::Scaled& ScaledFrames::scaled (int index)
         return s;
     }
 
+    // Keep the most recently used frames only, within the budget.
+    const int pixels = target.getWidth() * target.getHeight();
+    while (keptPixels + pixels > maxKeptPixels)
+    {
+        Scaled* oldest = nullptr;
+        for (auto& c : cache)
+            if (c.image.isValid() && (oldest == nullptr || c.lastUse < oldest->lastUse))
+                oldest = &c;
+        if (oldest == nullptr)
+            break;
+        keptPixels -= oldest->image.getWidth() * oldest->image.getHeight();
+        *oldest = {};
+    }
+
     s.image = juce::Image (juce::Image::ARGB, target.getWidth(), target.getHeight(), true);
+    keptPixels += pixels;
     s.origin = target.getPosition();
     juce::Graphics g (s.image);
     g.drawImage (frame, area.translated ((float) -target.getX(), (float) -target.getY()),

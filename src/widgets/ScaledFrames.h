@@ -8,11 +8,12 @@
 // changed, and then copied, so painting a meter never resamples the strip.
 // A frame drawn at its own size on whole pixels is drawn as it is. Frames
 // are cropped to their visible pixels, and only the frames used last are
-// kept, so a large window does not hold a copy of every strip.
+// kept within a budget of pixels, so a large window does not hold a copy of
+// every strip.
 class ScaledFrames
 {
 public:
-    static constexpr int maxKept = 48;
+    static constexpr int maxKeptPixels = 1 << 20; // 4 MB of ARGB per strip
 
     // Keeps a reference to the frames, which may be filled in later.
     explicit ScaledFrames (const juce::Array<juce::Image>& frames);
@@ -25,6 +26,7 @@ public:
     void draw (juce::Graphics& g, int index);
 
     int getNumKept() const noexcept;
+    int getKeptPixels() const noexcept { return keptPixels; }
 
 private:
     struct Scaled
@@ -40,5 +42,8 @@ private:
     juce::Rectangle<float> area;
     bool asIs = false;
     std::vector<Scaled> cache;
+    std::vector<juce::Rectangle<int>> visible; // per frame, found once
+    std::vector<bool> visibleKnown;
     juce::uint32 uses = 0;
+    int keptPixels = 0;
 };

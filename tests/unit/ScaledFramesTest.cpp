@@ -73,9 +73,19 @@ TEST (ScaledFrames, NullAndMissingFramesDrawNothingAndOnlyRecentFramesAreKept)
         for (int i = 0; i < IOMeter::needleFrameCount; ++i)
             scaled.draw (g, i);
     }
-    EXPECT_EQ (scaled.getNumKept(), ScaledFrames::maxKept);
+    EXPECT_EQ (scaled.getNumKept(), IOMeter::needleFrameCount - 1); // all but the null frame
+    EXPECT_LE (scaled.getKeptPixels(), ScaledFrames::maxKeptPixels);
 
-    // A new size lets every kept frame go.
-    scaled.setArea ({ 0.0f, 0.0f, 60.0f, 38.0f });
+    // A window far larger than the budget keeps only the frames used last.
+    scaled.setArea ({ 0.0f, 0.0f, 2400.0f, 1520.0f });
     EXPECT_EQ (scaled.getNumKept(), 0);
+    juce::Image big (juce::Image::ARGB, 2400, 1520, true);
+    {
+        juce::Graphics g (big);
+        for (int i = 0; i < 40; ++i)
+            scaled.draw (g, i);
+    }
+    EXPECT_GT (scaled.getNumKept(), 0);
+    EXPECT_LT (scaled.getNumKept(), 39);
+    EXPECT_LE (scaled.getKeptPixels(), ScaledFrames::maxKeptPixels);
 }
