@@ -22,6 +22,8 @@ GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider 
                     frameCount);
     splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_R_png, BinaryData::K417_GRmeter_R_pngSize), rightFrames,
                     frameCount);
+    leftChanges = FrameChanges (leftFrames);
+    rightChanges = FrameChanges (rightFrames);
 
     const int holdRamp = (int) std::floor ((float) meterRate * 0.005f);
     for (auto* hold : { &leftHold, &rightHold })
@@ -30,6 +32,7 @@ GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider 
         hold->setCurrentAndTargetValue (0.0f);
     }
 
+    rememberDrawnState();
     startTimer (meterTimer, 30);
 
     const juce::dsp::ProcessSpec spec { (double) meterRate, 512, 1 };
@@ -56,6 +59,9 @@ void GRMeter::resized()
     const auto sx = (float) getWidth() / referenceWidth, sy = (float) getHeight() / referenceHeight;
     leftBarBounds = { (1095.0f - referenceX) * sx, (253.0f - referenceY) * sy, 104.0f * sx, 371.0f * sy };
     rightBarBounds = { (1205.0f - referenceX) * sx, (253.0f - referenceY) * sy, 104.0f * sx, 371.0f * sy };
+    leftScaled.setArea (leftBarBounds);
+    rightScaled.setArea (rightBarBounds);
+    layoutReadouts();
 }
 
 void GRMeter::timerCallback (int timerID)
@@ -71,7 +77,7 @@ void GRMeter::timerCallback (int timerID)
             leftFrame = stepBar (leftBarFilter, leftDisplay);
             if (! isMono())
                 rightFrame = stepBar (rightBarFilter, rightDisplay);
-            repaint();
+            repaintChanges();
             break;
 
         case leftHoldTimer:
@@ -119,36 +125,109 @@ int GRMeter::stepBar (MeterBallisticsFilter& filter, float display) const
     return juce::jlimit (0, frameCount - 1, (int) std::roundf ((float) (frameCount - 1) * proportion));
 }
 
+void GRMeter::repaintChanges()
+{
+    // Only what is drawn differently from the last tick is repainted: the
+    // lamps that changed and the read-outs whose text or colour changed.
+    lastTickRepaint.clear();
+    auto add = [this] (juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (getLocalBounds());
+        if (! area.isEmpty())
+            lastTickRepaint.add (area);
+    };
+
+    const bool mono = isMono();
+    if (mono != drawnMono)
+    {
+        add (getLocalBounds());
+    }
+    else
+    {
+        add (leftChanges.toComponent (leftChanges.getChangedArea (drawnLeftFrame, leftFrame), leftBarBounds));
+        if (! mono)
+            add (rightChanges.toComponent (rightChanges.getChangedArea (drawnRightFrame, rightFrame), rightBarBounds));
+    }
+
+    const juce::String oldTexts[] = { readoutTexts[0], readoutTexts[1] };
+    const juce::Colour oldColours[] = { readoutColours[0], readoutColours[1] };
+    const juce::Rectangle<int> oldInk[] = { readoutInk[0], readoutInk[1] };
+    rememberDrawnState();
+    for (int i = 0; i < (mono ? 1 : 2); ++i)
+        if (readoutTexts[i] != oldTexts[i] || readoutColours[i] != oldColours[i])
+            add (oldInk[i].getUnion (readoutInk[i]));
+
+    for (const auto& area : lastTickRepaint)
+        repaint (area);
+}
+
+void GRMeter::rememberDrawnState()
+{
+    drawnLeftFrame = leftFrame;
+    drawnRightFrame = rightFrame;
+    drawnMono = isMono();
+    const float holds[] = { leftHold.getCurrentValue(), rightHold.getCurrentValue() };
+    for (int i = 0; i < 2; ++i)
+    {
+        readoutTexts[i] = readoutText (holds[i]);
+        readoutColours[i] = readoutColour (holds[i]);
+    }
+    layoutReadouts();
+}
+
+juce::Font GRMeter::readoutFont() const
+{
+    juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.1f * (float) getHeight()), juce::Font::plain);
+    font.setHorizontalScale (0.8f);
+    return font;
+}
+
+void GRMeter::layoutReadouts()
+{
+    // Laid out once per change of text or size and drawn from here. The font
+    // is taller than the read-out box, so the glyphs reach above and below
+    // it: their own bounds, not the box, say where a read-out draws.
+    const auto font = readoutFont();
+    const juce::Rectangle<int> areas[] = { getLeftReadoutBounds(), getRightReadoutBounds() };
+    for (int i = 0; i < 2; ++i)
+    {
+        readoutGlyphs[i].clear();
+        readoutInk[i] = {};
+        if (areas[i].isEmpty() || readoutTexts[i].isEmpty())
+            continue;
+        readoutGlyphs[i].addFittedText (font, readoutTexts[i], (float) areas[i].getX(), (float) areas[i].getY(),
+                                        (float) areas[i].getWidth(), (float) areas[i].getHeight(),
+                                        juce::Justification::centred, 1);
+        readoutInk[i] = readoutGlyphs[i].getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (2);
+    }
+}
+
 //==============================================================================
 void GRMeter::paint (juce::Graphics& g)
 {
     // Draws what the last tick computed; nothing here moves the lamps.
-    juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.1f * (float) getHeight()), juce::Font::plain);
-    font.setHorizontalScale (0.8f);
-    g.setFont (font);
+    g.setFont (readoutFont());
     g.setOpacity (1.0f);
 
     const bool stereo = ! isMono();
-    auto drawBar = [&g] (const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area)
-    {
-        if (juce::isPositiveAndBelow (index, frames.size()) && frames.getReference (index).isValid())
-            g.drawImage (frames.getReference (index), area, juce::RectanglePlacement::stretchToFit);
-    };
-
-    drawBar (leftFrames, leftFrame, leftBarBounds);
+    // Each frame is stretched into its rectangle once per size and kept, so
+    // a paint only copies pixels.
+    leftScaled.draw (g, leftFrame);
     if (stereo)
-        drawBar (rightFrames, rightFrame, rightBarBounds);
+        rightScaled.draw (g, rightFrame);
 
-    drawReadout (g, leftHold, getLeftReadoutBounds());
+    drawReadout (g, 0);
     if (stereo)
-        drawReadout (g, rightHold, getRightReadoutBounds());
+        drawReadout (g, 1);
 }
 
-void GRMeter::drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const
+void GRMeter::drawReadout (juce::Graphics& g, int index) const
 {
-    const float v = hold.getCurrentValue();
-    g.setColour (readoutColour (v));
-    g.drawFittedText (readoutText (v), area, juce::Justification::centred, 1);
+    // Laid out with the tick, fitted and centred in its box on one line.
+    if (! g.getClipBounds().intersects (readoutInk[index]))
+        return;
+    g.setColour (readoutColours[index]);
+    readoutGlyphs[index].draw (g);
 }
 
 float GRMeter::readoutValue (float holdDb)

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "processor/MeterBallisticsFilter.h"
+#include "widgets/FrameChanges.h"
+#include "widgets/ScaledFrames.h"
 
 class PluginProcessor;
 
@@ -45,6 +47,10 @@ public:
     juce::Rectangle<int> getLeftReadoutBounds() const noexcept;
     juce::Rectangle<int> getRightReadoutBounds() const noexcept;
 
+    // What the last tick asked to repaint: the parts whose drawing changed
+    // since the tick before (empty for a meter at rest).
+    const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
+
     // True when the processor runs one channel: no right column, no right read-out.
     bool isMono() const;
 
@@ -60,7 +66,11 @@ private:
                         int holdTimer);
     int stepBar (MeterBallisticsFilter& filter, float display) const;
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
-    void drawReadout (juce::Graphics& g, const Hold& hold, juce::Rectangle<int> area) const;
+    void drawReadout (juce::Graphics& g, int index) const;
+    void repaintChanges();
+    void rememberDrawnState();
+    void layoutReadouts();
+    juce::Font readoutFont() const;
 
     PluginProcessor& processor;
     ReductionProvider leftProvider, rightProvider;
@@ -79,6 +89,20 @@ private:
 
     // The lamp frames of the last tick.
     int leftFrame = 0, rightFrame = 0;
+
+    // What is on screen: the frames and read-outs of the last tick that
+    // repainted them, so that the next tick repaints only what differs.
+    FrameChanges leftChanges, rightChanges;
+    int drawnLeftFrame = 0, drawnRightFrame = 0;
+    bool drawnMono = false;
+    juce::String readoutTexts[2];
+    juce::Colour readoutColours[2];
+    juce::GlyphArrangement readoutGlyphs[2];
+    juce::Rectangle<int> readoutInk[2]; // what the glyphs cover; the text may spill out of its box
+    juce::RectangleList<int> lastTickRepaint;
+
+    // The frames resampled to the current size.
+    ScaledFrames leftScaled { leftFrames }, rightScaled { rightFrames };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
 };

@@ -60,12 +60,6 @@ namespace
     }
 
     float readProvider (const std::function<float()>& provider) { return provider ? provider() : -100.0f; }
-
-    void drawFrame (juce::Graphics& g, const juce::Array<juce::Image>& frames, int index, juce::Rectangle<float> area)
-    {
-        if (juce::isPositiveAndBelow (index, frames.size()) && frames.getReference (index).isValid())
-            g.drawImage (frames.getReference (index), area, juce::RectanglePlacement::stretchToFit);
-    }
 }
 
 IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
@@ -82,6 +76,10 @@ IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakI
                     vuBarFrames, barFrames);
     splitFilmstrip (ImageStrip::load (BinaryData::K417_VU_curve_dBFS_png, BinaryData::K417_VU_curve_dBFS_pngSize),
                     peakBarFrames, barFrames);
+    blackNeedleChanges = FrameChanges (blackNeedleFrames);
+    redNeedleChanges = FrameChanges (redNeedleFrames);
+    vuBarChanges = FrameChanges (vuBarFrames);
+    peakBarChanges = FrameChanges (peakBarFrames);
 
     const int holdRamp = (int) std::floor ((float) meterRate * 0.005f);
     for (auto* hold : { &inputHold, &outputHold })
@@ -100,6 +98,7 @@ IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakI
     }
 
     updateFrames();
+    rememberDrawnState();
     startTimer (meterTimer, 30);
 }
 
@@ -120,6 +119,7 @@ void IOMeter::setMode (int newMode)
     outputHold.setCurrentAndTargetValue (-60.0f);
     // The needles keep their ballistics; only the mapping onto the face changes.
     updateFrames();
+    rememberDrawnState();
     repaint();
 }
 
@@ -142,6 +142,11 @@ void IOMeter::resized()
     needleBounds = { 0.0f, 0.0f, w, h };
     barBounds = { PanelGeometry::ioBarX * w, PanelGeometry::ioBarY * h, PanelGeometry::ioBarW * w,
                   PanelGeometry::ioBarH * h };
+    blackNeedleScaled.setArea (needleBounds);
+    redNeedleScaled.setArea (needleBounds);
+    vuBarScaled.setArea (barBounds);
+    peakBarScaled.setArea (barBounds);
+    layoutReadouts();
 }
 
 //==============================================================================
@@ -165,7 +170,7 @@ void IOMeter::timerCallback (int timerID)
             // extra paint (an expose, an overlapping repaint, a snapshot of
             // the panel) must not speed them up.
             stepBallistics();
-            repaint();
+            repaintChanges();
             break;
         }
 
@@ -230,25 +235,102 @@ void IOMeter::updateFrames()
                                           * needleProportion (inputNeedleDb, inputRangeStart, inputRangeEnd));
 }
 
+void IOMeter::repaintChanges()
+{
+    // Only what is drawn differently from the last tick is repainted, so a
+    // meter at rest costs nothing and a moving one touches only the strip of
+    // face its needles sweep, the bar's changed lamps and the read-outs whose
+    // text or colour changed.
+    lastTickRepaint.clear();
+    auto add = [this] (juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (getLocalBounds());
+        if (! area.isEmpty())
+            lastTickRepaint.add (area);
+    };
+
+    add (redNeedleChanges.toComponent (redNeedleChanges.getChangedArea (drawnOutputFrame, outputNeedleFrame),
+                                       needleBounds));
+    add (blackNeedleChanges.toComponent (blackNeedleChanges.getChangedArea (drawnInputFrame, inputNeedleFrame),
+                                         needleBounds));
+    const auto& bar = mode == peakFace ? peakBarChanges : vuBarChanges;
+    add (bar.toComponent (bar.getChangedArea (drawnBarFrame, barFrame), barBounds));
+
+    const juce::String oldTexts[] = { readoutTexts[0], readoutTexts[1] };
+    const juce::Colour oldColours[] = { readoutColours[0], readoutColours[1] };
+    const juce::Rectangle<int> oldInk[] = { readoutInk[0], readoutInk[1] };
+    rememberDrawnState();
+    for (int i = 0; i < 2; ++i)
+        if (readoutTexts[i] != oldTexts[i] || readoutColours[i] != oldColours[i])
+            add (oldInk[i].getUnion (readoutInk[i]));
+
+    for (const auto& area : lastTickRepaint)
+        repaint (area);
+}
+
+void IOMeter::rememberDrawnState()
+{
+    drawnInputFrame = inputNeedleFrame;
+    drawnOutputFrame = outputNeedleFrame;
+    drawnBarFrame = barFrame;
+    const float holds[] = { inputHold.getCurrentValue(), outputHold.getCurrentValue() };
+    for (int i = 0; i < 2; ++i)
+    {
+        readoutTexts[i] = readoutText (holds[i]);
+        readoutColours[i] = readoutColour (holds[i]);
+    }
+    layoutReadouts();
+}
+
+juce::Font IOMeter::readoutFont() const
+{
+    juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.15f * (float) getHeight()), juce::Font::plain);
+    font.setHorizontalScale (0.7f);
+    return font;
+}
+
+void IOMeter::layoutReadouts()
+{
+    // Laid out once per change of text or size and drawn from here. The font
+    // is taller than the read-out box, so the glyphs reach above and below
+    // it: their own bounds, not the box, say where a read-out draws.
+    const auto font = readoutFont();
+    const juce::Rectangle<int> areas[] = { getInputReadoutBounds(), getOutputReadoutBounds() };
+    for (int i = 0; i < 2; ++i)
+    {
+        readoutGlyphs[i].clear();
+        readoutInk[i] = {};
+        if (areas[i].isEmpty() || readoutTexts[i].isEmpty())
+            continue;
+        readoutGlyphs[i].addFittedText (font, readoutTexts[i], (float) areas[i].getX(), (float) areas[i].getY(),
+                                        (float) areas[i].getWidth(), (float) areas[i].getHeight(),
+                                        juce::Justification::centred, 1);
+        readoutInk[i] = readoutGlyphs[i].getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (2);
+    }
+}
+
 //==============================================================================
 void IOMeter::paint (juce::Graphics& g)
 {
     // Draws what the last tick computed; nothing here moves the needles.
-    juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.15f * (float) getHeight()), juce::Font::plain);
-    font.setHorizontalScale (0.7f);
-    g.setFont (font);
+    g.setFont (readoutFont());
     g.setOpacity (1.0f);
 
-    drawFrame (g, mode == peakFace ? peakBarFrames : vuBarFrames, barFrame, barBounds);
-    drawFrame (g, redNeedleFrames, outputNeedleFrame, needleBounds);
-    drawFrame (g, blackNeedleFrames, inputNeedleFrame, needleBounds);
+    // Each frame is stretched into its rectangle; the stretching is done once
+    // per size and kept, so a paint only copies pixels.
+    (mode == peakFace ? peakBarScaled : vuBarScaled).draw (g, barFrame);
+    redNeedleScaled.draw (g, outputNeedleFrame);
+    blackNeedleScaled.draw (g, inputNeedleFrame);
 
-    const float holds[] = { inputHold.getCurrentValue(), outputHold.getCurrentValue() };
-    const juce::Rectangle<int> areas[] = { getInputReadoutBounds(), getOutputReadoutBounds() };
+    // The read-outs were laid out with the tick, fitted and centred in their
+    // boxes on one line.
+    const auto clip = g.getClipBounds();
     for (int i = 0; i < 2; ++i)
     {
-        g.setColour (readoutColour (holds[i]));
-        g.drawFittedText (readoutText (holds[i]), areas[i], juce::Justification::centred, 1);
+        if (! clip.intersects (readoutInk[i]))
+            continue;
+        g.setColour (readoutColours[i]);
+        readoutGlyphs[i].draw (g);
     }
 }
 

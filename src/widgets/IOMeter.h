@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "processor/MeterBallisticsFilter.h"
+#include "widgets/FrameChanges.h"
+#include "widgets/ScaledFrames.h"
 
 class PluginProcessor;
 
@@ -78,6 +80,10 @@ public:
     juce::Rectangle<int> getInputReadoutBounds() const noexcept;
     juce::Rectangle<int> getOutputReadoutBounds() const noexcept;
 
+    // What the last tick asked to repaint: the parts whose drawing changed
+    // since the tick before (empty for a meter at rest).
+    const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
+
     // The read-out text of a hold value and its colour.
     static juce::String readoutText (float holdDb);
     static juce::Colour readoutColour (float holdDb);
@@ -90,6 +96,10 @@ private:
     void updateFrames();
     float needleProportion (float needleDb, float rangeStart, float rangeEnd) const;
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
+    void repaintChanges();
+    void rememberDrawnState();
+    void layoutReadouts();
+    juce::Font readoutFont() const;
 
     PluginProcessor& processor;
     float vuSpeed = 0.0f;
@@ -114,6 +124,20 @@ private:
     // The needle values and frames of the last tick.
     float inputNeedleDb = -100.0f, outputNeedleDb = -100.0f;
     int inputNeedleFrame = 0, outputNeedleFrame = 0, barFrame = 0;
+
+    // What is on screen: the frames and read-outs of the last tick that
+    // repainted them, so that the next tick repaints only what differs.
+    FrameChanges blackNeedleChanges, redNeedleChanges, vuBarChanges, peakBarChanges;
+    int drawnInputFrame = 0, drawnOutputFrame = 0, drawnBarFrame = 0;
+    juce::String readoutTexts[2];
+    juce::Colour readoutColours[2];
+    juce::GlyphArrangement readoutGlyphs[2];
+    juce::Rectangle<int> readoutInk[2]; // what the glyphs cover; the text may spill out of its box
+    juce::RectangleList<int> lastTickRepaint;
+
+    // The frames resampled to the current size.
+    ScaledFrames blackNeedleScaled { blackNeedleFrames }, redNeedleScaled { redNeedleFrames },
+        vuBarScaled { vuBarFrames }, peakBarScaled { peakBarFrames };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };

@@ -224,6 +224,55 @@ TEST (GRMeter, PaintingBetweenTicksMovesNothing)
     EXPECT_GT (fx.meter->getLeftFrame(), leftFrame);
 }
 
+TEST (GRMeter, AMeterAtRestSchedulesNoRepaint)
+{
+    GRFixture fx;
+    fx.left = fx.right = -6.0f;
+    fx.ticks (200);
+    for (int i = 0; i < 5; ++i)
+    {
+        fx.ticks (1);
+        EXPECT_TRUE (fx.meter->getLastTickRepaint().isEmpty()) << "tick " << i;
+    }
+
+    fx.left = -12.0f;
+    fx.ticks (1);
+    EXPECT_FALSE (fx.meter->getLastTickRepaint().isEmpty());
+    // The right column did not change: nothing on it is repainted.
+    EXPECT_FALSE (fx.meter->getLastTickRepaint().intersects (
+        fx.meter->getRightBarBounds().getSmallestIntegerContainer().reduced (4)));
+}
+
+// A screen repainted only where the meter asks looks, tick after tick,
+// exactly like the meter painted whole.
+TEST (GRMeter, RepaintingOnlyTheChangedAreasMatchesAWholePaint)
+{
+    for (const int channels : { 2, 1 })
+        for (const int width : { 214, 107, 321 })
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels, width " + juce::String (width));
+            GRFixture fx (channels);
+            fx.meter->setSize (width, width * 371 / 214);
+            auto screen = WidgetTest::render (*fx.meter);
+            for (int i = 0; i < 120; ++i)
+            {
+                fx.left = i > 90 ? 0.0f : -12.0f - 12.0f * std::sin ((float) i * 0.19f);
+                fx.right = i > 90 ? 0.0f : -8.0f - 8.0f * std::cos ((float) i * 0.27f);
+                if (i % 30 == 29)
+                {
+                    fx.meter->timerCallback (GRMeter::leftHoldTimer);
+                    fx.meter->timerCallback (GRMeter::rightHoldTimer);
+                }
+                fx.ticks (1);
+                WidgetTest::repaintAreas (screen, *fx.meter, fx.meter->getLastTickRepaint());
+                const auto whole = WidgetTest::render (*fx.meter);
+            ASSERT_TRUE (WidgetTest::nearlySamePixels (screen, whole))
+                << "tick " << i << ", " << WidgetTest::firstDifference (screen, whole) << ", repainted "
+                << fx.meter->getLastTickRepaint().getBounds().toString();
+            }
+        }
+}
+
 TEST (GRMeter, TimerRunsFromConstruction)
 {
     auto processor = makeProcessor();

@@ -363,6 +363,63 @@ TEST (IOMeter, PaintingBetweenTicksMovesNothing)
     EXPECT_FALSE (WidgetTest::samePixels (WidgetTest::render (fx.meter), first));
 }
 
+TEST (IOMeter, AMeterAtRestSchedulesNoRepaint)
+{
+    MeterFixture fx;
+    fx.levels.vuIn = -20.0f;
+    fx.levels.vuOut = -30.0f;
+    fx.ticks (400); // needles, bar and holds settle
+    for (int i = 0; i < 5; ++i)
+    {
+        fx.ticks (1);
+        EXPECT_TRUE (fx.meter.getLastTickRepaint().isEmpty()) << "tick " << i;
+    }
+
+    // A new level moves the needles again, and only inside the meter.
+    fx.levels.vuIn = -10.0f;
+    fx.ticks (1);
+    EXPECT_FALSE (fx.meter.getLastTickRepaint().isEmpty());
+    EXPECT_TRUE (fx.meter.getLocalBounds().contains (fx.meter.getLastTickRepaint().getBounds()));
+    EXPECT_NE (fx.meter.getLastTickRepaint().getBounds(), fx.meter.getLocalBounds());
+}
+
+// A screen that is only ever repainted where the meter asks must look, tick
+// after tick, exactly like the meter painted whole: nothing that changed is
+// left behind.
+TEST (IOMeter, RepaintingOnlyTheChangedAreasMatchesAWholePaint)
+{
+    for (const int width : { 240, 120, 360 })
+    {
+        SCOPED_TRACE (width);
+        MeterFixture fx;
+        fx.meter.setSize (width, width * 152 / 240);
+        auto screen = WidgetTest::render (fx.meter);
+        for (int i = 0; i < 160; ++i)
+        {
+            // Swelling and fading levels; the face switches half-way, a
+            // trim turns the bar, a silence lets the holds fall.
+            const float swell = std::sin ((float) i * 0.21f);
+            fx.levels.vuIn = fx.levels.peakIn = i > 130 ? -100.0f : -30.0f + 25.0f * swell;
+            fx.levels.vuOut = fx.levels.peakOut = i > 130 ? -100.0f : -35.0f + 30.0f * std::cos ((float) i * 0.13f);
+            if (i == 80)
+            {
+                fx.meter.setMode (IOMeter::peakFace);
+                screen = WidgetTest::render (fx.meter); // the whole meter repaints
+            }
+            if (i == 100)
+                setPlain (*fx.processor, qx_k417_inout_s, 6.0f);
+            if (i % 40 == 39)
+                fx.releaseHolds();
+            fx.ticks (1);
+            WidgetTest::repaintAreas (screen, fx.meter, fx.meter.getLastTickRepaint());
+            const auto whole = WidgetTest::render (fx.meter);
+            ASSERT_TRUE (WidgetTest::nearlySamePixels (screen, whole))
+                << "tick " << i << ", " << WidgetTest::firstDifference (screen, whole) << ", repainted "
+                << [&] { juce::String r; for (auto a : fx.meter.getLastTickRepaint()) r << a.toString() << "; "; return r; }();
+        }
+    }
+}
+
 TEST (IOMeter, GeometryScalesWithTheMeter)
 {
     struct Row

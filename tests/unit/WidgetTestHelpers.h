@@ -5,6 +5,7 @@
 
 #include <BinaryData.h>
 #include <JuceHeader.h>
+#include <cstdlib>
 
 #include "widgets/ImageStrip.h"
 
@@ -57,6 +58,61 @@ namespace WidgetTest
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                     return false;
         return true;
+    }
+
+    // A screen that only gets the areas a component asked to repaint: each
+    // area is cleared and the component painted again clipped to it, the way
+    // the window's repaint manager would.
+    inline void repaintAreas (juce::Image& screen, juce::Component& c, const juce::RectangleList<int>& areas)
+    {
+        for (const auto& area : areas)
+        {
+            screen.clear (area);
+            juce::Graphics g (screen);
+            g.reduceClipRegion (area);
+            c.paintEntireComponent (g, false);
+        }
+    }
+
+    // Compared premultiplied, as the pixels are composited: a faint pixel's
+    // colour, divided by its small alpha, would magnify a level of rounding.
+    inline bool nearlySame (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        const auto pa = a.getPixelARGB(), pb = b.getPixelARGB();
+        return std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()) <= tolerance
+            && std::abs ((int) pa.getRed() - (int) pb.getRed()) <= tolerance
+            && std::abs ((int) pa.getGreen() - (int) pb.getGreen()) <= tolerance
+            && std::abs ((int) pa.getBlue() - (int) pb.getBlue()) <= tolerance;
+    }
+
+    // Two images alike to within a few levels per channel: JUCE's
+    // anti-aliasing of text that a clip edge cuts can differ by a level or
+    // two from the same text drawn whole, which no eye sees; an area left
+    // unpainted differs by far more.
+    inline bool nearlySamePixels (const juce::Image& a, const juce::Image& b, int tolerance = 3)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! nearlySame (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                    return false;
+        return true;
+    }
+
+    // Where two images of one size first differ by more than the tolerance,
+    // for failure messages.
+    inline juce::String firstDifference (const juce::Image& a, const juce::Image& b, int tolerance = 3)
+    {
+        if (a.getBounds() != b.getBounds())
+            return "sizes differ";
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! nearlySame (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                    return "first at " + juce::String (x) + ", " + juce::String (y) + ": "
+                           + a.getPixelAt (x, y).toDisplayString (true) + " against "
+                           + b.getPixelAt (x, y).toDisplayString (true);
+        return "none";
     }
 
     inline bool isBlank (const juce::Image& image)
