@@ -148,9 +148,8 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
         if (stages < 1)
             return {};
 
-        auto os = std::make_unique<Oversampler> ((size_t) numChannels, (size_t) stages,
-                                                 Oversampler::filterHalfBandPolyphaseIIR, true, true);
-        os->initProcessing ((size_t) maximumBlock);
+        auto os = std::make_unique<Oversampler>();
+        os->prepare (stages, std::min (numChannels, maxChannels), maximumBlock);
         return os;
     };
 
@@ -480,7 +479,7 @@ void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const 
     }
 
     // The oversamplers are built for the prepared channel count; up-sample no more.
-    const auto used = std::min (block.getNumChannels(), (size_t) numChannels);
+    const auto used = std::min (block.getNumChannels(), (size_t) std::min (numChannels, maxChannels));
     auto input = block.getSubsetChannelBlock (0, used);
     auto upsampled = os->processSamplesUp (input).getSubsetChannelBlock (0, used);
 
@@ -489,7 +488,7 @@ void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const 
     {
         if (auto* kos = keyOversampler (mode))
         {
-            const auto keyChannels = std::min ((size_t) key->getNumChannels(), (size_t) numChannels);
+            const auto keyChannels = std::min ((size_t) key->getNumChannels(), (size_t) std::min (numChannels, maxChannels));
             juce::dsp::AudioBlock<const double> keyBlock (key->getArrayOfReadPointers(), keyChannels,
                                                           (size_t) keyOffset, input.getNumSamples());
             auto keyUp = kos->processSamplesUp (keyBlock);
