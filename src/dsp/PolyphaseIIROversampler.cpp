@@ -30,7 +30,7 @@ namespace
 void PolyphaseIIROversampler::AllpassChain::reset() noexcept
 {
     for (auto& s : state)
-        s = _mm_setzero_pd();
+        s = LanePair();
 }
 
 // The states that have decayed to below 1e-8 are set to zero, after each
@@ -40,10 +40,10 @@ void PolyphaseIIROversampler::AllpassChain::snapStatesToZero() noexcept
     for (auto& s : state)
     {
         alignas (16) double lanes[2];
-        _mm_store_pd (lanes, s);
+        _mm_store_pd (lanes, s.v);
         juce::dsp::util::snapToZero (lanes[0]);
         juce::dsp::util::snapToZero (lanes[1]);
-        s = _mm_load_pd (lanes);
+        s.v = _mm_load_pd (lanes);
     }
 }
 
@@ -77,7 +77,7 @@ void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maxim
             for (int i = 1; i < structure.delayedPath.size(); ++i)
                 chain.alpha.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
             chain.directCount = (int) chain.alpha.size() - (int) chain.alpha.size() / 2;
-            chain.state.assign (chain.alpha.size(), _mm_setzero_pd());
+            chain.state.assign (chain.alpha.size(), LanePair());
         };
 
         auto& stage = stages[(size_t) n];
@@ -123,7 +123,7 @@ void PolyphaseIIROversampler::upStage (Stage& stage, const double* in0, const do
 {
     auto& chain = stage.up;
     const double* alpha = chain.alpha.data();
-    __m128d* state = chain.state.data();
+    auto* state = chain.state.data();
     const int total = (int) chain.alpha.size();
     const int direct = chain.directCount;
 
@@ -134,11 +134,11 @@ void PolyphaseIIROversampler::upStage (Stage& stage, const double* in0, const do
         // Even output samples through the direct path, odd ones through the delayed path.
         __m128d even = x;
         for (int k = 0; k < direct; ++k)
-            even = allpass (alpha[k], state[k], even);
+            even = allpass (alpha[k], state[k].v, even);
 
         __m128d odd = x;
         for (int k = direct; k < total; ++k)
-            odd = allpass (alpha[k], state[k], odd);
+            odd = allpass (alpha[k], state[k].v, odd);
 
         storePair (out0, out1, 2 * i, even);
         storePair (out0, out1, 2 * i + 1, odd);
@@ -152,7 +152,7 @@ void PolyphaseIIROversampler::downStage (Stage& stage, const double* in0, const 
 {
     auto& chain = stage.down;
     const double* alpha = chain.alpha.data();
-    __m128d* state = chain.state.data();
+    auto* state = chain.state.data();
     const int total = (int) chain.alpha.size();
     const int direct = chain.directCount;
     const __m128d half = _mm_set1_pd (0.5);
@@ -162,11 +162,11 @@ void PolyphaseIIROversampler::downStage (Stage& stage, const double* in0, const 
     {
         __m128d even = loadPair (in0, in1, 2 * i);
         for (int k = 0; k < direct; ++k)
-            even = allpass (alpha[k], state[k], even);
+            even = allpass (alpha[k], state[k].v, even);
 
         __m128d odd = loadPair (in0, in1, 2 * i + 1);
         for (int k = direct; k < total; ++k)
-            odd = allpass (alpha[k], state[k], odd);
+            odd = allpass (alpha[k], state[k].v, odd);
 
         // The odd path's output joins the next output sample.
         storePair (out0, out1, i, _mm_mul_pd (_mm_add_pd (delayed, even), half));

@@ -30,10 +30,16 @@ public:
     void processSamplesDown (juce::dsp::AudioBlock<double>& output) noexcept;
 
 private:
+    // The state of one allpass for both channels: lane 0 the first, lane 1 the second.
+    struct LanePair
+    {
+        __m128d v = _mm_setzero_pd();
+    };
+
     struct AllpassChain
     {
         std::vector<double> alpha;       // the direct path's coefficients, then the delayed path's
-        std::vector<__m128d> state;      // per allpass: lane 0 the first channel, lane 1 the second
+        std::vector<LanePair> state;     // one per allpass
         int directCount = 0;
 
         void reset() noexcept;

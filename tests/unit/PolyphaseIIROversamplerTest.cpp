@@ -95,8 +95,8 @@ TEST_P (PolyphaseIIROversamplerMatch, SameOutputAndLatencyAsTheLibrarysOversampl
 INSTANTIATE_TEST_SUITE_P (StagesAndChannels, PolyphaseIIROversamplerMatch,
                           ::testing::Values (OversamplerCase { 1, 2 }, OversamplerCase { 2, 2 }, OversamplerCase { 3, 2 },
                                              OversamplerCase { 1, 1 }, OversamplerCase { 3, 1 }),
-                          [] (const auto& info)
+                          [] (const auto& testCase)
                           {
-                              return "stages" + std::to_string (info.param.stages) + "_channels"
-                                   + std::to_string (info.param.channels);
+                              return "stages" + std::to_string (testCase.param.stages) + "_channels"
+                                   + std::to_string (testCase.param.channels);
                           });
