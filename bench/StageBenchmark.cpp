@@ -15,6 +15,7 @@
 #include "dsp/LowEndStage.h"
 #include "dsp/MixStage.h"
 #include "dsp/NoiseSource.h"
+#include "dsp/PolyphaseIIROversampler.h"
 
 namespace
 {
@@ -52,13 +53,13 @@ namespace
     }
 
     // The compressor engine's oversampler of a number of stages (the
-    // engine's own configuration), up and down separately.
+    // engine's own configuration, both channels as two lanes), up and down separately.
     void BM_StageCompressorOversampler (benchmark::State& state)
     {
         const int stages = (int) state.range (0);
         const bool down = state.range (1) != 0;
-        juce::dsp::Oversampling<double> os (2, (size_t) stages, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, true);
-        os.initProcessing (blockSize);
+        PolyphaseIIROversampler os;
+        os.prepare (stages, 2, blockSize);
 
         juce::AudioBuffer<double> buffer (2, blockSize);
         fillWithProgramme (buffer, baseRate);

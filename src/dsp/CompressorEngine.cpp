@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -60,6 +62,15 @@ namespace
     inline double levelDb (double meanSquare) noexcept
     {
         return powerToDecibels (std::max (meanSquareFloor, meanSquare));
+    }
+
+    // The same double to the bit (so +0 and -0 differ, and a NaN is itself).
+    inline bool sameBits (double a, double b) noexcept
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
     }
 }
 
@@ -148,9 +159,8 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
         if (stages < 1)
             return {};
 
-        auto os = std::make_unique<Oversampler> ((size_t) numChannels, (size_t) stages,
-                                                 Oversampler::filterHalfBandPolyphaseIIR, true, true);
-        os->initProcessing ((size_t) maximumBlock);
+        auto os = std::make_unique<Oversampler>();
+        os->prepare (stages, std::min (numChannels, maxChannels), maximumBlock);
         return os;
     };
 
@@ -480,7 +490,7 @@ void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const 
     }
 
     // The oversamplers are built for the prepared channel count; up-sample no more.
-    const auto used = std::min (block.getNumChannels(), (size_t) numChannels);
+    const auto used = std::min (block.getNumChannels(), (size_t) std::min (numChannels, maxChannels));
     auto input = block.getSubsetChannelBlock (0, used);
     auto upsampled = os->processSamplesUp (input).getSubsetChannelBlock (0, used);
 
@@ -489,7 +499,7 @@ void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const 
     {
         if (auto* kos = keyOversampler (mode))
         {
-            const auto keyChannels = std::min ((size_t) key->getNumChannels(), (size_t) numChannels);
+            const auto keyChannels = std::min ((size_t) key->getNumChannels(), (size_t) std::min (numChannels, maxChannels));
             juce::dsp::AudioBlock<const double> keyBlock (key->getArrayOfReadPointers(), keyChannels,
                                                           (size_t) keyOffset, input.getNumSamples());
             auto keyUp = kos->processSamplesUp (keyBlock);
@@ -562,6 +572,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     const bool keyed = key[0] != nullptr;
     const bool feedback = detectorSource == 1;
     const bool drive = driveOn;
+    const bool fullyLinked = N == 2 && k == 1.0;
 
     // The loop works on local copies of every state it advances (written back
     // below), so that none of it can alias the audio and the compiler keeps it
@@ -654,15 +665,26 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
 
         // Gain computer; the link blends each channel's level with the mean
         // of the two levels in dB.
+        // Fully linked, both channels have the same target: (1 - k) times a
+        // finite level is zero, so each sum is M (levels are floored, so M is
+        // finite unless a level is infinite).
         double f[N] = {};
+        bool sameTarget = false;
         if (gainColumn != nullptr)
         {
             const double M = (keyLevel[0] + keyLevel[last]) / 2.0 * k;
+            sameTarget = fullyLinked && std::isfinite (M);
             for (int c = 0; c < N; ++c)
-                f[c] = gainCurveFromColumn ((1.0 - k) * keyLevel[c] + M, gainColumn);
+                f[c] = c > 0 && sameTarget ? f[0] : gainCurveFromColumn ((1.0 - k) * keyLevel[c] + M, gainColumn);
+        }
+        else
+        {
+            sameTarget = true;
         }
 
-        // Timing, and the block's deepest reductions.
+        // Timing, and the block's deepest reductions. Two channels with the
+        // same target and the same timing state (always so when fully linked
+        // from the start) advance alike, so the second takes the first's.
         const bool follow = followCountdown > 0;
         if (follow)
             --followCountdown;
@@ -670,7 +692,18 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
         double g[N];
         for (int c = 0; c < N; ++c)
         {
-            g[c] = time (ch[c], f[c], follow);
+            if (c > 0 && sameTarget && sameBits (ch[c].smoothedReduction, ch[0].smoothedReduction)
+                && sameBits (ch[c].window, ch[0].window))
+            {
+                ch[c].smoothedReduction = ch[0].smoothedReduction;
+                ch[c].window = ch[0].window;
+                g[c] = g[0];
+            }
+            else
+            {
+                g[c] = time (ch[c], f[c], follow);
+            }
+
             if (std::abs (g[c]) > std::abs (peaks[c]))
                 peaks[c] = (float) g[c];
         }
@@ -704,10 +737,19 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
             y[c] = mainShaper (curve[c], G, th, ch[c], filtered[c]);
 
         // Reduction, feedback sources and shaped peaks.
+        // (A channel with no reduction keeps its sample: times 1, exactly.)
+        double reductionGain[N];
         for (int c = 0; c < N; ++c)
         {
-            if (g[c] != 0.0)
-                y[c] *= decibelsToGain (g[c]);
+            if (g[c] == 0.0)
+                reductionGain[c] = 1.0;
+            else
+                reductionGain[c] = c > 0 && sameBits (g[c], g[0]) ? reductionGain[0] : decibelsToGain (g[c]);
+        }
+
+        for (int c = 0; c < N; ++c)
+        {
+            y[c] *= reductionGain[c];
             ch[c].feedback = w * y[c];
             ch[c].shapedPeak = std::max (decay2 * ch[c].shapedPeak, std::abs (y[c]));
         }

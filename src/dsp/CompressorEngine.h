@@ -9,6 +9,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/CompressorCurves.h"
 #include "dsp/NoiseSource.h"
+#include "dsp/PolyphaseIIROversampler.h"
 
 // The compressor core of the engine: Vth drive, detector (feed-forward,
 // feedback or external key), tabulated gain computer with level-dependent
@@ -86,7 +87,7 @@ public:
     static int stageCountFor (double baseRate, double targetRate) noexcept;
 
 private:
-    using Oversampler = juce::dsp::Oversampling<double>;
+    using Oversampler = PolyphaseIIROversampler;
 
     static constexpr int maxChannels = 2;
 

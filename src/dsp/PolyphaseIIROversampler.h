@@ -1,0 +1,63 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <emmintrin.h>
+#include <vector>
+
+// A 2^stages times oversampler of cascaded half-band polyphase allpass IIR
+// stages, with the same filters, latency and fractional-delay compensation
+// as juce::dsp::Oversampling<double> (filterHalfBandPolyphaseIIR, maximum
+// quality, integer latency), and the same output to the bit. It runs both
+// channels at once, as the two lanes of one SSE2 register: each lane does the
+// scalar arithmetic of one channel in the same order.
+//
+// One or two channels. prepare allocates; everything else is audio-thread safe.
+class PolyphaseIIROversampler
+{
+public:
+    void prepare (int numStages, int numChannels, int maximumBlock);
+    void reset() noexcept;
+
+    int getFactor() const noexcept { return 1 << (int) stages.size(); }
+    double getLatencyInSamples() const noexcept { return latency; }
+
+    // Up-samples at most the prepared block of (up to two) channels; the
+    // result lives in the last stage's buffer until the next call.
+    juce::dsp::AudioBlock<double> processSamplesUp (const juce::dsp::AudioBlock<const double>& input) noexcept;
+
+    // Down-samples the last stage's buffer into the block (which has the
+    // length of the block that was up-sampled).
+    void processSamplesDown (juce::dsp::AudioBlock<double>& output) noexcept;
+
+private:
+    // The state of one allpass for both channels: lane 0 the first, lane 1 the second.
+    struct LanePair
+    {
+        __m128d v = _mm_setzero_pd();
+    };
+
+    struct AllpassChain
+    {
+        std::vector<double> alpha;       // the direct path's coefficients, then the delayed path's
+        std::vector<LanePair> state;     // one per allpass
+        int directCount = 0;
+
+        void reset() noexcept;
+        void snapStatesToZero() noexcept;
+    };
+
+    struct Stage
+    {
+        AllpassChain up, down;
+        __m128d delayDown = _mm_setzero_pd();
+        juce::AudioBuffer<double> buffer;   // this stage's output at its doubled rate
+    };
+
+    static void upStage (Stage& stage, const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
+    static void downStage (Stage& stage, const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
+
+    std::vector<Stage> stages;
+    int channels = 2;
+    double latency = 0.0, fractionalDelay = 0.0;
+    juce::dsp::DelayLine<double, juce::dsp::DelayLineInterpolationTypes::Thiran> delay { 8 };
+};
