@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "processor/EditorFactory.h"
 #include "editor/HelpTexts.h"
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
@@ -439,4 +440,10 @@ void PluginEditor::openGuideFile (const juce::File& guide) { EditorMenu::openGui
 void PluginEditor::saveDefaultSize (float width, float height)
 {
     EditorMenu::saveDefaultSizeInto (pluginProcessor.getPresetList().findDefaultPresetFile(), width, height);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* createEditorFor (PluginProcessor& processor)
+{
+    return new PluginEditor (processor);
 }

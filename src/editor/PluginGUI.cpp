@@ -2,7 +2,7 @@
 
 #include "processor/GlobalSettings.h"
 #include "resources/ResourceAliases.h"
-#include "widgets/MeterProviders.h"
+#include "editor/MeterProviders.h"
 
 namespace PG = PanelGeometry;
 
@@ -40,10 +40,10 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       presetManager (p),
       pluginProcessor (p),
-      ioMeter (p, MeterProviders::vuInput (p), MeterProviders::peakInput (p),
+      ioMeter (MeterProviders::trimIn (p), MeterProviders::vuInput (p), MeterProviders::peakInput (p),
                MeterProviders::vuOutput (p), MeterProviders::peakOutput (p),
                (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w, (float) PG::ioMeter.h),
-      grMeter (p, MeterProviders::grLeft (p), MeterProviders::grRight (p),
+      grMeter (MeterProviders::channelCount (p), MeterProviders::grLeft (p), MeterProviders::grRight (p),
                (float) PG::grMeter.x, (float) PG::grMeter.y, (float) PG::grMeter.w, (float) PG::grMeter.h)
 {
     gmReadout.setText ("GM: ---", juce::dontSendNotification);

@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "processor/EditorFactory.h"
 #include "dsp/BufferHelpers.h"
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
@@ -162,7 +162,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new PluginEditor (*this);
+    return createEditorFor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

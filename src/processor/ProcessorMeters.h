@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 #include <atomic>
 
-#include "processor/MeterBallisticsFilter.h"
+#include "dsp/MeterBallisticsFilter.h"
 
 // The levels the processor measures around its engine: block averages for the
 // VU face, peak levels for the dBFS face, and the references for gain match.

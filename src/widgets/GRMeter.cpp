@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "processor/PluginProcessor.h"
 #include "resources/ResourceAliases.h"
 #include "widgets/IOMeter.h"
 #include "widgets/ImageStrip.h"
@@ -13,9 +12,9 @@ namespace
     constexpr int releaseSteps = 20;  // 20 / 220 of the hold ramp per tick: 0 after 11 ticks
 }
 
-GRMeter::GRMeter (PluginProcessor& p, ReductionProvider left, ReductionProvider right, float x, float y, float w,
+GRMeter::GRMeter (ChannelCountProvider count, ReductionProvider left, ReductionProvider right, float x, float y, float w,
                   float h)
-    : processor (p), leftProvider (std::move (left)), rightProvider (std::move (right)), referenceX (x), referenceY (y),
+    : channelCount (std::move (count)), leftProvider (std::move (left)), rightProvider (std::move (right)), referenceX (x), referenceY (y),
       referenceWidth (w), referenceHeight (h)
 {
     splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_L_png, BinaryData::K417_GRmeter_L_pngSize), leftFrames,
@@ -51,7 +50,7 @@ GRMeter::~GRMeter()
         stopTimer (id);
 }
 
-bool GRMeter::isMono() const { return processor.getPreparedChannels() == 1; }
+bool GRMeter::isMono() const { return channelCount != nullptr && channelCount() == 1; }
 
 //==============================================================================
 void GRMeter::resized()

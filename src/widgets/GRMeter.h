@@ -3,11 +3,10 @@
 #include <JuceHeader.h>
 #include <functional>
 
-#include "processor/MeterBallisticsFilter.h"
+#include "dsp/MeterBallisticsFilter.h"
 #include "widgets/FrameChanges.h"
 #include "widgets/ScaledFrames.h"
 
-class PluginProcessor;
 
 // The compressor's gain reduction as two vertical lamp columns (left, and
 // right for a stereo instance) with a hold read-out under each.
@@ -25,7 +24,9 @@ public:
     static constexpr int lampFrameCount = 17;
 
     // The reference bounds place the meter in the panel's 1530 x 1124 reference space.
-    GRMeter (PluginProcessor& processor, ReductionProvider left, ReductionProvider right, float referenceX,
+    // channelCount: the instance's prepared channel count (one draws one column).
+    using ChannelCountProvider = std::function<int()>;
+    GRMeter (ChannelCountProvider channelCount, ReductionProvider left, ReductionProvider right, float referenceX,
              float referenceY, float referenceWidth, float referenceHeight);
     ~GRMeter() override;
 
@@ -72,7 +73,7 @@ private:
     void layoutReadouts();
     juce::Font readoutFont() const;
 
-    PluginProcessor& processor;
+    ChannelCountProvider channelCount;
     ReductionProvider leftProvider, rightProvider;
     float leftDisplay = 0.0f, rightDisplay = 0.0f;
     Hold leftHold, rightHold;

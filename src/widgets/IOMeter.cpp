@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "processor/Identifiers.h"
-#include "processor/PluginProcessor.h"
 #include "resources/ResourceAliases.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/PanelGeometry.h"
@@ -62,9 +61,9 @@ namespace
     float readProvider (const std::function<float()>& provider) { return provider ? provider() : -100.0f; }
 }
 
-IOMeter::IOMeter (PluginProcessor& p, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
+IOMeter::IOMeter (const std::atomic<float>* trimIn, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
                   LevelProvider peakOutput, float x, float y, float w, float h)
-    : processor (p), vuInputLevel (std::move (vuInput)), vuOutputLevel (std::move (vuOutput)),
+    : trimInValue (trimIn), vuInputLevel (std::move (vuInput)), vuOutputLevel (std::move (vuOutput)),
       peakInputLevel (std::move (peakInput)), peakOutputLevel (std::move (peakOutput)), referenceX (x), referenceY (y),
       referenceWidth (w), referenceHeight (h)
 {
@@ -221,8 +220,7 @@ float IOMeter::needleProportion (float needleDb, float rangeStart, float rangeEn
 
 void IOMeter::updateFrames()
 {
-    const auto* trimIn = processor.getValueTreeState().getRawParameterValue (qx_k417_inout_s);
-    const float trimDb = trimIn != nullptr ? trimIn->load (std::memory_order_relaxed) : 0.0f;
+    const float trimDb = trimInValue != nullptr ? trimInValue->load (std::memory_order_relaxed) : 0.0f;
 
     // The bar shows the input after Trim In, on the face's own scale. Trim In
     // is read here with the tick, so paint reads nothing but this tick's frames.

@@ -3,11 +3,10 @@
 #include <JuceHeader.h>
 #include <functional>
 
-#include "processor/MeterBallisticsFilter.h"
+#include "dsp/MeterBallisticsFilter.h"
 #include "widgets/FrameChanges.h"
 #include "widgets/ScaledFrames.h"
 
-class PluginProcessor;
 
 // The needle proportion of a VU reading (dB) on the printed VU scale: the
 // reading is clamped to -20 .. 3 and interpolated linearly in the scale table.
@@ -43,7 +42,9 @@ public:
 
     // The providers return dB; the reference bounds place the meter in the
     // panel's 1530 x 1124 reference space.
-    IOMeter (PluginProcessor& processor, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
+    // trimInValue: the "Trim In" parameter's value in dB (the bar shows the
+    // input after it); null reads as 0 dB. The meter reads it, never writes it.
+    IOMeter (const std::atomic<float>* trimInValue, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
              LevelProvider peakOutput, float referenceX, float referenceY, float referenceWidth, float referenceHeight);
     ~IOMeter() override;
 
@@ -101,7 +102,7 @@ private:
     void layoutReadouts();
     juce::Font readoutFont() const;
 
-    PluginProcessor& processor;
+    const std::atomic<float>* trimInValue;
     float vuSpeed = 0.0f;
     float attackTime = 0.5f, releaseTime = 0.7f;
     LevelProvider vuInputLevel, vuOutputLevel, peakInputLevel, peakOutputLevel;

@@ -9,6 +9,7 @@
 #include "ProcessorFactory.h"
 #include "WidgetTestHelpers.h"
 #include "widgets/GRMeter.h"
+#include "editor/MeterProviders.h"
 #include "widgets/MatchFieldLabel.h"
 
 namespace
@@ -19,7 +20,7 @@ namespace
         {
             prepareWithChannels (*processor, channels);
             meter = std::make_unique<GRMeter> (
-                *processor, [this] { return left; }, [this] { return right; }, 1095.0f, 254.0f, 214.0f, 371.0f);
+                MeterProviders::channelCount (*processor), [this] { return left; }, [this] { return right; }, 1095.0f, 254.0f, 214.0f, 371.0f);
             for (int id : { GRMeter::meterTimer, GRMeter::leftHoldTimer, GRMeter::rightHoldTimer })
                 meter->stopTimer (id);
             meter->setSize (214, 371);
@@ -276,7 +277,7 @@ TEST (GRMeter, RepaintingOnlyTheChangedAreasMatchesAWholePaint)
 TEST (GRMeter, TimerRunsFromConstruction)
 {
     auto processor = makeProcessor();
-    GRMeter meter (*processor, {}, {}, 1095.0f, 254.0f, 214.0f, 371.0f);
+    GRMeter meter (MeterProviders::channelCount (*processor), {}, {}, 1095.0f, 254.0f, 214.0f, 371.0f);
     EXPECT_TRUE (meter.isTimerRunning (GRMeter::meterTimer));
     EXPECT_EQ (meter.getTimerInterval (GRMeter::meterTimer), 30);
     meter.timerCallback (GRMeter::meterTimer); // missing providers read as no reduction

@@ -11,6 +11,7 @@
 #include "WidgetTestHelpers.h"
 #include "processor/Identifiers.h"
 #include "widgets/IOMeter.h"
+#include "editor/MeterProviders.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ namespace
     {
         MeterFixture()
             : meter (
-                *processor, [this] { return levels.vuIn; }, [this] { return levels.peakIn; },
+                MeterProviders::trimIn (*processor), [this] { return levels.vuIn; }, [this] { return levels.peakIn; },
                 [this] { return levels.vuOut; }, [this] { return levels.peakOut; }, 501.0f, 323.0f, 240.0f, 152.0f)
         {
             for (int id : { IOMeter::meterTimer, IOMeter::inputHoldTimer, IOMeter::outputHoldTimer })
@@ -451,7 +452,7 @@ TEST (IOMeter, GeometryScalesWithTheMeter)
 TEST (IOMeter, TimerRunsFromConstruction)
 {
     auto processor = makeProcessor();
-    IOMeter meter (*processor, {}, {}, {}, {}, 501.0f, 323.0f, 240.0f, 152.0f);
+    IOMeter meter (MeterProviders::trimIn (*processor), {}, {}, {}, {}, 501.0f, 323.0f, 240.0f, 152.0f);
     EXPECT_TRUE (meter.isTimerRunning (IOMeter::meterTimer));
     EXPECT_EQ (meter.getTimerInterval (IOMeter::meterTimer), 30);
 

@@ -9,7 +9,7 @@
 #include "ProcessorFactory.h"
 #include "processor/Identifiers.h"
 #include "widgets/IOMeter.h"
-#include "widgets/MeterProviders.h"
+#include "editor/MeterProviders.h"
 
 namespace
 {
@@ -131,7 +131,7 @@ TEST (MeterProviders, BypassedVuReadsTheFloorWhileThePeakFaceMeasures)
     EXPECT_NEAR (MeterProviders::peakInputLevel (*fx.processor), dbOf (0.5), 1e-4);
 
     // Through the meter: the VU face sits on its floor, the peak face reads the block.
-    IOMeter meter (*fx.processor, MeterProviders::vuInput (*fx.processor), MeterProviders::peakInput (*fx.processor),
+    IOMeter meter (MeterProviders::trimIn (*fx.processor), MeterProviders::vuInput (*fx.processor), MeterProviders::peakInput (*fx.processor),
                    MeterProviders::vuOutput (*fx.processor), MeterProviders::peakOutput (*fx.processor), 501.0f, 323.0f,
                    240.0f, 152.0f);
     meter.stopTimer (IOMeter::meterTimer);

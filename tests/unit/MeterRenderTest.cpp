@@ -10,6 +10,7 @@
 #include "WidgetTestHelpers.h"
 #include "resources/ResourceAliases.h"
 #include "widgets/GRMeter.h"
+#include "editor/MeterProviders.h"
 #include "widgets/IOMeter.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/PanelGeometry.h"
@@ -101,7 +102,7 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
         {
             auto processor = makeProcessor();
             IOMeter meter (
-                *processor, [&] { return c.vuIn; }, [&] { return c.peakIn; }, [&] { return c.vuOut; },
+                MeterProviders::trimIn (*processor), [&] { return c.vuIn; }, [&] { return c.peakIn; }, [&] { return c.vuOut; },
                 [&] { return c.peakOut; }, (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w,
                 (float) PG::ioMeter.h);
             meter.stopTimer (IOMeter::meterTimer);
@@ -126,7 +127,7 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
             prepareWithChannels (*processor, channels);
             float left = -reduction, right = -reduction;
             GRMeter meter (
-                *processor, [&] { return left; }, [&] { return right; }, (float) PG::grMeter.x, (float) PG::grMeter.y,
+                MeterProviders::channelCount (*processor), [&] { return left; }, [&] { return right; }, (float) PG::grMeter.x, (float) PG::grMeter.y,
                 (float) PG::grMeter.w, (float) PG::grMeter.h);
             meter.stopTimer (GRMeter::meterTimer);
             for (int i = 0; i < 100; ++i)

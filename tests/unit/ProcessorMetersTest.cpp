@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/MeterBallisticsFilter.h"
+#include "dsp/MeterBallisticsFilter.h"
 #include "processor/ProcessorMeters.h"
 
 #include <atomic>

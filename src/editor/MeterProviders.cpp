@@ -1,4 +1,4 @@
-#include "widgets/MeterProviders.h"
+#include "editor/MeterProviders.h"
 
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
@@ -42,3 +42,13 @@ float MeterProviders::peakOutputLevel (const PluginProcessor& processor) { retur
 float MeterProviders::grLevelLeft (PluginProcessor& processor) { return processor.takeGainReductionLeft(); }
 
 float MeterProviders::grLevelRight (PluginProcessor& processor) { return processor.takeGainReductionRight(); }
+
+const std::atomic<float>* MeterProviders::trimIn (PluginProcessor& p)
+{
+    return p.getValueTreeState().getRawParameterValue (qx_k417_inout_s);
+}
+
+std::function<int()> MeterProviders::channelCount (const PluginProcessor& p)
+{
+    return [&p] { return p.getPreparedChannels(); };
+}

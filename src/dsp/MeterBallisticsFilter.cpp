@@ -1,4 +1,4 @@
-#include "processor/MeterBallisticsFilter.h"
+#include "dsp/MeterBallisticsFilter.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <functional>
 
 class PluginProcessor;
@@ -53,6 +54,11 @@ public:
     {
         return [&p] { return grLevelRight (p); };
     }
+
+    // The "Trim In" value the IO meter's bar adds, and the prepared channel
+    // count the GR meter follows.
+    static const std::atomic<float>* trimIn (PluginProcessor& p);
+    static std::function<int()> channelCount (const PluginProcessor& p);
 
     MeterProviders() = delete;
 };
