@@ -33,9 +33,10 @@ namespace
             const double t = i / rate;
             const double envelope = 0.55 + 0.45 * std::sin (twoPi * 1.7 * t);
             const double tones = 0.25 * std::sin (twoPi * 110.0 * t) + 0.15 * std::sin (twoPi * 440.0 * t)
-                               + 0.08 * std::sin (twoPi * 1830.0 * t);
+                + 0.08 * std::sin (twoPi * 1830.0 * t);
             for (int c = 0; c < numChannels; ++c)
-                signal.setSample (c, i, envelope * tones * (c == 0 ? 1.0 : 0.9) + 0.01 * (2.0 * random.nextDouble() - 1.0));
+                signal.setSample (c, i,
+                                  envelope * tones * (c == 0 ? 1.0 : 0.9) + 0.01 * (2.0 * random.nextDouble() - 1.0));
         }
         return signal;
     }
@@ -44,11 +45,11 @@ namespace
     void configure (SubProcessor& sub, int mode)
     {
         const std::pair<const juce::String*, float> values[] = {
-            { &qx_k417_os_s, (float) mode }, { &qx_k417_vth_s, -10.0f },   { &qx_k417_ratio_s, 2.0f },
-            { &qx_k417_rls_s, 120.0f },      { &qx_k417_pwin_s, 2.0f },    { &qx_k417_link_s, 100.0f },
-            { &qx_k417_scmode_s, 1.0f },     { &qx_k417_sc_s, 60.0f },     { &qx_k417_stckdrv_s, 1.0f },
-            { &qx_k417_drvamt_s, 60.0f },    { &qx_k417_noise_s, 1.0f },   { &qx_k417_air_b, 1.0f },
-            { &qx_k417_alt_s, 1.0f },        { &qx_k417_inout_s, 3.0f },   { &qx_k417_trimout_s, -3.0f },
+            { &qx_k417_os_s, (float) mode }, { &qx_k417_vth_s, -10.0f }, { &qx_k417_ratio_s, 2.0f },
+            { &qx_k417_rls_s, 120.0f },      { &qx_k417_pwin_s, 2.0f },  { &qx_k417_link_s, 100.0f },
+            { &qx_k417_scmode_s, 1.0f },     { &qx_k417_sc_s, 60.0f },   { &qx_k417_stckdrv_s, 1.0f },
+            { &qx_k417_drvamt_s, 60.0f },    { &qx_k417_noise_s, 1.0f }, { &qx_k417_air_b, 1.0f },
+            { &qx_k417_alt_s, 1.0f },        { &qx_k417_inout_s, 3.0f }, { &qx_k417_trimout_s, -3.0f },
             { &qx_k417_mix_s, 20.0f },       { &qx_k417_out_s, 0.0f },
         };
         for (const auto& [id, value] : values)
@@ -96,7 +97,8 @@ namespace
 
     void reportRealTimeFactor (benchmark::State& state, int block, double rate)
     {
-        state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+        state.counters["rtf"] =
+            benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
     }
 
     //==============================================================================
@@ -113,7 +115,7 @@ namespace
         configure (sub, mode);
 
         juce::AudioBuffer<double> buffer (numChannels, block);
-        for (int i = 0; i < (int) (0.5 * rate) / block; ++i)   // settle
+        for (int i = 0; i < (int) (0.5 * rate) / block; ++i) // settle
         {
             feeder.fill (buffer);
             sub.process (buffer, nullptr);
@@ -220,15 +222,9 @@ namespace
 
     // On a shared machine the fastest of several repetitions is the most
     // faithful figure; run with --benchmark_repetitions=N to get it.
-    double fastest (const std::vector<double>& v)
-    {
-        return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end());
-    }
+    double fastest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); }
 
-    double slowest (const std::vector<double>& v)
-    {
-        return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end());
-    }
+    double slowest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end()); }
 
     void addStatistics (benchmark::internal::Benchmark* b)
     {

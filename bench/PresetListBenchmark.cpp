@@ -12,7 +12,9 @@ namespace
 {
     juce::File benchFolder (const juce::String& name)
     {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("k417-bench").getChildFile (name);
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("k417-bench")
+            .getChildFile (name);
     }
 
     // Files with scattered names, created once per run.

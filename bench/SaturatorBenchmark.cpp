@@ -29,7 +29,8 @@ namespace
     {
         state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
         state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-            1.0e-9 * (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+            1.0e-9 * (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+            benchmark::Counter::OneK::kIs1000);
     }
 }
 
@@ -77,7 +78,8 @@ static void runOversamplerRoundTrip (benchmark::State& state, Oversampler& overs
 
 static void BM_JuceFirOversampler8x (benchmark::State& state)
 {
-    juce::dsp::Oversampling<double> oversampler (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+    juce::dsp::Oversampling<double> oversampler (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple,
+                                                 true, true);
     runOversamplerRoundTrip (state, oversampler);
 }
 BENCHMARK (BM_JuceFirOversampler8x)->Unit (benchmark::kMicrosecond);

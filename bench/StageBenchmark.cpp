@@ -30,8 +30,10 @@ namespace
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const double t = i / rate;
-                buffer.setSample (ch, i, (0.25 * std::sin (twoPi * 110.0 * t) + 0.15 * std::sin (twoPi * 440.0 * t))
-                                             * (ch == 0 ? 1.0 : 0.9) + 0.01 * (2.0 * random.nextDouble() - 1.0));
+                buffer.setSample (ch, i,
+                                  (0.25 * std::sin (twoPi * 110.0 * t) + 0.15 * std::sin (twoPi * 440.0 * t))
+                                          * (ch == 0 ? 1.0 : 0.9)
+                                      + 0.01 * (2.0 * random.nextDouble() - 1.0));
             }
     }
 
@@ -39,10 +41,9 @@ namespace
     // with --benchmark_repetitions=N the "_min" row holds it.
     void addMinimum (benchmark::internal::Benchmark* b)
     {
-        b->ComputeStatistics ("min", [] (const std::vector<double>& v)
-        {
-            return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end());
-        });
+        b->ComputeStatistics ("min",
+                              [] (const std::vector<double>& v)
+                              { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); });
     }
 
     void reportPerSample (benchmark::State& state, int samplesPerIteration)
@@ -198,7 +199,8 @@ namespace
             d->setDelay (71.0, -1);
         }
 
-        juce::AudioBuffer<double> source (2, blockSize), buffer (2, blockSize), bypassDry (2, blockSize), dry (2, blockSize);
+        juce::AudioBuffer<double> source (2, blockSize), buffer (2, blockSize), bypassDry (2, blockSize),
+            dry (2, blockSize);
         fillWithProgramme (source, baseRate);
 
         for (auto _ : state)
@@ -219,10 +221,23 @@ namespace
     }
 }
 
-BENCHMARK (BM_StageCompressorOversampler)->Apply (addMinimum)->ArgNames ({ "stages", "down" })
-    ->Args ({ 1, 0 })->Args ({ 1, 1 })->Args ({ 2, 0 })->Args ({ 2, 1 })->Args ({ 3, 0 })->Args ({ 3, 1 });
-BENCHMARK (BM_StageCompressorLoop)->Apply (addMinimum)->ArgNames ({ "rate", "drive" })
-    ->Args ({ 48000, 1 })->Args ({ 48000, 0 })->Args ({ 96000, 1 })->Args ({ 192000, 1 })->Args ({ 384000, 1 });
+BENCHMARK (BM_StageCompressorOversampler)
+    ->Apply (addMinimum)
+    ->ArgNames ({ "stages", "down" })
+    ->Args ({ 1, 0 })
+    ->Args ({ 1, 1 })
+    ->Args ({ 2, 0 })
+    ->Args ({ 2, 1 })
+    ->Args ({ 3, 0 })
+    ->Args ({ 3, 1 });
+BENCHMARK (BM_StageCompressorLoop)
+    ->Apply (addMinimum)
+    ->ArgNames ({ "rate", "drive" })
+    ->Args ({ 48000, 1 })
+    ->Args ({ 48000, 0 })
+    ->Args ({ 96000, 1 })
+    ->Args ({ 192000, 1 })
+    ->Args ({ 384000, 1 });
 BENCHMARK (BM_StageLowEnd)->Apply (addMinimum);
 BENCHMARK (BM_StageNoise)->Apply (addMinimum);
 BENCHMARK (BM_StageMetersAndGainMatch)->Apply (addMinimum);

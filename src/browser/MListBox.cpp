@@ -1,10 +1,6 @@
 #include "browser/MListBox.h"
 
-MListBox::MListBox()
-    : juce::ListBox ({}, nullptr)
-{
-    setMouseClickGrabsKeyboardFocus (true);
-}
+MListBox::MListBox() : juce::ListBox ({}, nullptr) { setMouseClickGrabsKeyboardFocus (true); }
 
 MListBox::~MListBox() = default;
 

@@ -33,13 +33,14 @@ juce::StringArray sortPresetPaths (juce::StringArray paths)
     for (const auto& p : paths)
         entries.push_back ({ MListBoxModel::getBaseName (p), p });
 
-    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-    {
-        const auto c = a.name.compareIgnoreCase (b.name);
-        if (c != 0)
-            return c < 0;
-        return a.path.compare (b.path) < 0;
-    });
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const Entry& a, const Entry& b)
+                      {
+                          const auto c = a.name.compareIgnoreCase (b.name);
+                          if (c != 0)
+                              return c < 0;
+                          return a.path.compare (b.path) < 0;
+                      });
 
     juce::StringArray sorted;
     sorted.ensureStorageAllocated ((int) entries.size());
@@ -90,10 +91,7 @@ juce::Rectangle<int> MListBoxModel::getStarArea (int rowHeight)
     return { e, e, s, s };
 }
 
-int MListBoxModel::getNumRows()
-{
-    return files.size();
-}
+int MListBoxModel::getNumRows() { return files.size(); }
 
 void MListBoxModel::refresh (const juce::File& folderToList)
 {
@@ -167,10 +165,7 @@ int MListBoxModel::indexOf (const juce::File& file) const
     return files.indexOf (file.getFullPathName(), false);
 }
 
-bool MListBoxModel::isFavourite (const juce::String& path) const
-{
-    return favourites.contains (path, false);
-}
+bool MListBoxModel::isFavourite (const juce::String& path) const { return favourites.contains (path, false); }
 
 void MListBoxModel::changeFavourites (const std::function<void (juce::StringArray&)>& change)
 {
@@ -194,21 +189,19 @@ void MListBoxModel::changeFavourites (const std::function<void (juce::StringArra
 
 void MListBoxModel::addFavourite (const juce::String& path)
 {
-    changeFavourites ([&path] (juce::StringArray& list)
-    {
-        if (! list.contains (path, false))
-            list.add (path);
-    });
+    changeFavourites (
+        [&path] (juce::StringArray& list)
+        {
+            if (! list.contains (path, false))
+                list.add (path);
+        });
 }
 
 void MListBoxModel::removeFavourite (const juce::String& path)
 {
     // Exact paths: on this file system two presets whose names differ only in
     // letter case are two presets, and clearing one star keeps the other.
-    changeFavourites ([&path] (juce::StringArray& list)
-    {
-        list.removeString (path, false);
-    });
+    changeFavourites ([&path] (juce::StringArray& list) { list.removeString (path, false); });
 }
 
 void MListBoxModel::loadFavourites()
@@ -275,8 +268,8 @@ void MListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width, int
     const auto x = s + e + juce::jmax (6, height / 6);
     g.setColour (juce::Colour (0xffffffff));
     g.setFont (juce::Font ((float) height * 0.8f));
-    g.drawText (getBaseName (files[row]), x, 0, juce::jmax (0, width - x - 4), height,
-                juce::Justification::centredLeft, true);
+    g.drawText (getBaseName (files[row]), x, 0, juce::jmax (0, width - x - 4), height, juce::Justification::centredLeft,
+                true);
 }
 
 void MListBoxModel::listBoxItemClicked (int row, const juce::MouseEvent& e)

@@ -37,7 +37,7 @@ void AirSaturator::prepare (double rate, int newMaximumBlock, int channels)
     baseRate = rate > 0.0 ? rate : 44100.0;
     maximumBlock = std::max (1, newMaximumBlock);
     channelCount = std::max (1, channels);
-    states.assign ((size_t) channelCount, ChannelState{});
+    states.assign ((size_t) channelCount, ChannelState {});
 
     rebuildOversampler();
     setRate (oversamplingOn ? baseRate * oversamplingFactor : baseRate);
@@ -76,7 +76,8 @@ void AirSaturator::updateCoefficients() noexcept
     releaseCoefficient = std::exp (-1.0 / (std::max (releaseTime, 1e-5) * r));
 
     designHighPass (highPass, clampFrequency (highPassFrequency, 10.0, r), 0.7071067811865476, r);
-    designHighShelfWithSlopeTerm (shelf, clampFrequency (shelfFrequency, 10.0, r), shelfSlopeTerm, shelfGainDb.load(), r);
+    designHighShelfWithSlopeTerm (shelf, clampFrequency (shelfFrequency, 10.0, r), shelfSlopeTerm, shelfGainDb.load(),
+                                  r);
 
     blendThreshold = std::max (1e-6, 0.006 * juce::Decibels::decibelsToGain (thresholdOffsetDb + 18.0));
 }
@@ -127,21 +128,22 @@ void AirSaturator::process (juce::dsp::AudioBlock<double>& block) noexcept
     const int numSamples = (int) block.getNumSamples();
     size_t ch = 0;
 
-   #if K417_AIRSATURATOR_SSE2
+#if K417_AIRSATURATOR_SSE2
     // Two channels at a time, one per vector lane; a channel left over runs
     // alone in lane 0 through the same code, so it sounds the same.
     for (; ch + 2 <= numChannels; ch += 2)
-        processLanes<true> (block.getChannelPointer (ch), block.getChannelPointer (ch + 1), states[ch], states[ch + 1], numSamples);
+        processLanes<true> (block.getChannelPointer (ch), block.getChannelPointer (ch + 1), states[ch], states[ch + 1],
+                            numSamples);
 
     if (ch < numChannels)
     {
         ChannelState unused;
         processLanes<false> (block.getChannelPointer (ch), nullptr, states[ch], unused, numSamples);
     }
-   #else
+#else
     for (; ch < numChannels; ++ch)
         processChannel (block.getChannelPointer (ch), states[ch], numSamples);
-   #endif
+#endif
 }
 
 // The portable form, for targets without SSE2.
@@ -193,7 +195,8 @@ void AirSaturator::processChannel (double* samples, ChannelState& st, int numSam
 
 #if K417_AIRSATURATOR_SSE2
 template <bool twoChannels>
-void AirSaturator::processLanes (double* left, double* right, ChannelState& a, ChannelState& b, int numSamples) const noexcept
+void AirSaturator::processLanes (double* left, double* right, ChannelState& a, ChannelState& b,
+                                 int numSamples) const noexcept
 {
     const __m128d one = _mm_set1_pd (1.0);
     const __m128d signMask = _mm_set1_pd (-0.0);

@@ -64,10 +64,10 @@ private:
 
     void processChunk (juce::dsp::AudioBlock<double>& block) noexcept;
     void processChannel (double* samples, ChannelState& state, int numSamples) const noexcept;
-   #if K417_AIRSATURATOR_SSE2
+#if K417_AIRSATURATOR_SSE2
     template <bool twoChannels>
     void processLanes (double* left, double* right, ChannelState& a, ChannelState& b, int numSamples) const noexcept;
-   #endif
+#endif
 
     double baseRate = 44100.0;
     int maximumBlock = 512;

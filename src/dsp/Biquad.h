@@ -37,7 +37,11 @@ struct StereoBiquad
     BiquadState state[2];
 
     double process (int channel, double x) noexcept { return processBiquad (coefficients, state[channel], x); }
-    void reset() noexcept { state[0].reset(); state[1].reset(); }
+    void reset() noexcept
+    {
+        state[0].reset();
+        state[1].reset();
+    }
     void setPassThrough() noexcept { coefficients = {}; }
 };
 
@@ -50,7 +54,8 @@ namespace biquad_detail
         return rate > 0.0 ? std::fmin (f, 0.49 * rate) : f;
     }
 
-    inline void normalise (BiquadCoefficients& c, double a0, double b0, double b1, double b2, double a1, double a2) noexcept
+    inline void normalise (BiquadCoefficients& c, double a0, double b0, double b1, double b2, double a1,
+                           double a2) noexcept
     {
         c.b0 = b0 / a0;
         c.b1 = b1 / a0;
@@ -63,7 +68,11 @@ namespace biquad_detail
 // Second-order high-pass; f <= 0 passes the signal.
 inline void designHighPass (BiquadCoefficients& c, double f, double q, double rate) noexcept
 {
-    if (f <= 0.0 || rate <= 0.0) { c = {}; return; }
+    if (f <= 0.0 || rate <= 0.0)
+    {
+        c = {};
+        return;
+    }
     const double w0 = 2.0 * biquad_detail::pi * biquad_detail::clampFrequency (f, rate) / rate;
     const double cw = std::cos (w0), alpha = std::sin (w0) / (2.0 * q);
     biquad_detail::normalise (c, 1.0 + alpha, (1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, -2.0 * cw, 1.0 - alpha);
@@ -71,30 +80,36 @@ inline void designHighPass (BiquadCoefficients& c, double f, double q, double ra
 
 inline void designPeakingEq (BiquadCoefficients& c, double f, double q, double gainDb, double rate) noexcept
 {
-    if (rate <= 0.0) { c = {}; return; }
+    if (rate <= 0.0)
+    {
+        c = {};
+        return;
+    }
     const double A = std::pow (10.0, gainDb / 40.0);
     const double w0 = 2.0 * biquad_detail::pi * biquad_detail::clampFrequency (f, rate) / rate;
     const double cw = std::cos (w0), alpha = std::sin (w0) / (2.0 * q);
-    biquad_detail::normalise (c, 1.0 + alpha / A, 1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A, -2.0 * cw, 1.0 - alpha / A);
+    biquad_detail::normalise (c, 1.0 + alpha / A, 1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A, -2.0 * cw,
+                              1.0 - alpha / A);
 }
 
 // High shelf with slope S. The slope term (1/S - 1) may be given precomputed,
 // as some stages specify its rounded value.
-inline void designHighShelfWithSlopeTerm (BiquadCoefficients& c, double f, double slopeTerm, double gainDb, double rate) noexcept
+inline void designHighShelfWithSlopeTerm (BiquadCoefficients& c, double f, double slopeTerm, double gainDb,
+                                          double rate) noexcept
 {
-    if (rate <= 0.0) { c = {}; return; }
+    if (rate <= 0.0)
+    {
+        c = {};
+        return;
+    }
     const double A = std::pow (10.0, gainDb / 40.0);
     const double w0 = 2.0 * biquad_detail::pi * biquad_detail::clampFrequency (f, rate) / rate;
     const double cw = std::cos (w0);
     const double alpha = std::sin (w0) / 2.0 * std::sqrt ((A + 1.0 / A) * slopeTerm + 2.0);
     const double k = 2.0 * std::sqrt (A) * alpha;
-    biquad_detail::normalise (c,
-                              (A + 1.0) - (A - 1.0) * cw + k,
-                              A * ((A + 1.0) + (A - 1.0) * cw + k),
-                              -2.0 * A * ((A - 1.0) + (A + 1.0) * cw),
-                              A * ((A + 1.0) + (A - 1.0) * cw - k),
-                              2.0 * ((A - 1.0) - (A + 1.0) * cw),
-                              (A + 1.0) - (A - 1.0) * cw - k);
+    biquad_detail::normalise (c, (A + 1.0) - (A - 1.0) * cw + k, A * ((A + 1.0) + (A - 1.0) * cw + k),
+                              -2.0 * A * ((A - 1.0) + (A + 1.0) * cw), A * ((A + 1.0) + (A - 1.0) * cw - k),
+                              2.0 * ((A - 1.0) - (A + 1.0) * cw), (A + 1.0) - (A - 1.0) * cw - k);
 }
 
 inline void designHighShelf (BiquadCoefficients& c, double f, double slope, double gainDb, double rate) noexcept
@@ -104,7 +119,11 @@ inline void designHighShelf (BiquadCoefficients& c, double f, double slope, doub
 
 inline void designOnePoleHighPass (BiquadCoefficients& c, double f, double rate) noexcept
 {
-    if (rate <= 0.0) { c = {}; return; }
+    if (rate <= 0.0)
+    {
+        c = {};
+        return;
+    }
     const double t = std::tan (biquad_detail::pi * biquad_detail::clampFrequency (f, rate) / rate);
     c.b0 = 1.0 / (1.0 + t);
     c.b1 = -1.0 / (1.0 + t);
@@ -115,7 +134,11 @@ inline void designOnePoleHighPass (BiquadCoefficients& c, double f, double rate)
 
 inline void designOnePoleLowPass (BiquadCoefficients& c, double f, double rate) noexcept
 {
-    if (rate <= 0.0) { c = {}; return; }
+    if (rate <= 0.0)
+    {
+        c = {};
+        return;
+    }
     const double t = std::tan (biquad_detail::pi * biquad_detail::clampFrequency (f, rate) / rate);
     c.b0 = t / (1.0 + t);
     c.b1 = t / (1.0 + t);

@@ -69,15 +69,9 @@ ShaperRecord scaleCurveBelowKnee (const ShaperRecord& row, double level) noexcep
     return scaleCurveBelowKneeWithGain (row, decibelsToGain (level + 21.0));
 }
 
-ShaperRecord shaperCurve (double level) noexcept
-{
-    return shaperCurve (level, kneeGain (level));
-}
+ShaperRecord shaperCurve (double level) noexcept { return shaperCurve (level, kneeGain (level)); }
 
-ShaperRecord driveCurve (double level) noexcept
-{
-    return driveCurve (level, kneeGain (level));
-}
+ShaperRecord driveCurve (double level) noexcept { return driveCurve (level, kneeGain (level)); }
 
 void storeMaxMagnitude (std::atomic<float>& cell, float value) noexcept
 {

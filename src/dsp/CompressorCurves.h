@@ -21,12 +21,12 @@ struct ShaperRecord
 // place, so the per-sample loop uses these.
 inline double decibelsToGain (double dB) noexcept
 {
-    return std::exp (dB * 0.11512925464970228420);   // ln(10) / 20
+    return std::exp (dB * 0.11512925464970228420); // ln(10) / 20
 }
 
 inline double powerToDecibels (double power) noexcept
 {
-    return std::log (power) * 4.3429448190325182765;  // 10 / ln(10)
+    return std::log (power) * 4.3429448190325182765; // 10 / ln(10)
 }
 
 // Number of ratio choices that use the gain table ("Limit" .. "2:1"); index 5
@@ -89,10 +89,10 @@ void storeMaxMagnitude (std::atomic<float>& cell, float value) noexcept;
 // The four drive values that the "Drive Amt" knob sets, in single precision.
 struct DriveAmountValues
 {
-    float mix = 0.0f;        // minimum blend of the drive shaper
-    float gainDb = 0.0f;     // gain before the main shaper
-    float trimDb = 0.0f;     // gain after the post filters
-    float peakBlend = 0.0f;  // normaliser blend of the main shaper
+    float mix = 0.0f;       // minimum blend of the drive shaper
+    float gainDb = 0.0f;    // gain before the main shaper
+    float trimDb = 0.0f;    // gain after the post filters
+    float peakBlend = 0.0f; // normaliser blend of the main shaper
 };
 
 DriveAmountValues driveValuesForAmount (float percent) noexcept;
@@ -119,7 +119,10 @@ namespace curve_detail
 
     // ln|c2|..ln|c5| of the main shaper's rows, for the geometric interpolation;
     // computed once per process.
-    struct LogRow { double c2, c3, c4, c5; };
+    struct LogRow
+    {
+        double c2, c3, c4, c5;
+    };
 
     struct ShaperLogTable
     {
@@ -224,20 +227,15 @@ inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double
     ShaperRecord r;
     r.c0 = row.c0;
     r.c2 = row.c2 * g;
-    r.c3 = row.c3 * g2 + 1.25 * c0sq * row.c4 * (g2 - g4)
-         + c0p4 * row.c5 * (1.3125 * (g2 - g6) - 2.1875 * (g4 - g6));
+    r.c3 = row.c3 * g2 + 1.25 * c0sq * row.c4 * (g2 - g4) + c0p4 * row.c5 * (1.3125 * (g2 - g6) - 2.1875 * (g4 - g6));
     r.c4 = row.c4 * g4 + 1.75 * c0sq * row.c5 * (g4 - g6);
     r.c5 = row.c5 * g6;
-    r.c1 = row.c1 + 0.75 * c0sq * (row.c3 - r.c3) + 0.625 * c0p4 * (row.c4 - r.c4)
-         + 0.546875 * c0p6 * (row.c5 - r.c5);
+    r.c1 = row.c1 + 0.75 * c0sq * (row.c3 - r.c3) + 0.625 * c0p4 * (row.c4 - r.c4) + 0.546875 * c0p6 * (row.c5 - r.c5);
     r.fade = 1.0;
     return r;
 }
 
-inline double kneeGain (double level) noexcept
-{
-    return level > -21.0 ? 1.0 : decibelsToGain (level + 21.0);
-}
+inline double kneeGain (double level) noexcept { return level > -21.0 ? 1.0 : decibelsToGain (level + 21.0); }
 
 inline ShaperRecord shaperCurve (double level, double g) noexcept
 {

@@ -40,8 +40,10 @@ namespace
 
     inline double attackCoefficient (double reductionDb, double rate) noexcept
     {
-        return std::exp (-1.0 / ((attackDepthSeconds * std::exp (std::min (reductionDb, 0.0) / attackDepthScaleDb)
-                                  + attackFloorSeconds) * rate));
+        return std::exp (
+            -1.0
+            / ((attackDepthSeconds * std::exp (std::min (reductionDb, 0.0) / attackDepthScaleDb) + attackFloorSeconds)
+               * rate));
     }
 
     // Lower bound of both shapers' normaliser peaks.
@@ -54,10 +56,7 @@ namespace
     // Floor of the mean squares before their level in dB.
     constexpr double meanSquareFloor = 1.0e-30;
 
-    inline int rampSteps (double seconds, double rate) noexcept
-    {
-        return (int) std::floor (seconds * rate);
-    }
+    inline int rampSteps (double seconds, double rate) noexcept { return (int) std::floor (seconds * rate); }
 
     inline double levelDb (double meanSquare) noexcept
     {
@@ -90,9 +89,12 @@ CompressorEngine::~CompressorEngine() = default;
 //==============================================================================
 int CompressorEngine::stageCountFor (double rate, double target) noexcept
 {
-    if (rate >= target)      return 0;
-    if (2.0 * rate >= target) return 1;
-    if (4.0 * rate >= target) return 2;
+    if (rate >= target)
+        return 0;
+    if (2.0 * rate >= target)
+        return 1;
+    if (4.0 * rate >= target)
+        return 2;
     return 3;
 }
 
@@ -100,10 +102,14 @@ int CompressorEngine::getStageCount (int mode) const noexcept
 {
     switch (mode)
     {
-        case 1:  return 1;
-        case 2:  return stageCount2;
-        case 3:  return stageCount3;
-        default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return stageCount2;
+        case 3:
+            return stageCount3;
+        default:
+            return 0;
     }
 }
 
@@ -111,10 +117,14 @@ CompressorEngine::Oversampler* CompressorEngine::mainOversampler (int mode) cons
 {
     switch (mode)
     {
-        case 1:  return mainOversampler1.get();
-        case 2:  return mainOversampler2.get();
-        case 3:  return mainOversampler3.get();
-        default: return nullptr;
+        case 1:
+            return mainOversampler1.get();
+        case 2:
+            return mainOversampler2.get();
+        case 3:
+            return mainOversampler3.get();
+        default:
+            return nullptr;
     }
 }
 
@@ -207,8 +217,8 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
 
 void CompressorEngine::reset()
 {
-    for (auto* os : { mainOversampler1.get(), mainOversampler2.get(), mainOversampler3.get(),
-                      keyOversamplers[0].get(), keyOversamplers[1].get(), keyOversamplers[2].get() })
+    for (auto* os : { mainOversampler1.get(), mainOversampler2.get(), mainOversampler3.get(), keyOversamplers[0].get(),
+                      keyOversamplers[1].get(), keyOversamplers[2].get() })
         if (os != nullptr)
             os->reset();
 
@@ -252,8 +262,10 @@ void CompressorEngine::setOversamplingMode (int mode)
     if (effective == previous)
         return;
 
-    if (auto* os = mainOversampler (previous)) os->reset();
-    if (auto* os = keyOversampler (previous))  os->reset();
+    if (auto* os = mainOversampler (previous))
+        os->reset();
+    if (auto* os = keyOversampler (previous))
+        os->reset();
 
     if ((previous == 1) != (effective == 1))
         mode1LowPass.reset();
@@ -334,10 +346,7 @@ void CompressorEngine::setOutputLevel (float v)
     windowFollowCountdown = (int) std::lround (windowFollowSeconds * processingRate);
 }
 
-void CompressorEngine::setRatio (float v)
-{
-    ratioIndex = std::clamp ((int) std::lround (v), 0, 5);
-}
+void CompressorEngine::setRatio (float v) { ratioIndex = std::clamp ((int) std::lround (v), 0, 5); }
 
 void CompressorEngine::setProgramWindow (float v)
 {
@@ -353,10 +362,7 @@ void CompressorEngine::setRelease (float milliseconds)
         releaseCoefficient = 1.0 - std::exp (-1.0 / (processingRate * releaseTime));
 }
 
-void CompressorEngine::setLink (float v)
-{
-    link = std::clamp ((double) v, 0.0, 1.0);
-}
+void CompressorEngine::setLink (float v) { link = std::clamp ((double) v, 0.0, 1.0); }
 
 void CompressorEngine::setKeyHighPass (float hz)
 {
@@ -364,20 +370,11 @@ void CompressorEngine::setKeyHighPass (float hz)
     designHighPass (keyHighPass.coefficients, keyHighPassHz, 0.7071067811865476, processingRate);
 }
 
-void CompressorEngine::setDetectorSource (float v)
-{
-    detectorSource = std::clamp ((int) std::lround (v), 0, 1);
-}
+void CompressorEngine::setDetectorSource (float v) { detectorSource = std::clamp ((int) std::lround (v), 0, 1); }
 
-void CompressorEngine::setExternalKey (float v)
-{
-    externalKey = v > 0.5f;
-}
+void CompressorEngine::setExternalKey (float v) { externalKey = v > 0.5f; }
 
-void CompressorEngine::setNoiseMode (float v)
-{
-    noise.setMode (std::clamp ((int) std::lround (v), 0, 2));
-}
+void CompressorEngine::setNoiseMode (float v) { noise.setMode (std::clamp ((int) std::lround (v), 0, 2)); }
 
 //==============================================================================
 void CompressorEngine::setDriveOn (bool on)
@@ -472,7 +469,8 @@ void CompressorEngine::processOversampledBlock (juce::AudioBuffer<double>& buffe
     }
 }
 
-void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset)
+void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key,
+                                     int keyOffset)
 {
     const int mode = getCurrentMode();
     auto* os = mainOversampler (mode);
@@ -499,7 +497,8 @@ void CompressorEngine::processChunk (juce::dsp::AudioBlock<double> block, const 
     {
         if (auto* kos = keyOversampler (mode))
         {
-            const auto keyChannels = std::min ((size_t) key->getNumChannels(), (size_t) std::min (numChannels, maxChannels));
+            const auto keyChannels =
+                std::min ((size_t) key->getNumChannels(), (size_t) std::min (numChannels, maxChannels));
             juce::dsp::AudioBlock<const double> keyBlock (key->getArrayOfReadPointers(), keyChannels,
                                                           (size_t) keyOffset, input.getNumSamples());
             auto keyUp = kos->processSamplesUp (keyBlock);
@@ -561,7 +560,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     constexpr int last = N - 1;
 
     // Coefficients, read once per block.
-    const double* const gainColumn = gainCurveColumn (ratioIndex, vthDb);   // null for "Linear"
+    const double* const gainColumn = gainCurveColumn (ratioIndex, vthDb); // null for "Linear"
     const double k = link;
     const double a = detectorCoefficient;
     const double release = releaseCoefficient;
@@ -626,8 +625,8 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     auto mainShaper = [] (const ShaperRecord& r, double gain, double blendTimesFade, const ChannelState& state,
                           double filtered) noexcept
     {
-        const double z = std::max (shaperPeakFloor, ((1.0 - blendTimesFade) * state.filteredPeak
-                                                     + blendTimesFade * state.inputPeak) / r.c0);
+        const double z = std::max (
+            shaperPeakFloor, ((1.0 - blendTimesFade) * state.filteredPeak + blendTimesFade * state.inputPeak) / r.c0);
         const double u = std::clamp (gain * filtered / z, -r.c0, r.c0);
         return evaluateShaper (r, u) * z;
     };
@@ -758,8 +757,9 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
         const double m = drives[driveMixValue].getNextValue();
         for (int c = 0; c < N; ++c)
             if (drive || g[c] < stockDriveOnsetDb)
-                y[c] = driveShaper (y[c], ch[c].shapedPeak, std::max (m, std::clamp (-g[c] / stockDriveFullDb, 0.0, 1.0)),
-                                    inputLevel[c], knee[c]);
+                y[c] =
+                    driveShaper (y[c], ch[c].shapedPeak, std::max (m, std::clamp (-g[c] / stockDriveFullDb, 0.0, 1.0)),
+                                 inputLevel[c], knee[c]);
 
         // Post chain: shelf, peak, drive trim, noise, output gain, mode-1 low-pass.
         const double r = drives[driveTrimValue].getNextValue();

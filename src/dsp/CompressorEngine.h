@@ -74,9 +74,9 @@ public:
 
     // Deepest reduction (dB, <= 0) since the previous take, for the editor's
     // meter and for the host.
-    float takeGainReductionLeft() noexcept      { return editorPeakLeft.exchange (0.0f); }
-    float takeGainReductionRight() noexcept     { return editorPeakRight.exchange (0.0f); }
-    float takeHostGainReductionLeft() noexcept  { return hostPeakLeft.exchange (0.0f); }
+    float takeGainReductionLeft() noexcept { return editorPeakLeft.exchange (0.0f); }
+    float takeGainReductionRight() noexcept { return editorPeakRight.exchange (0.0f); }
+    float takeHostGainReductionLeft() noexcept { return hostPeakLeft.exchange (0.0f); }
     float takeHostGainReductionRight() noexcept { return hostPeakRight.exchange (0.0f); }
 
     // Stage count (log2 of the factor) of a mode at the current base rate;
@@ -105,7 +105,15 @@ private:
     };
 
     // The five drive values, in the order of their smoothers.
-    enum DriveValue { driveMixValue, driveGainValue, postPeakLiftValue, driveTrimValue, peakBlendValue, numDriveValues };
+    enum DriveValue
+    {
+        driveMixValue,
+        driveGainValue,
+        postPeakLiftValue,
+        driveTrimValue,
+        peakBlendValue,
+        numDriveValues
+    };
     using DriveSmoothers = std::array<juce::SmoothedValue<double>, numDriveValues>;
 
     struct KeyChannels
@@ -120,7 +128,8 @@ private:
     void processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset);
     void processSamples (juce::dsp::AudioBlock<double>& block, bool lowPassOn, KeyChannels key);
     template <int numLoopChannels>
-    void runSampleLoop (double* const* io, const double* const* key, int n, bool lowPassOn, float (&peaks)[maxChannels]) noexcept;
+    void runSampleLoop (double* const* io, const double* const* key, int n, bool lowPassOn,
+                        float (&peaks)[maxChannels]) noexcept;
     void setDriveValue (DriveValue which, double value) noexcept;
     void clearState() noexcept;
     void publishModeAndLatency() noexcept;
@@ -150,7 +159,7 @@ private:
     int detectorSource = 1;
 
     juce::SmoothedValue<double> vthSmoother, outputSmoother;
-    bool snapVth = false, snapOutput = false;   // from prepare to the first block
+    bool snapVth = false, snapOutput = false; // from prepare to the first block
 
     ChannelState channels[maxChannels];
 
@@ -158,7 +167,7 @@ private:
     double detectorCoefficient = 0.0;
     double peakDecay1 = 0.0, peakDecay2 = 0.0;
     double releaseCoefficient = 0.0;
-    double attackAtRest = 0.0;   // the attack coefficient with no reduction
+    double attackAtRest = 0.0; // the attack coefficient with no reduction
     int windowFollowCountdown = 0;
     double windowFall = 0.0, windowRise = 0.0;
     double releaseTime = 0.04;

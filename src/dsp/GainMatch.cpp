@@ -77,9 +77,7 @@ void GainMatch::apply (juce::AudioBuffer<double>& wet, bool matchOn, bool transi
 
     // Silence on either side holds the last difference instead of running to the clamp.
     const auto difference = [] (double in, double w, double previous)
-    {
-        return (in <= -99.0 || w <= -99.0) ? previous : juce::jlimit (-60.0, 60.0, in - w);
-    };
+    { return (in <= -99.0 || w <= -99.0) ? previous : juce::jlimit (-60.0, 60.0, in - w); };
     held[0] = difference (inL, wetL, held[0]);
     held[1] = difference (inR, wetR, held[1]);
 

@@ -23,8 +23,16 @@ public:
 
     // References written by the processor around each engine block (audio thread):
     // input before the engine, output (the previous block's) after it.
-    void setInputReferences (double left, double right) noexcept  { inputRef[0] = left;  inputRef[1] = right; }
-    void setOutputReferences (double left, double right) noexcept { outputRef[0] = left; outputRef[1] = right; }
+    void setInputReferences (double left, double right) noexcept
+    {
+        inputRef[0] = left;
+        inputRef[1] = right;
+    }
+    void setOutputReferences (double left, double right) noexcept
+    {
+        outputRef[0] = left;
+        outputRef[1] = right;
+    }
 
     // The wet level of a block, after Trim Out: each channel's RMS in dB glides there over 3.5 s.
     void measureWetLevel (const juce::AudioBuffer<double>& wet) noexcept;
@@ -41,7 +49,7 @@ public:
     std::optional<double> takeCommit() noexcept;
 
     float getPublishedDifference() const noexcept { return publishedDifference.load (std::memory_order_relaxed); }
-    float getPublishedWetLevel() const noexcept   { return publishedWetLevel.load (std::memory_order_relaxed); }
+    float getPublishedWetLevel() const noexcept { return publishedWetLevel.load (std::memory_order_relaxed); }
     double getMatchGain (int channel) const noexcept { return matchGain[channel > 0 ? 1 : 0].getCurrentValue(); }
 
 private:

@@ -23,7 +23,7 @@ public:
 
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
-    double getTarget() const noexcept   { return target.load(); }
+    double getTarget() const noexcept { return target.load(); }
     double getLastGain() const noexcept { return last.load(); }
 
 private:

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define K417_HALFBAND_SSE2 1
+#include <emmintrin.h>
+#define K417_HALFBAND_SSE2 1
 #else
- #define K417_HALFBAND_SSE2 0
+#define K417_HALFBAND_SSE2 0
 #endif
 
 namespace
@@ -22,7 +22,7 @@ namespace
     {
         int i = 0;
 
-       #if K417_HALFBAND_SSE2
+#if K417_HALFBAND_SSE2
         for (; i + 8 <= n; i += 8)
         {
             const double* lo = w + i;
@@ -34,13 +34,13 @@ namespace
                 const __m128d h = _mm_set1_pd (taps[j]);
                 const double* l = lo + j;
                 const double* r = hi - j;
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l),     _mm_loadu_pd (r)),     h));
+                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l), _mm_loadu_pd (r)), h));
                 a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 2), _mm_loadu_pd (r + 2)), h));
                 a2 = _mm_add_pd (a2, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 4), _mm_loadu_pd (r + 4)), h));
                 a3 = _mm_add_pd (a3, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 6), _mm_loadu_pd (r + 6)), h));
             }
 
-            _mm_storeu_pd (out + i,     a0);
+            _mm_storeu_pd (out + i, a0);
             _mm_storeu_pd (out + i + 2, a1);
             _mm_storeu_pd (out + i + 4, a2);
             _mm_storeu_pd (out + i + 6, a3);
@@ -53,11 +53,12 @@ namespace
             __m128d a0 = _mm_setzero_pd();
 
             for (int j = 0; j < m; ++j)
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (lo + j), _mm_loadu_pd (hi - j)), _mm_set1_pd (taps[j])));
+                a0 = _mm_add_pd (
+                    a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (lo + j), _mm_loadu_pd (hi - j)), _mm_set1_pd (taps[j])));
 
             _mm_storeu_pd (out + i, a0);
         }
-       #endif
+#endif
 
         for (; i < n; ++i)
         {
@@ -71,8 +72,7 @@ namespace
     }
 }
 
-HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
-    : numChannels (std::max (1, channels))
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages) : numChannels (std::max (1, channels))
 {
     // The transition widths and attenuations JUCE uses at maximum quality,
     // computed in single precision as it does.
@@ -118,7 +118,8 @@ HalfBandOversampler::~HalfBandOversampler() = default;
 
 HalfBandOversampler::HalfBand HalfBandOversampler::design (float transitionWidth, float stopbandDb)
 {
-    const auto coefficients = *juce::dsp::FilterDesign<double>::designFIRLowpassHalfBandEquirippleMethod ((double) transitionWidth, (double) stopbandDb);
+    const auto coefficients = *juce::dsp::FilterDesign<double>::designFIRLowpassHalfBandEquirippleMethod (
+        (double) transitionWidth, (double) stopbandDb);
     const double* h = coefficients.getRawCoefficients();
 
     HalfBand f;
@@ -178,13 +179,10 @@ double HalfBandOversampler::getUncompensatedLatency() const noexcept
     return latency;
 }
 
-double HalfBandOversampler::getLatencyInSamples() const noexcept
-{
-    return getUncompensatedLatency() + fractionalDelay;
-}
+double HalfBandOversampler::getLatencyInSamples() const noexcept { return getUncompensatedLatency() + fractionalDelay; }
 
-void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* sums,
-                                    const double* input, double* output, int n) noexcept
+void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* sums, const double* input,
+                                    double* output, int n) noexcept
 {
     const int c = f.c;
     double* incoming = history + c;
@@ -205,8 +203,8 @@ void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* 
     std::memmove (history, history + n, (size_t) c * sizeof (double));
 }
 
-void HalfBandOversampler::downsample (const HalfBand& f, double* even, double* odd,
-                                      const double* input, double* output, int n) noexcept
+void HalfBandOversampler::downsample (const HalfBand& f, double* even, double* odd, const double* input, double* output,
+                                      int n) noexcept
 {
     const int c = f.c;
     const int d = (c + 1) / 2;
@@ -226,7 +224,8 @@ void HalfBandOversampler::downsample (const HalfBand& f, double* even, double* o
     std::memmove (odd, odd + n, (size_t) d * sizeof (double));
 }
 
-juce::dsp::AudioBlock<double> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const double>& input) noexcept
+juce::dsp::AudioBlock<double>
+HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const double>& input) noexcept
 {
     jassert ((int) input.getNumSamples() <= maximumBlock && (int) input.getNumChannels() <= numChannels);
 
@@ -243,15 +242,16 @@ juce::dsp::AudioBlock<double> HalfBandOversampler::processSamplesUp (const juce:
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            const double* in = s == 0 ? input.getChannelPointer ((size_t) ch)
-                                      : stages[s - 1].output.getReadPointer (ch);
-            upsample (st.up, st.upHistory.getWritePointer (ch), st.sums.data(), in, st.output.getWritePointer (ch), len);
+            const double* in =
+                s == 0 ? input.getChannelPointer ((size_t) ch) : stages[s - 1].output.getReadPointer (ch);
+            upsample (st.up, st.upHistory.getWritePointer (ch), st.sums.data(), in, st.output.getWritePointer (ch),
+                      len);
         }
     }
 
     return juce::dsp::AudioBlock<double> (stages.back().output)
-               .getSubsetChannelBlock (0, (size_t) channels)
-               .getSubBlock (0, (size_t) (n << stages.size()));
+        .getSubsetChannelBlock (0, (size_t) channels)
+        .getSubBlock (0, (size_t) (n << stages.size()));
 }
 
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<double>& output) noexcept
@@ -271,8 +271,7 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<double>& out
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            double* out = s == 0 ? output.getChannelPointer ((size_t) ch)
-                                 : stages[s - 1].output.getWritePointer (ch);
+            double* out = s == 0 ? output.getChannelPointer ((size_t) ch) : stages[s - 1].output.getWritePointer (ch);
             downsample (st.down, st.downEven.getWritePointer (ch), st.downOdd.getWritePointer (ch),
                         st.output.getReadPointer (ch), out, len);
         }

@@ -60,8 +60,10 @@ private:
     };
 
     static HalfBand design (float transitionWidth, float stopbandDb);
-    static void upsample (const HalfBand& f, double* history, double* sums, const double* input, double* output, int n) noexcept;
-    static void downsample (const HalfBand& f, double* even, double* odd, const double* input, double* output, int n) noexcept;
+    static void upsample (const HalfBand& f, double* history, double* sums, const double* input, double* output,
+                          int n) noexcept;
+    static void downsample (const HalfBand& f, double* even, double* odd, const double* input, double* output,
+                            int n) noexcept;
 
     int numChannels = 1;
     int maximumBlock = 0;

@@ -1,9 +1,6 @@
 #include "dsp/LatencyDelay.h"
 
-LatencyDelay::LatencyDelay (int maximumDelay)
-    : size (juce::jmax (maximumDelay + 1, 4))
-{
-}
+LatencyDelay::LatencyDelay (int maximumDelay) : size (juce::jmax (maximumDelay + 1, 4)) {}
 
 void LatencyDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -8,17 +8,14 @@ namespace
     constexpr double twoPi = 6.283185307179586476925286766559;
 }
 
-LowEndStage::LowEndStage()
-{
-    states.resize (2);
-}
+LowEndStage::LowEndStage() { states.resize (2); }
 
 void LowEndStage::prepare (double newRate, int newMaximumBlock, int channels)
 {
     rate = newRate > 0.0 ? newRate : 44100.0;
     maximumBlock = std::max (1, newMaximumBlock);
     channelCount = std::max (1, channels);
-    states.assign ((size_t) channelCount, ChannelState{});
+    states.assign ((size_t) channelCount, ChannelState {});
 
     // After preparation the bell starts at its target, without a ramp.
     const double target = targetBaseGainDb();
@@ -30,15 +27,9 @@ void LowEndStage::prepare (double newRate, int newMaximumBlock, int channels)
     coefficientsNeedUpdate.store (false);
 }
 
-void LowEndStage::setHigh (bool shouldBeHigh) noexcept
-{
-    high.store (shouldBeHigh);
-}
+void LowEndStage::setHigh (bool shouldBeHigh) noexcept { high.store (shouldBeHigh); }
 
-double LowEndStage::targetBaseGainDb() const noexcept
-{
-    return high.load() ? baseGainHighDb : baseGainNormalDb;
-}
+double LowEndStage::targetBaseGainDb() const noexcept { return high.load() ? baseGainHighDb : baseGainNormalDb; }
 
 void LowEndStage::designBandPass (double f, double r, double bandQ, BiquadCoefficients& out) noexcept
 {
@@ -107,8 +98,7 @@ void LowEndStage::process (juce::AudioBuffer<double>& buffer) noexcept
             const double b = processBiquad (bp, bs, x);
             const double mag = std::abs (b);
 
-            e = mag > e ? attack * e + (1.0 - attack) * mag
-                        : release * e + (1.0 - release) * mag;
+            e = mag > e ? attack * e + (1.0 - attack) * mag : release * e + (1.0 - release) * mag;
 
             const double level = juce::jlimit (0.0, 1.0, e / thr);
             const double y = level * level * (3.0 - 2.0 * level);

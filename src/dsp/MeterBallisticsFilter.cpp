@@ -17,7 +17,8 @@ void MeterBallisticsFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
 void MeterBallisticsFilter::updateCoefficients()
 {
-    exponentFactor = sampleRate > 0.0 ? -2.0 * juce::MathConstants<double>::pi * (double) cornerFrequency / sampleRate : 0.0;
+    exponentFactor =
+        sampleRate > 0.0 ? -2.0 * juce::MathConstants<double>::pi * (double) cornerFrequency / sampleRate : 0.0;
     attackCoefficient = attackTime < 0.001 ? 0.0 : std::exp (exponentFactor / attackTime);
     releaseCoefficient = releaseTime < 0.001 ? 0.0 : std::exp (exponentFactor / releaseTime);
 }

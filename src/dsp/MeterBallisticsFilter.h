@@ -25,7 +25,7 @@ public:
     double processSample (double x) noexcept;
     void reset() noexcept { state = 0.0f; }
 
-    double getAttackCoefficient() const noexcept  { return attackCoefficient; }
+    double getAttackCoefficient() const noexcept { return attackCoefficient; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     float getState() const noexcept { return state; }
 

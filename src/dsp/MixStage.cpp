@@ -38,9 +38,8 @@ void MixStage::process (juce::AudioBuffer<double>& target)
     // anything else would overrun it. The engine never sends such a block
     // (it works in chunks of the prepared size); should one come anyway, the
     // wet signal goes out unmixed.
-    const bool fits = n >= 1 && n <= preparedBlock
-                      && channels >= 1 && channels <= preparedChannels
-                      && wetBuffer.getNumSamples() == n && wetBuffer.getNumChannels() <= preparedChannels;
+    const bool fits = n >= 1 && n <= preparedBlock && channels >= 1 && channels <= preparedChannels
+        && wetBuffer.getNumSamples() == n && wetBuffer.getNumChannels() <= preparedChannels;
 
     if (fits)
     {

@@ -68,7 +68,8 @@ void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maxim
 
         auto fill = [] (AllpassChain& chain, double tw, double dB)
         {
-            const auto structure = juce::dsp::FilterDesign<double>::designIIRLowpassHalfBandPolyphaseAllpassMethod (tw, dB);
+            const auto structure =
+                juce::dsp::FilterDesign<double>::designIIRLowpassHalfBandPolyphaseAllpassMethod (tw, dB);
             chain.alpha.clear();
             for (int i = 0; i < structure.directPath.size(); ++i)
                 chain.alpha.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
@@ -90,8 +91,8 @@ void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maxim
     // The filters' latency at the base rate, and the fractional delay that
     // rounds it to whole samples (taken from the library's oversampler of the
     // same filters, so both report the same figure).
-    juce::dsp::Oversampling<double> reference (1, (size_t) numStages,
-                                               juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, false);
+    juce::dsp::Oversampling<double> reference (
+        1, (size_t) numStages, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, false);
     const double uncompensated = reference.getLatencyInSamples();
     fractionalDelay = 1.0 - (uncompensated - std::floor (uncompensated));
     if (fractionalDelay == 1.0)
@@ -178,7 +179,8 @@ void PolyphaseIIROversampler::downStage (Stage& stage, const double* in0, const 
 }
 
 //==============================================================================
-juce::dsp::AudioBlock<double> PolyphaseIIROversampler::processSamplesUp (const juce::dsp::AudioBlock<const double>& input) noexcept
+juce::dsp::AudioBlock<double>
+PolyphaseIIROversampler::processSamplesUp (const juce::dsp::AudioBlock<const double>& input) noexcept
 {
     const int n = (int) input.getNumSamples();
     const int used = juce::jmin ((int) input.getNumChannels(), channels);
@@ -198,7 +200,8 @@ juce::dsp::AudioBlock<double> PolyphaseIIROversampler::processSamplesUp (const j
         length *= 2;
     }
 
-    return juce::dsp::AudioBlock<double> (stages.back().buffer.getArrayOfWritePointers(), (size_t) used, (size_t) length);
+    return juce::dsp::AudioBlock<double> (stages.back().buffer.getArrayOfWritePointers(), (size_t) used,
+                                          (size_t) length);
 }
 
 void PolyphaseIIROversampler::processSamplesDown (juce::dsp::AudioBlock<double>& output) noexcept

@@ -38,8 +38,8 @@ private:
 
     struct AllpassChain
     {
-        std::vector<double> alpha;       // the direct path's coefficients, then the delayed path's
-        std::vector<LanePair> state;     // one per allpass
+        std::vector<double> alpha;   // the direct path's coefficients, then the delayed path's
+        std::vector<LanePair> state; // one per allpass
         int directCount = 0;
 
         void reset() noexcept;
@@ -50,11 +50,13 @@ private:
     {
         AllpassChain up, down;
         __m128d delayDown = _mm_setzero_pd();
-        juce::AudioBuffer<double> buffer;   // this stage's output at its doubled rate
+        juce::AudioBuffer<double> buffer; // this stage's output at its doubled rate
     };
 
-    static void upStage (Stage& stage, const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
-    static void downStage (Stage& stage, const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
+    static void upStage (Stage& stage, const double* in0, const double* in1, double* out0, double* out1,
+                         int n) noexcept;
+    static void downStage (Stage& stage, const double* in0, const double* in1, double* out0, double* out1,
+                           int n) noexcept;
 
     std::vector<Stage> stages;
     int channels = 2;

@@ -13,17 +13,21 @@ namespace
     // the identifiers, so the table is built at compile time and needs no lock
     // or allocation on first use.
     using SlotMember = std::atomic<float> SubProcessor::Slots::*;
-    struct SlotEntry { const juce::String* id; SlotMember slot; };
+    struct SlotEntry
+    {
+        const juce::String* id;
+        SlotMember slot;
+    };
 
-#define K417_SLOT_ENTRY(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
-    K417_IF_##slot ({ &qx_k417_##shortName##suffix, &SubProcessor::Slots::shortName },)
+#define K417_SLOT_ENTRY(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot)          \
+    K417_IF_##slot ({ &qx_k417_##shortName##suffix, &SubProcessor::Slots::shortName }, )
     const SlotEntry slotTable[] = { K417_PARAMETER_TABLE (K417_SLOT_ENTRY) };
 #undef K417_SLOT_ENTRY
 
     // The twelve parameter flags, in order. Only the first (Mix) changes the
     // audio: clear, it solos the wet signal.
-    const juce::String* const flagIds[] = { &qx_k417_mix_s, &qx_k417_out_s, &qx_k417_rls_s, &qx_k417_ratio_s,
-                                            &qx_k417_vth_s, &qx_k417_sc_s, &qx_k417_vuspeed_s, &qx_k417_link_s,
+    const juce::String* const flagIds[] = { &qx_k417_mix_s,     &qx_k417_out_s,   &qx_k417_rls_s,     &qx_k417_ratio_s,
+                                            &qx_k417_vth_s,     &qx_k417_sc_s,    &qx_k417_vuspeed_s, &qx_k417_link_s,
                                             &qx_k417_stckdrv_s, &qx_k417_inout_s, &qx_k417_trimout_s, &qx_k417_pwin_s };
 
     // Copies a buffer into one of the engine's work buffers at the engine's
@@ -63,15 +67,11 @@ namespace
     }
 
     // Trim gain: 10^(v/20) in single precision, 0 at or below -100 dB.
-    double trimGain (float db) noexcept
-    {
-        return (double) juce::Decibels::decibelsToGain (db);
-    }
+    double trimGain (float db) noexcept { return (double) juce::Decibels::decibelsToGain (db); }
 }
 
 //==============================================================================
-SubProcessor::SubProcessor (const juce::String& n)
-    : name (n), compressor (std::make_unique<CompressorEngine>())
+SubProcessor::SubProcessor (const juce::String& n) : name (n), compressor (std::make_unique<CompressorEngine>())
 {
     static_assert (std::size (flagIds) == (size_t) numFlags, "twelve flags");
 
@@ -85,12 +85,13 @@ SubProcessor::SubProcessor (const juce::String& n)
     // The engine reports a new oversampling mode on the thread that applied it.
     // The latency is published before the processor hears of the change, so
     // that its report reads the new value.
-    compressor->setModeChangedCallback ([this] (int mode)
-    {
-        publishLatency();
-        if (modeChanged)
-            modeChanged (mode);
-    });
+    compressor->setModeChangedCallback (
+        [this] (int mode)
+        {
+            publishLatency();
+            if (modeChanged)
+                modeChanged (mode);
+        });
 
     // Every derived setting is due until the first preparation applies them.
     changedMask.store ((1u << numParams) - 1u);
@@ -103,10 +104,7 @@ SubProcessor::SubProcessor (const juce::String& n)
 
 SubProcessor::~SubProcessor() = default;
 
-void SubProcessor::setModeChangedCallback (std::function<void (int)> callback)
-{
-    modeChanged = std::move (callback);
-}
+void SubProcessor::setModeChangedCallback (std::function<void (int)> callback) { modeChanged = std::move (callback); }
 
 //==============================================================================
 int SubProcessor::findParam (const juce::String& id) const noexcept
@@ -117,10 +115,7 @@ int SubProcessor::findParam (const juce::String& id) const noexcept
     return -1;
 }
 
-std::atomic<float>& SubProcessor::slotFor (int param) noexcept
-{
-    return slots.*(slotTable[param].slot);
-}
+std::atomic<float>& SubProcessor::slotFor (int param) noexcept { return slots.*(slotTable[param].slot); }
 
 std::atomic<float>* SubProcessor::getSlot (const juce::String& id) noexcept
 {
@@ -154,27 +149,65 @@ void SubProcessor::applySetting (Param param)
 
     switch (param)
     {
-        case Param::mix:      mixStage.setWetMix (v / 100.0f); break;
-        case Param::out:      compressor->setOutputLevel (v); break;
-        case Param::pwin:     compressor->setProgramWindow (v); break;
-        case Param::rls:      compressor->setRelease (v); break;
-        case Param::ratio:    compressor->setRatio (v); break;
-        case Param::vth:      compressor->setVth (v); break;
-        case Param::sc:       compressor->setKeyHighPass (juce::jlimit (0.0f, 200.0f, v)); break;
-        case Param::scmode:   compressor->setDetectorSource (v); break;
-        case Param::scext:    compressor->setExternalKey (v); break;
-        case Param::link:     compressor->setLink (v / 100.0f); break;
-        case Param::stckdrv:  compressor->setDriveOn (v > 0.5f); break;
-        case Param::drvamt:   compressor->setDriveAmount (v); break;
-        case Param::inout:    trimIn.setTarget (trimGain (v)); break;
-        case Param::trimout:  trimOut.setTarget (trimGain (v)); break;
-        case Param::noise:    compressor->setNoiseMode (v); break;
-        case Param::alt:      lowEnd.setHigh (v > 0.5f); break;
-        case Param::air:      saturator.setShelfGain (v > 0.5f ? 1.2 : 0.4); break;
+        case Param::mix:
+            mixStage.setWetMix (v / 100.0f);
+            break;
+        case Param::out:
+            compressor->setOutputLevel (v);
+            break;
+        case Param::pwin:
+            compressor->setProgramWindow (v);
+            break;
+        case Param::rls:
+            compressor->setRelease (v);
+            break;
+        case Param::ratio:
+            compressor->setRatio (v);
+            break;
+        case Param::vth:
+            compressor->setVth (v);
+            break;
+        case Param::sc:
+            compressor->setKeyHighPass (juce::jlimit (0.0f, 200.0f, v));
+            break;
+        case Param::scmode:
+            compressor->setDetectorSource (v);
+            break;
+        case Param::scext:
+            compressor->setExternalKey (v);
+            break;
+        case Param::link:
+            compressor->setLink (v / 100.0f);
+            break;
+        case Param::stckdrv:
+            compressor->setDriveOn (v > 0.5f);
+            break;
+        case Param::drvamt:
+            compressor->setDriveAmount (v);
+            break;
+        case Param::inout:
+            trimIn.setTarget (trimGain (v));
+            break;
+        case Param::trimout:
+            trimOut.setTarget (trimGain (v));
+            break;
+        case Param::noise:
+            compressor->setNoiseMode (v);
+            break;
+        case Param::alt:
+            lowEnd.setHigh (v > 0.5f);
+            break;
+        case Param::air:
+            saturator.setShelfGain (v > 0.5f ? 1.2 : 0.4);
+            break;
 
         // Read where they are used: Bypass and Phase Flip by the block,
         // Match and GM Mode by gain match, OS through the reconfigure flag.
-        case Param::bypass: case Param::pflip: case Param::os: case Param::match: case Param::gmmode:
+        case Param::bypass:
+        case Param::pflip:
+        case Param::os:
+        case Param::match:
+        case Param::gmmode:
         case Param::count:
             break;
     }
@@ -220,8 +253,7 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& s)
 {
     // A host may hand over nonsense; the stages are prepared for at least one
     // channel and one sample at a positive rate.
-    spec = { s.sampleRate > 0.0 ? s.sampleRate : 44100.0,
-             juce::jmax ((juce::uint32) 1, s.maximumBlockSize),
+    spec = { s.sampleRate > 0.0 ? s.sampleRate : 44100.0, juce::jmax ((juce::uint32) 1, s.maximumBlockSize),
              juce::jmax ((juce::uint32) 1, s.numChannels) };
 
     prepared.store (false);
@@ -319,8 +351,8 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer, const juce::Audio
         if (key != nullptr)
         {
             // A read-only view: the engine copies the key before touching it.
-            juce::AudioBuffer<double> keyChunk (const_cast<double* const*> (key->getArrayOfReadPointers()),
-                                                keyChannels, start, length);
+            juce::AudioBuffer<double> keyChunk (const_cast<double* const*> (key->getArrayOfReadPointers()), keyChannels,
+                                                start, length);
             processChunk (chunk, &keyChunk);
         }
         else
@@ -447,10 +479,7 @@ void SubProcessor::applyGainMatchCommit() noexcept
 }
 
 // Gain match, wet-level measurement (after Trim Out).
-void SubProcessor::measureWetLevel (const juce::AudioBuffer<double>& wet) noexcept
-{
-    gainMatch.measureWetLevel (wet);
-}
+void SubProcessor::measureWetLevel (const juce::AudioBuffer<double>& wet) noexcept { gainMatch.measureWetLevel (wet); }
 
 // Gain match: the difference is published always, the match gain applied
 // while "Match" is on.

@@ -28,7 +28,7 @@ class SubProcessor : public juce::MultiTimer
 public:
     // One slot per parameter the engine keeps, in the order of the parameter
     // table; the initial values are the parameters' defaults.
-#define K417_DECLARE_SLOT(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
+#define K417_DECLARE_SLOT(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot)        \
     K417_IF_##slot (std::atomic<float> shortName { defaultValue };)
     struct Slots
     {
@@ -68,14 +68,14 @@ public:
     // values it reads back, and the references in dB that the processor
     // writes on the audio thread before (input) and after (output) every block.
     void commitGainMatch (double trimOutDb) noexcept { gainMatch.commit (trimOutDb); }
-    float getGainMatchDifference() const noexcept    { return gainMatch.getPublishedDifference(); }
-    float getGainMatchWetLevel() const noexcept      { return gainMatch.getPublishedWetLevel(); }
-    void setInputReferences (double left, double right) noexcept  { gainMatch.setInputReferences (left, right); }
+    float getGainMatchDifference() const noexcept { return gainMatch.getPublishedDifference(); }
+    float getGainMatchWetLevel() const noexcept { return gainMatch.getPublishedWetLevel(); }
+    void setInputReferences (double left, double right) noexcept { gainMatch.setInputReferences (left, right); }
     void setOutputReferences (double left, double right) noexcept { gainMatch.setOutputReferences (left, right); }
 
     CompressorEngine& getCompressor() noexcept { return *compressor; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
-    double getTrimInTarget() const noexcept  { return trimIn.getTarget(); }
+    double getTrimInTarget() const noexcept { return trimIn.getTarget(); }
     double getTrimOutTarget() const noexcept { return trimOut.getTarget(); }
 
     void timerCallback (int) override {}
@@ -85,12 +85,11 @@ public:
 private:
     // Parameters with a slot, in the order of the parameter table; the index
     // is also the parameter's bit in the changed mask.
-#define K417_DECLARE_PARAM(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
-    K417_IF_##slot (shortName,)
+#define K417_DECLARE_PARAM(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot)       \
+    K417_IF_##slot (shortName, )
     enum class Param
     {
-        K417_PARAMETER_TABLE (K417_DECLARE_PARAM)
-        count
+        K417_PARAMETER_TABLE (K417_DECLARE_PARAM) count
     };
 #undef K417_DECLARE_PARAM
     static constexpr int numParams = (int) Param::count;

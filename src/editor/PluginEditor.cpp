@@ -443,7 +443,4 @@ void PluginEditor::saveDefaultSize (float width, float height)
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* createEditorFor (PluginProcessor& processor)
-{
-    return new PluginEditor (processor);
-}
+juce::AudioProcessorEditor* createEditorFor (PluginProcessor& processor) { return new PluginEditor (processor); }

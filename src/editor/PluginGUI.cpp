@@ -27,22 +27,17 @@ namespace
     }
 
     // Mix, Drive Amt, SC, VU speed, Link, Trim In and Trim Out.
-    void setSmallKnobHitShape (MSlider& s)  { setCircle (s, 1.0f, 0.5f, 0.5f, 0.0f, 0.5f, 1.0f, 0.5f); }
+    void setSmallKnobHitShape (MSlider& s) { setCircle (s, 1.0f, 0.5f, 0.5f, 0.0f, 0.5f, 1.0f, 0.5f); }
 
-    juce::Image imageFromCache (const void* data, int size)
-    {
-        return juce::ImageCache::getFromMemory (data, size);
-    }
+    juce::Image imageFromCache (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 }
 
 //==============================================================================
 PluginGUI::PluginGUI (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      presetManager (p),
-      pluginProcessor (p),
+    : juce::AudioProcessorEditor (p), presetManager (p), pluginProcessor (p),
       ioMeter (MeterProviders::trimIn (p), MeterProviders::vuInput (p), MeterProviders::peakInput (p),
-               MeterProviders::vuOutput (p), MeterProviders::peakOutput (p),
-               (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w, (float) PG::ioMeter.h),
+               MeterProviders::vuOutput (p), MeterProviders::peakOutput (p), (float) PG::ioMeter.x,
+               (float) PG::ioMeter.y, (float) PG::ioMeter.w, (float) PG::ioMeter.h),
       grMeter (MeterProviders::channelCount (p), MeterProviders::grLeft (p), MeterProviders::grRight (p),
                (float) PG::grMeter.x, (float) PG::grMeter.y, (float) PG::grMeter.w, (float) PG::grMeter.h)
 {
@@ -54,7 +49,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     background = imageFromCache (BinaryData::_K417_background_png, BinaryData::_K417_background_pngSize);
     peakFace = imageFromCache (BinaryData::meter_overlay_png, BinaryData::meter_overlay_pngSize);
 
-    setOpaque (true);   // the faceplate covers the whole panel
+    setOpaque (true); // the faceplate covers the whole panel
     addMouseListener (this, true);
     startTimer (notifyAndSoloTimer, 100);
     startTimer (syncTimer, 500);
@@ -216,18 +211,15 @@ void PluginGUI::makeAttachments()
     auto& state = pluginProcessor.getValueTreeState();
 
     auto button = [&state] (const juce::String& id, juce::Button& b)
-    {
-        return state.getParameter (id) != nullptr ? std::make_unique<ButtonAttachment> (state, id, b) : nullptr;
-    };
+    { return state.getParameter (id) != nullptr ? std::make_unique<ButtonAttachment> (state, id, b) : nullptr; };
     auto slider = [&state] (const juce::String& id, juce::Slider& s)
-    {
-        return state.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (state, id, s) : nullptr;
-    };
+    { return state.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (state, id, s) : nullptr; };
     // Knob gestures through these become undoable transactions. The attachment
     // is not handed the undo manager: it would begin the transaction outside
     // the state lock while a host thread may be saving or restoring; the
     // panel's drag-start handler begins it through the processor instead.
-    auto withUndo = [&state] (const juce::String& id, juce::Slider& s) -> std::unique_ptr<juce::SliderParameterAttachment>
+    auto withUndo = [&state] (const juce::String& id,
+                              juce::Slider& s) -> std::unique_ptr<juce::SliderParameterAttachment>
     {
         if (auto* param = state.getParameter (id))
             return std::make_unique<juce::SliderParameterAttachment> (*param, s, nullptr);
@@ -288,22 +280,21 @@ void PluginGUI::placeComponent (int x, int y, int w, int h, juce::Component& c)
                  (int) ((float) w * 0.5f * W / designWidth), (int) ((float) h * 0.5f * H / designHeight));
 }
 
-void PluginGUI::placeButton (int x, int y, int w, int h, juce::Button& b, LAFs::ButtonLAF& laf,
-                             float imageWidth, float imageHeight, float centreX, float centreY)
+void PluginGUI::placeButton (int x, int y, int w, int h, juce::Button& b, LAFs::ButtonLAF& laf, float imageWidth,
+                             float imageHeight, float centreX, float centreY)
 {
     placeComponent (x, y, w, h, b);
     laf.setImageGeometry ((float) b.getWidth(), (float) b.getHeight(), imageWidth, imageHeight, centreX, centreY);
 }
 
-void PluginGUI::placeSlider (int x, int y, int w, int h, MSlider& s, LAFs::SliderLAF& laf,
-                             float imageWidth, float referenceHeight, float pivotX, float pivotY)
+void PluginGUI::placeSlider (int x, int y, int w, int h, MSlider& s, LAFs::SliderLAF& laf, float imageWidth,
+                             float referenceHeight, float pivotX, float pivotY)
 {
     placeComponent (x, y, w, h, s);
     const float W = (float) getWidth(), H = (float) getHeight();
     laf.setImageGeometry ((float) s.getWidth(), (float) s.getHeight(),
                           imageWidth > 0.0f ? imageWidth * 0.5f * W / designWidth : 0.0f,
-                          referenceHeight > 0.0f ? referenceHeight * 0.5f * H / designHeight : 0.0f,
-                          pivotX, pivotY);
+                          referenceHeight > 0.0f ? referenceHeight * 0.5f * H / designHeight : 0.0f, pivotX, pivotY);
 
     // The small knobs turn a little slower for the same drag.
     const int index = laf.getArtworkIndex();
@@ -317,7 +308,7 @@ void PluginGUI::resized()
     mono = preparedChannels() == 1;
     if (mono)
         monoOverlay = imageFromCache (BinaryData::_K417_background_mono_overlay_png,
-                                   BinaryData::_K417_background_mono_overlay_pngSize);
+                                      BinaryData::_K417_background_mono_overlay_pngSize);
     else
         monoOverlay = {};
     scaleArtwork();
@@ -384,7 +375,8 @@ void PluginGUI::scaleArtwork()
             g.drawImage (monoOverlay, whole, juce::RectanglePlacement::stretchToFit);
     }
 
-    const auto faceArea = juce::Rectangle<float> (0.0f, 0.0f, 381.0f * (float) w / designWidth, 245.0f * (float) h / designHeight);
+    const auto faceArea =
+        juce::Rectangle<float> (0.0f, 0.0f, 381.0f * (float) w / designWidth, 245.0f * (float) h / designHeight);
     const auto faceSize = faceArea.getSmallestIntegerContainer();
     if (peakFace.isValid() && ! faceSize.isEmpty())
     {
@@ -508,7 +500,8 @@ void PluginGUI::beginWetSolo (MSlider& k1, MSlider& k2, MSlider& k3)
     if (! (mods.isCtrlDown() && mods.isAltDown()))
         return;
 
-    const auto mouse = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).toInt();
+    const auto mouse =
+        getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).toInt();
     if (! (k1.getBounds().contains (mouse) || k2.getBounds().contains (mouse) || k3.getBounds().contains (mouse)))
         return;
 
@@ -585,15 +578,9 @@ void PluginGUI::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void PluginGUI::mouseUp (const juce::MouseEvent&)
-{
-    matchPressed = false;
-}
+void PluginGUI::mouseUp (const juce::MouseEvent&) { matchPressed = false; }
 
-bool PluginGUI::isBrowserOpen() const
-{
-    return presetManager.isBrowserOpen();
-}
+bool PluginGUI::isBrowserOpen() const { return presetManager.isBrowserOpen(); }
 
 //==============================================================================
 void PluginGUI::buttonClicked (juce::Button* button)
@@ -719,12 +706,19 @@ PluginGUI::HotSpotRow PluginGUI::hotSpotRow (int row) noexcept
 {
     switch (row)
     {
-        case 0:  return { rlsHotSpotButtons.data(), (int) rlsHotSpotButtons.size(), PG::rlsHotspots.data(), &releaseKnob };
-        case 1:  return { outHotSpotButtons.data(), (int) outHotSpotButtons.size(), PG::outHotspots.data(), &outputKnob };
-        case 2:  return { pwinHotSpotButtons.data(), (int) pwinHotSpotButtons.size(), PG::pwinHotspots.data(), &proWinKnob };
-        case 3:  return { ratioHotSpotButtons.data(), (int) ratioHotSpotButtons.size(), PG::ratioHotspots.data(), &ratioKnob };
-        case 4:  return { vthHotSpotButtons.data(), (int) vthHotSpotButtons.size(), PG::vthHotspots.data(), &vthKnob };
-        default: return { nullptr, 0, nullptr, nullptr };
+        case 0:
+            return { rlsHotSpotButtons.data(), (int) rlsHotSpotButtons.size(), PG::rlsHotspots.data(), &releaseKnob };
+        case 1:
+            return { outHotSpotButtons.data(), (int) outHotSpotButtons.size(), PG::outHotspots.data(), &outputKnob };
+        case 2:
+            return { pwinHotSpotButtons.data(), (int) pwinHotSpotButtons.size(), PG::pwinHotspots.data(), &proWinKnob };
+        case 3:
+            return { ratioHotSpotButtons.data(), (int) ratioHotSpotButtons.size(), PG::ratioHotspots.data(),
+                     &ratioKnob };
+        case 4:
+            return { vthHotSpotButtons.data(), (int) vthHotSpotButtons.size(), PG::vthHotspots.data(), &vthKnob };
+        default:
+            return { nullptr, 0, nullptr, nullptr };
     }
 }
 
@@ -739,10 +733,7 @@ MToggleButton* PluginGUI::getHotSpot (int row, int index) noexcept
     return index >= 0 && index < r.count ? &r.buttons[index] : nullptr;
 }
 
-LAFs::SliderLAF& PluginGUI::getSliderLAF (MSlider& s)
-{
-    return *dynamic_cast<LAFs::SliderLAF*> (&s.getLookAndFeel());
-}
+LAFs::SliderLAF& PluginGUI::getSliderLAF (MSlider& s) { return *dynamic_cast<LAFs::SliderLAF*> (&s.getLookAndFeel()); }
 
 float PluginGUI::parameterValue (const juce::String& id) const
 {
@@ -751,7 +742,4 @@ float PluginGUI::parameterValue (const juce::String& id) const
     return 0.0f;
 }
 
-int PluginGUI::preparedChannels() const
-{
-    return pluginProcessor.getPreparedChannels();
-}
+int PluginGUI::preparedChannels() const { return pluginProcessor.getPreparedChannels(); }

@@ -72,48 +72,48 @@ public:
     bool isMono() const noexcept { return mono; }
     bool isMonoOverlayLoaded() const noexcept { return monoOverlay.isValid(); }
 
-    MToggleButton& getDumpInfoButton() noexcept   { return dumpInfoButton; }
-    MToggleButton& getBypassButton() noexcept     { return bypassButton; }
-    MToggleButton& getPhaseButton() noexcept      { return phaseButton; }
-    MToggleButton& getPilotLamp() noexcept        { return pilotLamp; }
-    MToggleButton& getMatchButton() noexcept      { return matchButton; }
-    MToggleButton& getGmModeButton() noexcept     { return gmModeButton; }
-    MToggleButton& getModButton() noexcept        { return modButton; }
-    MToggleButton& getAbSwitch() noexcept         { return abSwitch; }
-    MToggleButton& getAbCopyButton() noexcept     { return abCopyButton; }
-    MToggleButton& getAltDriveSwitch() noexcept   { return altDriveSwitch; }
-    MToggleButton& getHeftHotSpot() noexcept      { return heftHotSpot; }
-    MToggleButton& getNormHotSpot() noexcept      { return normHotSpot; }
-    MToggleButton& getScModeSwitch() noexcept     { return scModeSwitch; }
-    MToggleButton& getScExtButton() noexcept      { return scExtButton; }
+    MToggleButton& getDumpInfoButton() noexcept { return dumpInfoButton; }
+    MToggleButton& getBypassButton() noexcept { return bypassButton; }
+    MToggleButton& getPhaseButton() noexcept { return phaseButton; }
+    MToggleButton& getPilotLamp() noexcept { return pilotLamp; }
+    MToggleButton& getMatchButton() noexcept { return matchButton; }
+    MToggleButton& getGmModeButton() noexcept { return gmModeButton; }
+    MToggleButton& getModButton() noexcept { return modButton; }
+    MToggleButton& getAbSwitch() noexcept { return abSwitch; }
+    MToggleButton& getAbCopyButton() noexcept { return abCopyButton; }
+    MToggleButton& getAltDriveSwitch() noexcept { return altDriveSwitch; }
+    MToggleButton& getHeftHotSpot() noexcept { return heftHotSpot; }
+    MToggleButton& getNormHotSpot() noexcept { return normHotSpot; }
+    MToggleButton& getScModeSwitch() noexcept { return scModeSwitch; }
+    MToggleButton& getScExtButton() noexcept { return scExtButton; }
     MToggleButton& getStockDriveSwitch() noexcept { return stockDriveSwitch; }
-    MToggleButton& getDriveHotSpot() noexcept     { return driveHotSpot; }
-    MToggleButton& getStockHotSpot() noexcept     { return stockHotSpot; }
+    MToggleButton& getDriveHotSpot() noexcept { return driveHotSpot; }
+    MToggleButton& getStockHotSpot() noexcept { return stockHotSpot; }
 
-    MSlider& getOsSelector() noexcept    { return osSelector; }
+    MSlider& getOsSelector() noexcept { return osSelector; }
     MSlider& getNoiseSelector() noexcept { return noiseSelector; }
-    MSlider& getDriveAmtKnob() noexcept  { return driveAmtKnob; }
-    MSlider& getMixKnob() noexcept       { return mixKnob; }
-    MSlider& getOutputKnob() noexcept    { return outputKnob; }
-    MSlider& getProWinKnob() noexcept    { return proWinKnob; }
-    MSlider& getReleaseKnob() noexcept   { return releaseKnob; }
-    MSlider& getRatioKnob() noexcept     { return ratioKnob; }
-    MSlider& getVthKnob() noexcept       { return vthKnob; }
-    MSlider& getScKnob() noexcept        { return scKnob; }
-    MSlider& getVuSpeedKnob() noexcept   { return vuSpeedKnob; }
-    MSlider& getLinkKnob() noexcept      { return linkKnob; }
-    MSlider& getTrimInKnob() noexcept    { return trimInKnob; }
-    MSlider& getTrimOutKnob() noexcept   { return trimOutKnob; }
+    MSlider& getDriveAmtKnob() noexcept { return driveAmtKnob; }
+    MSlider& getMixKnob() noexcept { return mixKnob; }
+    MSlider& getOutputKnob() noexcept { return outputKnob; }
+    MSlider& getProWinKnob() noexcept { return proWinKnob; }
+    MSlider& getReleaseKnob() noexcept { return releaseKnob; }
+    MSlider& getRatioKnob() noexcept { return ratioKnob; }
+    MSlider& getVthKnob() noexcept { return vthKnob; }
+    MSlider& getScKnob() noexcept { return scKnob; }
+    MSlider& getVuSpeedKnob() noexcept { return vuSpeedKnob; }
+    MSlider& getLinkKnob() noexcept { return linkKnob; }
+    MSlider& getTrimInKnob() noexcept { return trimInKnob; }
+    MSlider& getTrimOutKnob() noexcept { return trimOutKnob; }
 
     LAFs::SliderLAF& getSliderLAF (MSlider&);
     LAFs::ButtonLAF& getAbCopyLAF() noexcept { return abCopyLAF; }
-    LAFs::ButtonLAF& getMatchLAF() noexcept  { return matchLAF; }
+    LAFs::ButtonLAF& getMatchLAF() noexcept { return matchLAF; }
 
-    IOMeter& getIoMeter() noexcept           { return ioMeter; }
-    GRMeter& getGrMeter() noexcept           { return grMeter; }
-    juce::Label& getGmReadout() noexcept     { return gmReadout; }
-    juce::Label& getLevelReadout() noexcept  { return levelReadout; }
-    juce::Label& getVersionLabel() noexcept  { return versionLabel; }
+    IOMeter& getIoMeter() noexcept { return ioMeter; }
+    GRMeter& getGrMeter() noexcept { return grMeter; }
+    juce::Label& getGmReadout() noexcept { return gmReadout; }
+    juce::Label& getLevelReadout() noexcept { return levelReadout; }
+    juce::Label& getVersionLabel() noexcept { return versionLabel; }
 
     // Hot-spot rows: 0 Release, 1 Output, 2 Pro Win, 3 Ratio, 4 Vth.
     static constexpr int numHotSpotRows = 5;
@@ -132,14 +132,14 @@ private:
 
     void placeComponent (int x, int y, int w, int h, juce::Component&);
     void placeComponent (const PanelGeometry::Rect& r, juce::Component& c) { placeComponent (r.x, r.y, r.w, r.h, c); }
-    void placeButton (int x, int y, int w, int h, juce::Button&, LAFs::ButtonLAF&,
-                      float imageWidth, float imageHeight, float centreX, float centreY);
+    void placeButton (int x, int y, int w, int h, juce::Button&, LAFs::ButtonLAF&, float imageWidth, float imageHeight,
+                      float centreX, float centreY);
     void placeButton (const PanelGeometry::Rect& r, juce::Button& b, LAFs::ButtonLAF& laf)
     {
         placeButton (r.x, r.y, r.w, r.h, b, laf, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    void placeSlider (int x, int y, int w, int h, MSlider&, LAFs::SliderLAF&,
-                      float imageWidth, float referenceHeight, float pivotX, float pivotY);
+    void placeSlider (int x, int y, int w, int h, MSlider&, LAFs::SliderLAF&, float imageWidth, float referenceHeight,
+                      float pivotX, float pivotY);
     void placeSlider (const PanelGeometry::Rect& r, MSlider& s, LAFs::SliderLAF& laf,
                       PanelGeometry::KnobImageGeometry g = { 0.0f, 0.0f, 0.0f, 0.0f })
     {

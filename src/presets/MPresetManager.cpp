@@ -31,10 +31,7 @@ namespace
 }
 
 //==============================================================================
-juce::String readPresetNote (const juce::File& file)
-{
-    return PresetFileOperations::readNote (file);
-}
+juce::String readPresetNote (const juce::File& file) { return PresetFileOperations::readNote (file); }
 
 bool writePresetNote (const juce::File& file, const juce::String& note)
 {
@@ -182,7 +179,8 @@ MPresetManager::SaveAsInlinePanel::SaveAsInlinePanel()
     descriptionEditor.setMultiLine (true, true);
     descriptionEditor.setReturnKeyStartsNewLine (false);
     descriptionEditor.setInputRestrictions (maxDescriptionLength, {});
-    descriptionEditor.setTextToShowWhenEmpty ("Description (optional, shows in the help bar)", juce::Colour (0xff808080));
+    descriptionEditor.setTextToShowWhenEmpty ("Description (optional, shows in the help bar)",
+                                              juce::Colour (0xff808080));
     descriptionEditor.setSelectAllWhenFocused (true);
     descriptionEditor.addListener (this);
 
@@ -275,9 +273,7 @@ void MPresetManager::SaveAsInlinePanel::resized()
     const auto h = (float) getHeight();
 
     auto place = [] (juce::Component& c, float x, float y, float cw, float ch)
-    {
-        c.setBounds (trunc (x), trunc (y), trunc (cw), trunc (ch));
-    };
+    { c.setBounds (trunc (x), trunc (y), trunc (cw), trunc (ch)); };
 
     if (showDescription)
     {
@@ -403,8 +399,7 @@ void MPresetManager::WarningInlinePanel::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-MPresetManager::MPresetManager (PluginProcessor& processorToUse)
-    : processor (processorToUse)
+MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (processorToUse)
 {
     // The presets folder is the processor's; on this platform it lies in the
     // user's documents folder, not the unwritable common one.
@@ -573,7 +568,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse)
 
     setBrowserVisible (false);
 
-    processor.setRedDot (processor.getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue() == 1);
+    processor.setRedDot (processor.getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue()
+                         == 1);
 
     updatePresetNameDisplay();
     updateDeleteButton();
@@ -739,7 +735,8 @@ void MPresetManager::setCurrentPreset (const juce::File& file, bool raisePresetW
 {
     const auto relative = file.getRelativePathFrom (presetsRoot);
     const auto extensionLength = presetExtension.length();
-    const auto name = relative.length() > extensionLength ? relative.dropLastCharacters (extensionLength) : juce::String();
+    const auto name =
+        relative.length() > extensionLength ? relative.dropLastCharacters (extensionLength) : juce::String();
 
     processor.setStateChildValue (name, presetNameKey, extraTypeName);
 
@@ -763,7 +760,8 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
     // preset must not clear the marker or become the target of a later Save.
     if (! processor.loadStateBytes (bytes.getData(), (int) bytes.getSize()))
     {
-        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.", this);
+        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.",
+                              this);
         return false;
     }
 
@@ -786,7 +784,8 @@ void MPresetManager::loadPresetAtOffset (int offset)
     // not loaded and does not become current.
     if (! processor.loadStateBytes (bytes.getData(), (int) bytes.getSize()))
     {
-        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.", this);
+        PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.",
+                              this);
         return;
     }
 
@@ -819,13 +818,20 @@ void MPresetManager::buttonClicked (juce::Button* button)
         return;
     }
 
-    if (button == &presetNameButton)   toggleBrowser();
-    else if (button == &saveButton)    onSaveClicked();
-    else if (button == &saveAsButton)  showSaveAsPanel();
-    else if (button == &newFolderButton) createNewFolder();
-    else if (button == &deleteButton)  onDeleteClicked();
-    else if (button == &renameButton)  onRenameClicked();
-    else if (button == &closeButton)   setBrowserVisible (false);
+    if (button == &presetNameButton)
+        toggleBrowser();
+    else if (button == &saveButton)
+        onSaveClicked();
+    else if (button == &saveAsButton)
+        showSaveAsPanel();
+    else if (button == &newFolderButton)
+        createNewFolder();
+    else if (button == &deleteButton)
+        onDeleteClicked();
+    else if (button == &renameButton)
+        onRenameClicked();
+    else if (button == &closeButton)
+        setBrowserVisible (false);
 }
 
 //==============================================================================
@@ -855,16 +861,13 @@ void MPresetManager::timerCallback (int timerID)
 }
 
 //==============================================================================
-bool MPresetManager::isBrowserOpen() const
-{
-    return closeButton.isVisible();
-}
+bool MPresetManager::isBrowserOpen() const { return closeButton.isVisible(); }
 
 void MPresetManager::hideAllPanels()
 {
-    for (juce::Component* panel : { (juce::Component*) &saveAsPanel, (juce::Component*) &overwritePanel,
-                                    (juce::Component*) &renamePanel, (juce::Component*) &deletePanel,
-                                    (juce::Component*) &renameWarningPanel })
+    for (juce::Component* panel :
+         { (juce::Component*) &saveAsPanel, (juce::Component*) &overwritePanel, (juce::Component*) &renamePanel,
+           (juce::Component*) &deletePanel, (juce::Component*) &renameWarningPanel })
         panel->setVisible (false);
 }
 
@@ -888,10 +891,10 @@ void MPresetManager::toggleBrowser()
 
 void MPresetManager::setBrowserVisible (bool show)
 {
-    for (juce::Component* c : { (juce::Component*) &tree, (juce::Component*) &list,
-                                (juce::Component*) &newFolderButton, (juce::Component*) &renameButton,
-                                (juce::Component*) &closeButton, (juce::Component*) &saveAsButton,
-                                (juce::Component*) &saveButton, (juce::Component*) &deleteButton })
+    for (juce::Component* c :
+         { (juce::Component*) &tree, (juce::Component*) &list, (juce::Component*) &newFolderButton,
+           (juce::Component*) &renameButton, (juce::Component*) &closeButton, (juce::Component*) &saveAsButton,
+           (juce::Component*) &saveButton, (juce::Component*) &deleteButton })
         c->setVisible (show);
 
     hideAllPanels();
@@ -998,8 +1001,8 @@ void MPresetManager::showFolder (const juce::File& folderToShow, bool favourites
 void MPresetManager::updateDeleteButton()
 {
     const auto enabled = list.getNumSelectedRows() > 0
-                      || (! listModel.folder.getFullPathName().equalsIgnoreCase (presetsRoot.getFullPathName())
-                          && ! listModel.favouritesMode);
+        || (! listModel.folder.getFullPathName().equalsIgnoreCase (presetsRoot.getFullPathName())
+            && ! listModel.favouritesMode);
     deleteButton.setEnabled (enabled);
 }
 
@@ -1008,7 +1011,8 @@ void MPresetManager::placeBarButton (float x, float w, juce::ToggleButton& butto
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
-    button.setBounds (trunc (x * 0.5f * width / 382.5f), 0, trunc (w * 0.5f * width / 382.5f), trunc (19.0f * height / 281.0f));
+    button.setBounds (trunc (x * 0.5f * width / 382.5f), 0, trunc (w * 0.5f * width / 382.5f),
+                      trunc (19.0f * height / 281.0f));
     fitImage (laf, button);
 }
 
@@ -1025,9 +1029,9 @@ void MPresetManager::resized()
     const auto b = presetNameButton.getHeight();
 
     const juce::Rectangle<int> panelArea ((int) (0.1 * w), (int) (0.3 * h), (int) (0.8 * w), (int) (0.4 * h));
-    for (juce::Component* panel : { (juce::Component*) &overwritePanel, (juce::Component*) &deletePanel,
-                                    (juce::Component*) &renameWarningPanel, (juce::Component*) &saveAsPanel,
-                                    (juce::Component*) &renamePanel })
+    for (juce::Component* panel :
+         { (juce::Component*) &overwritePanel, (juce::Component*) &deletePanel, (juce::Component*) &renameWarningPanel,
+           (juce::Component*) &saveAsPanel, (juce::Component*) &renamePanel })
         panel->setBounds (panelArea);
 
     tree.setBounds (0, b, trunc (0.4f * fw), trunc (fh - 2.5f * (float) b));
@@ -1054,9 +1058,10 @@ void MPresetManager::resized()
     list.setRowHeight (juce::jmax (1, itemHeight));
     list.updateContent();
 
-    juce::ToggleButton* footer[] = { &newFolderButton, &saveButton, &saveAsButton, &renameButton, &deleteButton, &closeButton };
-    LAFs::ButtonLAF* footerLooks[] = { &newFolderLookAndFeel, &saveLookAndFeel, &saveAsLookAndFeel,
-                                       &renameLookAndFeel, &deleteLookAndFeel, &closeLookAndFeel };
+    juce::ToggleButton* footer[] = { &newFolderButton, &saveButton,   &saveAsButton,
+                                     &renameButton,    &deleteButton, &closeButton };
+    LAFs::ButtonLAF* footerLooks[] = { &newFolderLookAndFeel, &saveLookAndFeel,   &saveAsLookAndFeel,
+                                       &renameLookAndFeel,    &deleteLookAndFeel, &closeLookAndFeel };
     for (int k = 0; k < 6; ++k)
     {
         footer[k]->setBounds (trunc (fw / 6.0f * (float) k), trunc (fh - 1.3f * (float) b), w / 6, b);
@@ -1098,10 +1103,7 @@ bool MPresetManager::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-bool MPresetManager::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    return false;
-}
+bool MPresetManager::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 
 bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
 {
@@ -1111,12 +1113,24 @@ bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
     using Action = PresetBrowserKeys::TreeAction;
     switch (PresetBrowserKeys::treeActionFor (key))
     {
-        case Action::up:       tree.moveSelectedRow (-1); return true;
-        case Action::down:     tree.moveSelectedRow (1); return true;
-        case Action::first:    tree.moveSelectedRow (-0x3fffffff); return true;
-        case Action::last:     tree.moveSelectedRow (0x3fffffff); return true;
-        case Action::pageUp:   tree.moveByPages (-1); return true;
-        case Action::pageDown: tree.moveByPages (1); return true;
+        case Action::up:
+            tree.moveSelectedRow (-1);
+            return true;
+        case Action::down:
+            tree.moveSelectedRow (1);
+            return true;
+        case Action::first:
+            tree.moveSelectedRow (-0x3fffffff);
+            return true;
+        case Action::last:
+            tree.moveSelectedRow (0x3fffffff);
+            return true;
+        case Action::pageUp:
+            tree.moveByPages (-1);
+            return true;
+        case Action::pageDown:
+            tree.moveByPages (1);
+            return true;
 
         case Action::toggleOpen:
             if (auto* item = tree.getSelectedItem (0))
@@ -1178,7 +1192,8 @@ bool MPresetManager::handleListKey (const juce::KeyPress& key)
         case Action::up:
         case Action::down:
         {
-            const auto row = PresetBrowserKeys::listRowAfter (action, list.getLastRowSelected(), listModel.getNumRows());
+            const auto row =
+                PresetBrowserKeys::listRowAfter (action, list.getLastRowSelected(), listModel.getNumRows());
             if (row < 0)
                 return false;
 
@@ -1202,23 +1217,28 @@ juce::Component& MPresetManager::panelFor (PresetBrowserActions::Panel panel)
     using Panel = PresetBrowserActions::Panel;
     switch (panel)
     {
-        case Panel::overwrite:     return overwritePanel;
-        case Panel::saveAs:        return saveAsPanel;
-        case Panel::rename:        return renamePanel;
-        case Panel::renameWarning: return renameWarningPanel;
-        case Panel::remove:        return deletePanel;
+        case Panel::overwrite:
+            return overwritePanel;
+        case Panel::saveAs:
+            return saveAsPanel;
+        case Panel::rename:
+            return renamePanel;
+        case Panel::renameWarning:
+            return renameWarningPanel;
+        case Panel::remove:
+            return deletePanel;
     }
     return overwritePanel;
 }
 
 //==============================================================================
-void MPresetManager::onSaveClicked()                      { actions->onSaveClicked(); }
-void MPresetManager::showSaveAsPanel()                    { actions->onSaveAsClicked(); }
-void MPresetManager::confirmPendingAction()               { actions->confirmPendingAction(); }
-void MPresetManager::onRenameClicked()                    { actions->onRenameClicked(); }
-void MPresetManager::onDeleteClicked()                    { actions->onDeleteClicked(); }
-void MPresetManager::createNewFolder()                    { actions->onNewFolderClicked(); }
-void MPresetManager::deleteSelection()                    { actions->confirmDelete(); }
+void MPresetManager::onSaveClicked() { actions->onSaveClicked(); }
+void MPresetManager::showSaveAsPanel() { actions->onSaveAsClicked(); }
+void MPresetManager::confirmPendingAction() { actions->confirmPendingAction(); }
+void MPresetManager::onRenameClicked() { actions->onRenameClicked(); }
+void MPresetManager::onDeleteClicked() { actions->onDeleteClicked(); }
+void MPresetManager::createNewFolder() { actions->onNewFolderClicked(); }
+void MPresetManager::deleteSelection() { actions->confirmDelete(); }
 
 void MPresetManager::confirmSaveAs (const juce::String& name)
 {

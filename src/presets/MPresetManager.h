@@ -30,8 +30,7 @@ class MPresetManager : public juce::Component,
 public:
     //==========================================================================
     // Name and description panel of "Save as", "Save" and "Rename".
-    class SaveAsInlinePanel : public juce::Component,
-                              public juce::TextEditor::Listener
+    class SaveAsInlinePanel : public juce::Component, public juce::TextEditor::Listener
     {
     public:
         static constexpr int maxDescriptionLength = 175;

@@ -30,7 +30,7 @@ namespace
         for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
         {
             if (o->empty() && std::next (o) == outer.end())
-                break;   // a trailing separator
+                break; // a trailing separator
             if (i == inner.end() || *i != *o)
                 return false;
         }
@@ -50,7 +50,8 @@ namespace
             || ! walked.insert (resolved.string()).second)
             return;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         {
             const auto file = entry.getFile();
             if (entry.isDirectory())
@@ -70,13 +71,9 @@ namespace
     }
 }
 
-juce::String PresetList::defaultPresetFileName()
-{
-    return "Default" + presetExtension;
-}
+juce::String PresetList::defaultPresetFileName() { return "Default" + presetExtension; }
 
-PresetList::PresetList()
-    : presetsFolder (PlatformPaths::getProductDocumentsFolder().getChildFile ("Presets"))
+PresetList::PresetList() : presetsFolder (PlatformPaths::getProductDocumentsFolder().getChildFile ("Presets"))
 {
     if (! presetsFolder.isDirectory())
         presetsFolder.createDirectory();
@@ -193,8 +190,8 @@ bool PresetList::isInsidePresetsFolder (const juce::File& file) const
 
 juce::File PresetList::getPresetFileForName (const juce::String& relativeName) const
 {
-    if (relativeName.isEmpty() || juce::File::isAbsolutePath (relativeName)
-        || relativeName.startsWithChar ('\\') || (relativeName.length() > 1 && relativeName[1] == ':'))
+    if (relativeName.isEmpty() || juce::File::isAbsolutePath (relativeName) || relativeName.startsWithChar ('\\')
+        || (relativeName.length() > 1 && relativeName[1] == ':'))
         return {};
 
     juce::StringArray parts;

@@ -15,7 +15,7 @@ class PresetStateTarget;
 class PresetList
 {
 public:
-    PresetList();   // creates the presets folder when it is missing
+    PresetList(); // creates the presets folder when it is missing
     ~PresetList();
 
     const juce::File& getPresetsFolder() const noexcept { return presetsFolder; }

@@ -31,10 +31,7 @@ PresetNotifier::Recorder& PresetNotifier::recorderSlot()
     return slot;
 }
 
-void PresetNotifier::setRecorder (Recorder recorder)
-{
-    recorderSlot() = std::move (recorder);
-}
+void PresetNotifier::setRecorder (Recorder recorder) { recorderSlot() = std::move (recorder); }
 
 void PresetNotifier::show (const juce::String& title, const juce::String& text, const void* owner)
 {
@@ -47,7 +44,8 @@ void PresetNotifier::show (const juce::String& title, const juce::String& text, 
     // As AlertWindow::showMessageBoxAsync shows it (warning icon, the default
     // button, no callback), but kept track of so that it can be closed.
     auto* box = new juce::AlertWindow (title, text, juce::MessageBoxIconType::WarningIcon);
-    box->addButton (juce::translate ("OK"), 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    box->addButton (juce::translate ("OK"), 0, juce::KeyPress (juce::KeyPress::returnKey),
+                    juce::KeyPress (juce::KeyPress::escapeKey));
     box->enterModalState (true, nullptr, true);
 
     forgetClosedBoxes();

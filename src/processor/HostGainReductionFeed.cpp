@@ -5,10 +5,7 @@
 
 HostGainReductionFeed::HostGainReductionFeed (PeakSource s) : source (std::move (s)) {}
 
-void HostGainReductionFeed::setPeakSource (PeakSource s)
-{
-    source = std::move (s);
-}
+void HostGainReductionFeed::setPeakSource (PeakSource s) { source = std::move (s); }
 
 float HostGainReductionFeed::takeReduction (bool bypassed)
 {

@@ -54,15 +54,15 @@ K417_PARAMETER_TABLE (K417_DECLARE_PARAMETER_ID)
 #undef K417_DECLARE_PARAMETER_ID
 
 // Identifiers that name no host parameter.
-extern const juce::String qx_k417_vuspeed_s;   // the editor's VU-speed knob
-extern const juce::String qx_k417_noise_b;     // switch-type noise of older states (migration only)
+extern const juce::String qx_k417_vuspeed_s; // the editor's VU-speed knob
+extern const juce::String qx_k417_noise_b;   // switch-type noise of older states (migration only)
 
 // State tree vocabulary.
-extern const juce::String stateTypeName;       // "K417"
-extern const juce::String paramTypeName;       // "PARAM"
-extern const juce::String extraTypeName;       // "EXTRA"
-extern const juce::String idPropertyName;      // "id"
-extern const juce::String valuePropertyName;   // "value"
+extern const juce::String stateTypeName;     // "K417"
+extern const juce::String paramTypeName;     // "PARAM"
+extern const juce::String extraTypeName;     // "EXTRA"
+extern const juce::String idPropertyName;    // "id"
+extern const juce::String valuePropertyName; // "value"
 
 // Extra keys of the state tree.
 extern const juce::String qx_k417_version;
@@ -78,17 +78,17 @@ extern const juce::String qx_k417_iometermode_inst;
 extern const juce::String qx_k417_vuspeed_inst;
 
 // Product strings.
-extern const juce::String productDisplayName;  // "K417 VRT Tavro", shown to the user
-extern const juce::String productFileName;     // "K417 VRT Tavro", used in folder and file names
-extern const juce::String productCode;         // "K417"
-extern const juce::String presetExtension;     // ".K417Preset" (11 characters)
-extern const juce::String engineName;          // "main"
-extern const juce::String makerName;           // "Quorix", the maker's folder name
+extern const juce::String productDisplayName; // "K417 VRT Tavro", shown to the user
+extern const juce::String productFileName;    // "K417 VRT Tavro", used in folder and file names
+extern const juce::String productCode;        // "K417"
+extern const juce::String presetExtension;    // ".K417Preset" (11 characters)
+extern const juce::String engineName;         // "main"
+extern const juce::String makerName;          // "Quorix", the maker's folder name
 
 // Bus names.
-extern const juce::String inputBusName;        // "Input"
-extern const juce::String sidechainBusName;    // "sidechain"
-extern const juce::String outputBusName;       // "Output"
+extern const juce::String inputBusName;     // "Input"
+extern const juce::String sidechainBusName; // "sidechain"
+extern const juce::String outputBusName;    // "Output"
 
 // Choice texts, indexed by the parameter's plain value.
 extern const juce::StringArray proWinChoiceTexts;

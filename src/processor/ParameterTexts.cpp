@@ -5,10 +5,7 @@
 
 namespace ParameterTexts
 {
-    float zeroSnap (float v) noexcept
-    {
-        return (v > -0.00001f && v < 0.000001f) ? 0.0f : v;
-    }
+    float zeroSnap (float v) noexcept { return (v > -0.00001f && v < 0.000001f) ? 0.0f : v; }
 
     juce::String generalForm (float v) { return juce::String (v); }
     juce::String fixed (float v, int decimals) { return juce::String (v, decimals); }
@@ -52,9 +49,7 @@ namespace ParameterTexts
     ToText decimalsWithSuffix (int decimals, juce::String suffix, bool snapZero)
     {
         return [decimals, suffix, snapZero] (float v, int)
-        {
-            return fixed (snapZero ? zeroSnap (v) : v, decimals) + suffix;
-        };
+        { return fixed (snapZero ? zeroSnap (v) : v, decimals) + suffix; };
     }
 
     ToText threshold (float below, juce::String lowText, juce::String highText, bool highWhenAbove)
@@ -94,15 +89,19 @@ namespace ParameterTexts
         return [onText, offText] (const juce::String& text)
         {
             const auto t = text.trim();
-            if (t.equalsIgnoreCase (onText))  return true;
-            if (t.equalsIgnoreCase (offText)) return false;
+            if (t.equalsIgnoreCase (onText))
+                return true;
+            if (t.equalsIgnoreCase (offText))
+                return false;
 
             // AudioParameterBool's default parser.
-            static const juce::StringArray onStrings  { "on", "yes", "true" };
+            static const juce::StringArray onStrings { "on", "yes", "true" };
             static const juce::StringArray offStrings { "off", "no", "false" };
             const auto lower = t.toLowerCase();
-            if (onStrings.contains (lower))  return true;
-            if (offStrings.contains (lower)) return false;
+            if (onStrings.contains (lower))
+                return true;
+            if (offStrings.contains (lower))
+                return false;
             return t.getIntValue() != 0;
         };
     }
@@ -117,10 +116,7 @@ namespace ParameterTexts
             return numberOrShownText (shown);
         }
 
-        FromText switchParser()
-        {
-            return numberOrShownText ({ { "ON", 1.0f }, { "OFF", 0.0f } });
-        }
+        FromText switchParser() { return numberOrShownText ({ { "ON", 1.0f }, { "OFF", 0.0f } }); }
 
         // A switch of the editor: its own two texts, read as AudioParameterBool reads them.
         Texts editorSwitch (juce::String onText, juce::String offText)
@@ -136,26 +132,35 @@ namespace ParameterTexts
 
     namespace Rules
     {
-        Texts blank()         { return { ParameterTexts::blank(), number() }; }
-        Texts onOff()         { return { ParameterTexts::onOff(), switchParser() }; }
-        Texts noise()         { return { roundedChoice (noiseTexts), choiceParser (noiseTexts) }; }
-        Texts oversampling()  { return { roundedChoice (osTexts), choiceParser (osTexts) }; }
-        Texts mix()           { return { generalWithSuffix (" % D"), number() }; }
-        Texts decibels()      { return { decimalsWithSuffix (2, " dB"), number() }; }
+        Texts blank() { return { ParameterTexts::blank(), number() }; }
+        Texts onOff() { return { ParameterTexts::onOff(), switchParser() }; }
+        Texts noise() { return { roundedChoice (noiseTexts), choiceParser (noiseTexts) }; }
+        Texts oversampling() { return { roundedChoice (osTexts), choiceParser (osTexts) }; }
+        Texts mix() { return { generalWithSuffix (" % D"), number() }; }
+        Texts decibels() { return { decimalsWithSuffix (2, " dB"), number() }; }
         Texts programWindow() { return { truncatedChoice (proWinChoiceTexts), choiceParser (proWinChoiceTexts) }; }
-        Texts milliseconds()  { return { decimalsWithSuffix (1, " ms"), number() }; }
-        Texts ratio()         { return { truncatedChoice (ratioChoiceTexts), choiceParser (ratioChoiceTexts) }; }
-        Texts twoDecimals()   { return { decimalsWithSuffix (2, {}), number() }; }
-        Texts general()       { return { generalWithSuffix ({}), number() }; }
-        Texts feedMode()      { return { threshold (0.5f, "FF", "FB"), numberOrShownText ({ { "FF", 0.0f }, { "FB", 1.0f } }) }; }
-        Texts keySource()     { return { threshold (0.5f, "INT", "EXT"), numberOrShownText ({ { "INT", 0.0f }, { "EXT", 1.0f } }) }; }
-        Texts link()          { return { decimalsWithSuffix (1, " %", false), number() }; }
-        Texts percent()       { return { generalWithSuffix (" %"), number() }; }
-        Texts stockDrive()    { return { threshold (0.5f, "Stock", "Drive", true),
-                                         numberOrShownText ({ { "Stock", 0.0f }, { "Drive", 1.0f } }) }; }
-        Texts matchSwitch()   { return editorSwitch ("ON", "OFF"); }
-        Texts matchMode()     { return editorSwitch ("Transient", "Sustained"); }
+        Texts milliseconds() { return { decimalsWithSuffix (1, " ms"), number() }; }
+        Texts ratio() { return { truncatedChoice (ratioChoiceTexts), choiceParser (ratioChoiceTexts) }; }
+        Texts twoDecimals() { return { decimalsWithSuffix (2, {}), number() }; }
+        Texts general() { return { generalWithSuffix ({}), number() }; }
+        Texts feedMode()
+        {
+            return { threshold (0.5f, "FF", "FB"), numberOrShownText ({ { "FF", 0.0f }, { "FB", 1.0f } }) };
+        }
+        Texts keySource()
+        {
+            return { threshold (0.5f, "INT", "EXT"), numberOrShownText ({ { "INT", 0.0f }, { "EXT", 1.0f } }) };
+        }
+        Texts link() { return { decimalsWithSuffix (1, " %", false), number() }; }
+        Texts percent() { return { generalWithSuffix (" %"), number() }; }
+        Texts stockDrive()
+        {
+            return { threshold (0.5f, "Stock", "Drive", true),
+                     numberOrShownText ({ { "Stock", 0.0f }, { "Drive", 1.0f } }) };
+        }
+        Texts matchSwitch() { return editorSwitch ("ON", "OFF"); }
+        Texts matchMode() { return editorSwitch ("Transient", "Sustained"); }
         // JUCE's own value text (three decimals); typed text read as a finite number.
-        Texts meter()         { return { {}, number() }; }
+        Texts meter() { return { {}, number() }; }
     }
 }

@@ -13,13 +13,13 @@ namespace ParameterTexts
     // A value strictly between -0.00001 and 0.000001 becomes 0 (never "-0.00").
     float zeroSnap (float v) noexcept;
 
-    juce::String generalForm (float v);                 // 37, 12.5, 33.33
-    juce::String fixed (float v, int decimals);         // 0.50
-    juce::String switchText (float v);                  // "ON" above 0.5, else "OFF"
+    juce::String generalForm (float v);         // 37, 12.5, 33.33
+    juce::String fixed (float v, int decimals); // 0.50
+    juce::String switchText (float v);          // "ON" above 0.5, else "OFF"
 
-    ToText blank();                                     // " " in both states
+    ToText blank(); // " " in both states
     ToText onOff();
-    ToText roundedChoice (juce::StringArray texts);     // round, clamp
+    ToText roundedChoice (juce::StringArray texts);          // round, clamp
     ToText truncatedChoice (const juce::StringArray& texts); // truncate towards zero
     ToText generalWithSuffix (juce::String suffix);
     ToText decimalsWithSuffix (int decimals, juce::String suffix, bool snapZero = true);
@@ -45,24 +45,24 @@ namespace ParameterTexts
 
     namespace Rules
     {
-        Texts blank();          // " "; a number
-        Texts onOff();          // "ON" / "OFF"
-        Texts noise();          // "OFF", "HALF", "FULL"
-        Texts oversampling();   // "OS :Off" .. "OS :3"
-        Texts mix();            // 37 % D
-        Texts decibels();       // -3.50 dB
-        Texts programWindow();  // "75" .. "6000"
-        Texts milliseconds();   // 40.0 ms
-        Texts ratio();          // "Limit" .. "Linear"
-        Texts twoDecimals();    // 10.00
-        Texts general();        // 120
-        Texts feedMode();       // "FF" / "FB"
-        Texts keySource();      // "INT" / "EXT"
-        Texts link();           // 100.0 % (a tiny value keeps its sign)
-        Texts percent();        // 12.5 %
-        Texts stockDrive();     // "Stock" / "Drive"
-        Texts matchSwitch();    // "ON" / "OFF", read like a switch
-        Texts matchMode();      // "Transient" / "Sustained", read like a switch
-        Texts meter();          // JUCE's own texts; typed text as a finite number
+        Texts blank();         // " "; a number
+        Texts onOff();         // "ON" / "OFF"
+        Texts noise();         // "OFF", "HALF", "FULL"
+        Texts oversampling();  // "OS :Off" .. "OS :3"
+        Texts mix();           // 37 % D
+        Texts decibels();      // -3.50 dB
+        Texts programWindow(); // "75" .. "6000"
+        Texts milliseconds();  // 40.0 ms
+        Texts ratio();         // "Limit" .. "Linear"
+        Texts twoDecimals();   // 10.00
+        Texts general();       // 120
+        Texts feedMode();      // "FF" / "FB"
+        Texts keySource();     // "INT" / "EXT"
+        Texts link();          // 100.0 % (a tiny value keeps its sign)
+        Texts percent();       // 12.5 %
+        Texts stockDrive();    // "Stock" / "Drive"
+        Texts matchSwitch();   // "ON" / "OFF", read like a switch
+        Texts matchMode();     // "Transient" / "Sustained", read like a switch
+        Texts meter();         // JUCE's own texts; typed text as a finite number
     }
 }

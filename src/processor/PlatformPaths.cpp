@@ -28,8 +28,7 @@ namespace WrapperChecks
 
     bool reportsHostGainReduction (juce::AudioProcessor::WrapperType type) noexcept
     {
-        return type == juce::AudioProcessor::wrapperType_AAX
-            || type == juce::AudioProcessor::wrapperType_VST3
+        return type == juce::AudioProcessor::wrapperType_AAX || type == juce::AudioProcessor::wrapperType_VST3
             || type == juce::AudioProcessor::wrapperType_AudioUnit
             || type == juce::AudioProcessor::wrapperType_AudioUnitv3;
     }

@@ -88,8 +88,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     wrapperName = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
 
-#define K417_ADD_PARAMETER(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot) \
-    addParameter (layout, ParameterKind::kind, qx_k417_##shortName##suffix, name, \
+#define K417_ADD_PARAMETER(shortName, suffix, name, start, end, interval, skew, defaultValue, texts, kind, slot)       \
+    addParameter (layout, ParameterKind::kind, qx_k417_##shortName##suffix, name,                                      \
                   juce::NormalisableRange<float> (start, end, interval, skew), defaultValue, Rules::texts());
     K417_PARAMETER_TABLE (K417_ADD_PARAMETER)
 #undef K417_ADD_PARAMETER
@@ -116,13 +116,16 @@ void PluginProcessor::addParameter (juce::AudioProcessorValueTreeState::Paramete
         {
             auto toText = std::move (texts.toText);
             auto fromText = std::move (texts.fromText);
-            auto attributes = juce::AudioParameterBoolAttributes()
-                .withStringFromValueFunction ([toText] (bool v, int maxLen) { return toText (v ? 1.0f : 0.0f, maxLen); })
-                .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) != 0.0f; });
+            auto attributes =
+                juce::AudioParameterBoolAttributes()
+                    .withStringFromValueFunction ([toText] (bool v, int maxLen)
+                                                  { return toText (v ? 1.0f : 0.0f, maxLen); })
+                    .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) != 0.0f; });
             if (kind == ParameterKind::Meta)
                 attributes = attributes.withAutomatable (false).withMeta (true);
 
-            layout.add (std::make_unique<juce::AudioParameterBool> (parameterID, name, defaultValue != 0.0f, attributes));
+            layout.add (
+                std::make_unique<juce::AudioParameterBool> (parameterID, name, defaultValue != 0.0f, attributes));
             break;
         }
 
@@ -150,20 +153,14 @@ void PluginProcessor::addParameter (juce::AudioProcessorValueTreeState::Paramete
 }
 
 //==============================================================================
-const juce::String PluginProcessor::getName() const
-{
-    return productDisplayName;
-}
+const juce::String PluginProcessor::getName() const { return productDisplayName; }
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
     return valueTreeState.getParameter (qx_k417_bypass_b);
 }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor()
-{
-    return createEditorFor (*this);
-}
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return createEditorFor (*this); }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -312,20 +309,11 @@ void PluginProcessor::handleLatencyChange()
 }
 
 //==============================================================================
-void PluginProcessor::setUpMeters()
-{
-    meters.setUp (preparedSpec);
-}
+void PluginProcessor::setUpMeters() { meters.setUp (preparedSpec); }
 
-void PluginProcessor::resetMetersForEmptyBlock()
-{
-    meters.resetForEmptyBlock();
-}
+void PluginProcessor::resetMetersForEmptyBlock() { meters.resetForEmptyBlock(); }
 
-void PluginProcessor::prepareMeterAverages (const juce::dsp::ProcessSpec& spec)
-{
-    meters.prepareAverages (spec);
-}
+void PluginProcessor::prepareMeterAverages (const juce::dsp::ProcessSpec& spec) { meters.prepareAverages (spec); }
 
 // The input passes also hand the engine its gain-match input references:
 // the fast VU references for "Transient", the 3.5 s windows for "Sustained".
@@ -539,10 +527,7 @@ void PluginProcessor::copyStateToMemory (juce::MemoryBlock& destData)
     StateBytes::write (state, destData);
 }
 
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    loadStateBytes (data, sizeInBytes);
-}
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes) { loadStateBytes (data, sizeInBytes); }
 
 bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
 {
@@ -558,8 +543,8 @@ bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
         vuSpeed.store (*instance.vuSpeed);
 
     StateBytes::migrateNoiseSwitch (tree);
-    StateBytes::dropNonFiniteParameterValues (tree, [this] (const juce::String& id)
-                                              { return valueTreeState.getParameter (id) != nullptr; });
+    StateBytes::dropNonFiniteParameterValues (
+        tree, [this] (const juce::String& id) { return valueTreeState.getParameter (id) != nullptr; });
 
     // The value tree state clears the undo history itself, under its own lock,
     // which also excludes its timer's flush into the undo manager on the
@@ -569,7 +554,8 @@ bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
     return true;
 }
 
-void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key, const juce::String& childType)
+void PluginProcessor::setStateChildValue (const juce::var& value, const juce::String& key,
+                                          const juce::String& childType)
 {
     if (childType.isEmpty())
         return;
@@ -640,18 +626,9 @@ bool PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce:
     return DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
 }
 
-float PluginProcessor::takeGainReductionLeft() noexcept
-{
-    return engine.getCompressor().takeGainReductionLeft();
-}
+float PluginProcessor::takeGainReductionLeft() noexcept { return engine.getCompressor().takeGainReductionLeft(); }
 
-float PluginProcessor::takeGainReductionRight() noexcept
-{
-    return engine.getCompressor().takeGainReductionRight();
-}
+float PluginProcessor::takeGainReductionRight() noexcept { return engine.getCompressor().takeGainReductionRight(); }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PluginProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

@@ -61,7 +61,7 @@ public:
 
     //==============================================================================
     void setParameterFlag (const juce::String& parameterID, int value) { engine.setParameterFlag (parameterID, value); }
-    bool getParameterFlag (const juce::String& parameterID) const    { return engine.getParameterFlag (parameterID); }
+    bool getParameterFlag (const juce::String& parameterID) const { return engine.getParameterFlag (parameterID); }
     void updateInfoStrings();
     void handleLatencyChange();
 
@@ -95,7 +95,11 @@ public:
     // Where timer 13 takes the engine's host gain-reduction peaks from.
     HostGainReductionFeed& getHostGainReductionFeed() noexcept { return hostGainReductionFeed; }
     // Blocks until the host meter holds the value of the last tick (for tests).
-    void waitForHostMeter() { if (meterPublisher != nullptr) meterPublisher->waitUntilSent(); }
+    void waitForHostMeter()
+    {
+        if (meterPublisher != nullptr)
+            meterPublisher->waitUntilSent();
+    }
 
     // Meters.
     void setUpMeters();
@@ -156,8 +160,8 @@ public:
     // Gain match as the editor sees it: the commit of the Match-off difference
     // into Trim Out (dB), and the published difference and wet level (dB).
     void commitGainMatch (double trimOutDb) noexcept { engine.commitGainMatch (trimOutDb); }
-    float getGainMatchDifference() const noexcept    { return engine.getGainMatchDifference(); }
-    float getGainMatchWetLevel() const noexcept      { return engine.getGainMatchWetLevel(); }
+    float getGainMatchDifference() const noexcept { return engine.getGainMatchDifference(); }
+    float getGainMatchWetLevel() const noexcept { return engine.getGainMatchWetLevel(); }
 
     // The editor's gain-reduction peaks (consuming reads, any thread).
     float takeGainReductionLeft() noexcept;
@@ -202,7 +206,13 @@ private:
 private:
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    enum class ParameterKind { Bool, Float, Meta, Meter };
+    enum class ParameterKind
+    {
+        Bool,
+        Float,
+        Meta,
+        Meter
+    };
     void addParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, ParameterKind kind,
                        const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
                        float defaultValue, ParameterTexts::Texts texts);
@@ -221,12 +231,14 @@ private:
     void updateHostGainReduction();
 
     juce::CriticalSection stateLock;
-    HostGainReductionFeed hostGainReductionFeed { [this]
-    {
-        auto& compressor = engine.getCompressor();
-        return HostGainReductionFeed::Peaks { compressor.takeHostGainReductionLeft(),
-                                              compressor.takeHostGainReductionRight() };
-    } };
+    HostGainReductionFeed hostGainReductionFeed {
+        [this]
+        {
+            auto& compressor = engine.getCompressor();
+            return HostGainReductionFeed::Peaks { compressor.takeHostGainReductionLeft(),
+                                                  compressor.takeHostGainReductionRight() };
+        }
+    };
 
     // Sends the host meter's values in a VST3 host; made by the first tick of
     // timer 13, gone before the value tree state and its parameters.
@@ -234,7 +246,7 @@ private:
 
     // Mirrors of state that the audio thread must read without a lock.
     std::atomic<bool> changeDetectionRunning { false };
-    std::atomic<double> changesIgnoredUntilMs { 0.0 };   // Time::getMillisecondCounterHiRes
+    std::atomic<double> changesIgnoredUntilMs { 0.0 }; // Time::getMillisecondCounterHiRes
     std::atomic<bool> latencyChangePending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

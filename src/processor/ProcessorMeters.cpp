@@ -120,8 +120,10 @@ void ProcessorMeters::applyPendingAdvance() noexcept
     const int n = pendingAdvance.exchange (0);
     if (n <= 0)
         return;
-    for (auto& s : vuLevel) s.skip (n);
-    for (auto& s : peak)    s.skip (n);
+    for (auto& s : vuLevel)
+        s.skip (n);
+    for (auto& s : peak)
+        s.skip (n);
 }
 
 void ProcessorMeters::followLevel (Smoother& s, double v) noexcept
@@ -183,11 +185,14 @@ void ProcessorMeters::measureBlockAverage (const juce::AudioBuffer<double>& buff
 
     // Keep the largest average since the editor's last read.
     auto current = blockAverage[slot].load (std::memory_order_relaxed);
-    while (m > current && ! blockAverage[slot].compare_exchange_weak (current, m, std::memory_order_relaxed)) {}
+    while (m > current && ! blockAverage[slot].compare_exchange_weak (current, m, std::memory_order_relaxed))
+    {
+    }
     newValue[slot].store (true, std::memory_order_release);
 }
 
-void ProcessorMeters::measureChannelLevel (const juce::AudioBuffer<double>& buffer, int channel, int inputBusChannels, int slot) noexcept
+void ProcessorMeters::measureChannelLevel (const juce::AudioBuffer<double>& buffer, int channel, int inputBusChannels,
+                                           int slot) noexcept
 {
     const bool present = channel == 0 ? inputBusChannels >= 1 : inputBusChannels > 1;
     const double v = present ? magnitudeDb (buffer, channel) : publishedFloor;
@@ -195,7 +200,8 @@ void ProcessorMeters::measureChannelLevel (const juce::AudioBuffer<double>& buff
     peakPublished[slot].store (peak[slot].getCurrentValue(), std::memory_order_relaxed);
 }
 
-ProcessorMeters::References ProcessorMeters::measureInput (const juce::AudioBuffer<double>& b, int inputBusChannels, bool transient)
+ProcessorMeters::References ProcessorMeters::measureInput (const juce::AudioBuffer<double>& b, int inputBusChannels,
+                                                           bool transient)
 {
     applyPendingAdvance();
     const int n = b.getNumSamples();

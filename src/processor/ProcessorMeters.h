@@ -25,7 +25,10 @@ public:
     void setUp (const juce::dsp::ProcessSpec& spec);
     void prepareAverages (const juce::dsp::ProcessSpec& spec);
 
-    struct References { double left, right; };
+    struct References
+    {
+        double left, right;
+    };
 
     // The measuring passes before the engine; returns the engine's input
     // references for the given gain-match mode ("Transient" when true).
@@ -45,10 +48,22 @@ public:
 
     // Readers for any thread: each reads a published atomic cell, never a
     // smoother or a field that the audio thread or a preparation writes.
-    double getPeakLevel (bool input, int channel) const noexcept { return peakPublished[index (input, channel)].load (std::memory_order_relaxed); }
-    double getBallisticReference (bool input, int channel) const noexcept { return referencePublished[index (input, channel)].load (std::memory_order_relaxed); }
-    double getSustainedLevel (int channel) const noexcept { return sustainedPublished[juce::jlimit (0, 1, channel)].load (std::memory_order_relaxed); }
-    double getVuLevel (bool input, int channel) const noexcept { return vuPublished[index (input, channel)].load (std::memory_order_relaxed); }
+    double getPeakLevel (bool input, int channel) const noexcept
+    {
+        return peakPublished[index (input, channel)].load (std::memory_order_relaxed);
+    }
+    double getBallisticReference (bool input, int channel) const noexcept
+    {
+        return referencePublished[index (input, channel)].load (std::memory_order_relaxed);
+    }
+    double getSustainedLevel (int channel) const noexcept
+    {
+        return sustainedPublished[juce::jlimit (0, 1, channel)].load (std::memory_order_relaxed);
+    }
+    double getVuLevel (bool input, int channel) const noexcept
+    {
+        return vuPublished[index (input, channel)].load (std::memory_order_relaxed);
+    }
     int getWindowLength() const noexcept { return windowLengthPublished.load (std::memory_order_relaxed); }
     int getVuPeriod() const noexcept { return vuPeriodPublished.load (std::memory_order_relaxed); }
 
@@ -69,7 +84,8 @@ private:
     void followVuLevel (Smoother& s, const juce::AudioBuffer<double>& buffer, int channel) noexcept;
     void runVuSteps (int& counter, int numSamples, bool input) noexcept;
     void measureBlockAverage (const juce::AudioBuffer<double>& buffer, int channel, int slot) noexcept;
-    void measureChannelLevel (const juce::AudioBuffer<double>& buffer, int channel, int inputBusChannels, int slot) noexcept;
+    void measureChannelLevel (const juce::AudioBuffer<double>& buffer, int channel, int inputBusChannels,
+                              int slot) noexcept;
 
     double sampleRate = 44100.0;
     int preparedChannels = 2;

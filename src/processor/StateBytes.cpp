@@ -35,7 +35,7 @@ namespace StateBytes
                 removeTextContent (*child);
         }
 
-        constexpr juce::uint32 magic = 0x21324356;   // "VC2!"
+        constexpr juce::uint32 magic = 0x21324356; // "VC2!"
         constexpr int headerSize = 8;
     }
 
@@ -149,7 +149,7 @@ namespace StateBytes
         for (auto again = old; again.isValid(); again = state.getChildWithProperty (id, qx_k417_noise_b))
             state.removeChild (again, nullptr);
 
-        const double n = x > 0.5f ? 2.0 : 0.0;   // "FULL" or "OFF"
+        const double n = x > 0.5f ? 2.0 : 0.0; // "FULL" or "OFF"
         auto noise = state.getChildWithProperty (id, qx_k417_noise_s);
         if (noise.isValid())
         {

@@ -38,8 +38,8 @@ namespace StateBytes
     // The per-instance root properties of a host chunk, taken off the tree.
     struct InstanceProperties
     {
-        std::optional<int> ioMeterMode;   // 1 or 2
-        std::optional<int> vuSpeed;       // -100..100
+        std::optional<int> ioMeterMode; // 1 or 2
+        std::optional<int> vuSpeed;     // -100..100
     };
     InstanceProperties takeInstanceProperties (juce::ValueTree& state);
 

@@ -29,7 +29,4 @@ Steinberg::tresult PLUGIN_API ZAVGainReductionExtension::queryInterface (const S
     return Steinberg::kNoInterface;
 }
 
-double PLUGIN_API ZAVGainReductionExtension::getGainReductionValueInDb()
-{
-    return -(double) hostGainReduction.load();
-}
+double PLUGIN_API ZAVGainReductionExtension::getGainReductionValueInDb() { return -(double) hostGainReduction.load(); }

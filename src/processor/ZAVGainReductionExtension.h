@@ -15,8 +15,7 @@
 // JUCE 7.0.5 has no AudioProcessor::getVST3ClientExtensions(): its wrapper casts
 // the processor to juce::VST3ClientExtensions, so the processor derives from it
 // and forwards queryIEditController here.
-class ZAVGainReductionExtension : public juce::VST3ClientExtensions,
-                                  public Presonus::IGainReductionInfo
+class ZAVGainReductionExtension : public juce::VST3ClientExtensions, public Presonus::IGainReductionInfo
 {
 public:
     ZAVGainReductionExtension() = default;
@@ -25,7 +24,7 @@ public:
     int32_t queryIEditController (const Steinberg::TUID queriedIid, void** obj) override;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     // The reduction as the host sees it: 0 or negative dB.
@@ -33,7 +32,7 @@ public:
 
     // Written by the processor's host timer: reduction in dB, 0..35.
     void setHostGainReduction (float dB) noexcept { hostGainReduction.store (dB); }
-    float getHostGainReduction() const noexcept   { return hostGainReduction.load(); }
+    float getHostGainReduction() const noexcept { return hostGainReduction.load(); }
 
 private:
     std::atomic<float> hostGainReduction { 0.0f };

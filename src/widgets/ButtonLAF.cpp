@@ -21,37 +21,61 @@ namespace LAFs
             using namespace BinaryData;
             switch (index)
             {
-                case 1:  return { ICON_Close_BTN_png, ICON_Close_BTN_pngSize, 2 };
-                case 2:  return { ICON_bypass_png, ICON_bypass_pngSize, 2 };
-                case 3:  return { ICON_phase_png, ICON_phase_pngSize, 2 };
-                case 4:  return { ICON_os_png, ICON_os_pngSize, 2 };
-                case 16: return { ICON_state_switch_png, ICON_state_switch_pngSize, 2 };
-                case 17: return { ICON_state_copy_png, ICON_state_copy_pngSize, 4 };
-                case 18: return { ICON_menu_png, ICON_menu_pngSize, 2 };
-                case 21: return { ICON_07_arrow_LEFT_png, ICON_07_arrow_LEFT_pngSize, 2 };
-                case 22: return { ICON_09_arrow_RIGHT_png, ICON_09_arrow_RIGHT_pngSize, 2 };
-                case 29: return { ICONF_IN_png, ICONF_IN_pngSize, 2 };
-                case 30: return { ICONF_OUT_png, ICONF_OUT_pngSize, 2 };
-                case 31: return { ICONF_ZIN_png, ICONF_ZIN_pngSize, 2 };
-                case 32: return { ICONF_ZOUT_png, ICONF_ZOUT_pngSize, 2 };
-                case 34: return { ICON_tooltip_png, ICON_tooltip_pngSize, 2 };
-                case 35: return { K417_BTN_power_png, K417_BTN_power_pngSize, 2 };
-                case 36: return { ICON_noise_png, ICON_noise_pngSize, 2 };
-                case 37: return { ICON_match_png, ICON_match_pngSize, 2 };
-                case 38: return { ICON_apply_png, ICON_apply_pngSize, 2 };
-                case 39: return { ICON_match_mode_png, ICON_match_mode_pngSize, 2 };
-                case 40: return { ICON_07_MOD_png, ICON_07_MOD_pngSize, 2 };
-                case 41: return { K417_flipswtch_big_png, K417_flipswtch_big_pngSize, 2 };
-                case 42: return { K417_flipswtch_small_png, K417_flipswtch_small_pngSize, 2 };
-                case 43: return { K417_SC_FF_FB_png, K417_SC_FF_FB_pngSize, 2 };
-                case 44: return { ICON_03_sidechain_png, ICON_03_sidechain_pngSize, 2 };
-                default: return {};
+                case 1:
+                    return { ICON_Close_BTN_png, ICON_Close_BTN_pngSize, 2 };
+                case 2:
+                    return { ICON_bypass_png, ICON_bypass_pngSize, 2 };
+                case 3:
+                    return { ICON_phase_png, ICON_phase_pngSize, 2 };
+                case 4:
+                    return { ICON_os_png, ICON_os_pngSize, 2 };
+                case 16:
+                    return { ICON_state_switch_png, ICON_state_switch_pngSize, 2 };
+                case 17:
+                    return { ICON_state_copy_png, ICON_state_copy_pngSize, 4 };
+                case 18:
+                    return { ICON_menu_png, ICON_menu_pngSize, 2 };
+                case 21:
+                    return { ICON_07_arrow_LEFT_png, ICON_07_arrow_LEFT_pngSize, 2 };
+                case 22:
+                    return { ICON_09_arrow_RIGHT_png, ICON_09_arrow_RIGHT_pngSize, 2 };
+                case 29:
+                    return { ICONF_IN_png, ICONF_IN_pngSize, 2 };
+                case 30:
+                    return { ICONF_OUT_png, ICONF_OUT_pngSize, 2 };
+                case 31:
+                    return { ICONF_ZIN_png, ICONF_ZIN_pngSize, 2 };
+                case 32:
+                    return { ICONF_ZOUT_png, ICONF_ZOUT_pngSize, 2 };
+                case 34:
+                    return { ICON_tooltip_png, ICON_tooltip_pngSize, 2 };
+                case 35:
+                    return { K417_BTN_power_png, K417_BTN_power_pngSize, 2 };
+                case 36:
+                    return { ICON_noise_png, ICON_noise_pngSize, 2 };
+                case 37:
+                    return { ICON_match_png, ICON_match_pngSize, 2 };
+                case 38:
+                    return { ICON_apply_png, ICON_apply_pngSize, 2 };
+                case 39:
+                    return { ICON_match_mode_png, ICON_match_mode_pngSize, 2 };
+                case 40:
+                    return { ICON_07_MOD_png, ICON_07_MOD_pngSize, 2 };
+                case 41:
+                    return { K417_flipswtch_big_png, K417_flipswtch_big_pngSize, 2 };
+                case 42:
+                    return { K417_flipswtch_small_png, K417_flipswtch_small_pngSize, 2 };
+                case 43:
+                    return { K417_SC_FF_FB_png, K417_SC_FF_FB_pngSize, 2 };
+                case 44:
+                    return { ICON_03_sidechain_png, ICON_03_sidechain_pngSize, 2 };
+                default:
+                    return {};
             }
         }
     }
 
-    ButtonLAF::ButtonLAF (int index, int, int isMomentary)
-        : artworkIndex (index), momentary (isMomentary != 0)
+    ButtonLAF::ButtonLAF (int index, int, int isMomentary) : artworkIndex (index), momentary (isMomentary != 0)
     {
         loadImage (index);
     }
@@ -145,7 +169,8 @@ namespace LAFs
 
     void ButtonLAF::drawTextButton (juce::Graphics& g, juce::ToggleButton& button) const
     {
-        g.setFont (compat::makeFont (juce::Font::getDefaultSansSerifFontName(), juce::jmax (0.1f, componentHeight * 0.8f)));
+        g.setFont (
+            compat::makeFont (juce::Font::getDefaultSansSerifFontName(), juce::jmax (0.1f, componentHeight * 0.8f)));
         g.setColour (juce::Colour (0xffd3d3d3).withAlpha ((juce::uint8) 230));
         g.fillRoundedRectangle (0.0f, 0.0f, componentWidth, componentHeight, componentHeight * 0.3f);
 
@@ -214,7 +239,7 @@ namespace LAFs
         }
         else if (timerID == breathingTimer)
         {
-            breathingAngle += 0.09424778f;   // 3 pi / 100: a full cycle in 2 s at 30 ms
+            breathingAngle += 0.09424778f; // 3 pi / 100: a full cycle in 2 s at 30 ms
             if (breathingAngle > 6.2831855f)
                 breathingAngle -= 6.2831855f;
             if (artworkIndex != noImage)

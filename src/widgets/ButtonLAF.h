@@ -45,8 +45,8 @@ namespace LAFs
         void setAlternateImage (int unused, bool alternate);
 
         // The button's size and where the image goes in it; zeros fill the button.
-        void setImageGeometry (float componentWidth, float componentHeight,
-                               float imageWidth, float imageHeight, float centreX, float centreY);
+        void setImageGeometry (float componentWidth, float componentHeight, float imageWidth, float imageHeight,
+                               float centreX, float centreY);
 
         // Lit frame pulses over 2 s while the button is on.
         void startBreathing();
@@ -64,17 +64,17 @@ namespace LAFs
         void buttonClicked (juce::Button*) override {}
 
         //======================================================================
-        int getArtworkIndex() const noexcept                    { return artworkIndex; }
-        int getFrameCount() const noexcept                      { return frameCount; }
+        int getArtworkIndex() const noexcept { return artworkIndex; }
+        int getFrameCount() const noexcept { return frameCount; }
         const juce::Array<juce::Image>& getFrames() const noexcept { return frames; }
-        const juce::Image& getStripImage() const noexcept       { return stripImage; }
-        const juce::Image& getLitImage() const noexcept         { return litImage; }
-        const juce::Image& getUnlitImage() const noexcept       { return unlitImage; }
+        const juce::Image& getStripImage() const noexcept { return stripImage; }
+        const juce::Image& getLitImage() const noexcept { return litImage; }
+        const juce::Image& getUnlitImage() const noexcept { return unlitImage; }
         juce::Rectangle<float> getDrawRectangle() const noexcept { return drawRect; }
-        juce::Button* getAttachedButton() const noexcept        { return attachedButton.getComponent(); }
-        bool isBreathing() const noexcept                       { return breathing; }
-        float getBreathingAngle() const noexcept                { return breathingAngle; }
-        bool isMomentary() const noexcept                       { return momentary; }
+        juce::Button* getAttachedButton() const noexcept { return attachedButton.getComponent(); }
+        bool isBreathing() const noexcept { return breathing; }
+        float getBreathingAngle() const noexcept { return breathingAngle; }
+        bool isMomentary() const noexcept { return momentary; }
 
     private:
         void attachTo (juce::Button&);

@@ -12,10 +12,10 @@ namespace
     constexpr int releaseSteps = 20;  // 20 / 220 of the hold ramp per tick: 0 after 11 ticks
 }
 
-GRMeter::GRMeter (ChannelCountProvider count, ReductionProvider left, ReductionProvider right, float x, float y, float w,
-                  float h)
-    : channelCount (std::move (count)), leftProvider (std::move (left)), rightProvider (std::move (right)), referenceX (x), referenceY (y),
-      referenceWidth (w), referenceHeight (h)
+GRMeter::GRMeter (ChannelCountProvider count, ReductionProvider left, ReductionProvider right, float x, float y,
+                  float w, float h)
+    : channelCount (std::move (count)), leftProvider (std::move (left)), rightProvider (std::move (right)),
+      referenceX (x), referenceY (y), referenceWidth (w), referenceHeight (h)
 {
     splitFilmstrip (ImageStrip::load (BinaryData::K417_GRmeter_L_png, BinaryData::K417_GRmeter_L_pngSize), leftFrames,
                     frameCount);

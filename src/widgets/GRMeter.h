@@ -7,7 +7,6 @@
 #include "widgets/FrameChanges.h"
 #include "widgets/ScaledFrames.h"
 
-
 // The compressor's gain reduction as two vertical lamp columns (left, and
 // right for a stereo instance) with a hold read-out under each.
 class GRMeter : public juce::Component, public juce::MultiTimer

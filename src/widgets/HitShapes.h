@@ -27,10 +27,9 @@ public:
     // One cubic curve per style, as fractions of (W, H); any other style is empty.
     static juce::Path curve (int style, float w, float h)
     {
-        static constexpr float table[3][8] = {
-            { 0.8f, 0.05f, 0.3f, 0.2f,  0.3f, 0.6f,  0.7f,  0.85f },
-            { 0.2f, 0.05f, 0.7f, 0.2f,  0.7f, 0.6f,  0.3f,  0.85f },
-            { 0.1f, 0.15f, 0.3f, 0.55f, 0.7f, 0.55f, 0.93f, 0.2f } };
+        static constexpr float table[3][8] = { { 0.8f, 0.05f, 0.3f, 0.2f, 0.3f, 0.6f, 0.7f, 0.85f },
+                                               { 0.2f, 0.05f, 0.7f, 0.2f, 0.7f, 0.6f, 0.3f, 0.85f },
+                                               { 0.1f, 0.15f, 0.3f, 0.55f, 0.7f, 0.55f, 0.93f, 0.2f } };
 
         juce::Path p;
         if (style < 0 || style > 2)

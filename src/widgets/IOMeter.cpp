@@ -61,8 +61,8 @@ namespace
     float readProvider (const std::function<float()>& provider) { return provider ? provider() : -100.0f; }
 }
 
-IOMeter::IOMeter (const std::atomic<float>* trimIn, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
-                  LevelProvider peakOutput, float x, float y, float w, float h)
+IOMeter::IOMeter (const std::atomic<float>* trimIn, LevelProvider vuInput, LevelProvider peakInput,
+                  LevelProvider vuOutput, LevelProvider peakOutput, float x, float y, float w, float h)
     : trimInValue (trimIn), vuInputLevel (std::move (vuInput)), vuOutputLevel (std::move (vuOutput)),
       peakInputLevel (std::move (peakInput)), peakOutputLevel (std::move (peakOutput)), referenceX (x), referenceY (y),
       referenceWidth (w), referenceHeight (h)

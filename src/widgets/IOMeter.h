@@ -7,7 +7,6 @@
 #include "widgets/FrameChanges.h"
 #include "widgets/ScaledFrames.h"
 
-
 // The needle proportion of a VU reading (dB) on the printed VU scale: the
 // reading is clamped to -20 .. 3 and interpolated linearly in the scale table.
 float vuNeedleProportion (float vuReading);
@@ -44,8 +43,9 @@ public:
     // panel's 1530 x 1124 reference space.
     // trimInValue: the "Trim In" parameter's value in dB (the bar shows the
     // input after it); null reads as 0 dB. The meter reads it, never writes it.
-    IOMeter (const std::atomic<float>* trimInValue, LevelProvider vuInput, LevelProvider peakInput, LevelProvider vuOutput,
-             LevelProvider peakOutput, float referenceX, float referenceY, float referenceWidth, float referenceHeight);
+    IOMeter (const std::atomic<float>* trimInValue, LevelProvider vuInput, LevelProvider peakInput,
+             LevelProvider vuOutput, LevelProvider peakOutput, float referenceX, float referenceY, float referenceWidth,
+             float referenceHeight);
     ~IOMeter() override;
 
     void paint (juce::Graphics& g) override;

@@ -1,10 +1,7 @@
 #include "widgets/MSlider.h"
 #include "widgets/HitShapes.h"
 
-MSlider::MSlider (const juce::String& helpKey)
-{
-    setName (helpKey);
-}
+MSlider::MSlider (const juce::String& helpKey) { setName (helpKey); }
 
 void MSlider::updateSecondRectangle()
 {
@@ -22,8 +19,8 @@ bool MSlider::hitTest (int x, int y)
 
     auto inSecondRectangle = [&]
     {
-        return px >= secondRectPx[0] && py >= secondRectPx[1]
-            && px < secondRectPx[0] + secondRectPx[2] && py < secondRectPx[1] + secondRectPx[3];
+        return px >= secondRectPx[0] && py >= secondRectPx[1] && px < secondRectPx[0] + secondRectPx[2]
+            && py < secondRectPx[1] + secondRectPx[3];
     };
 
     switch (hitMode)
@@ -50,10 +47,7 @@ bool MSlider::hitTest (int x, int y)
     }
 }
 
-void MSlider::paint (juce::Graphics& g)
-{
-    juce::Slider::paint (g);
-}
+void MSlider::paint (juce::Graphics& g) { juce::Slider::paint (g); }
 
 double MSlider::snapValue (double attemptedValue, juce::Slider::DragMode)
 {

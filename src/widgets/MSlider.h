@@ -20,17 +20,17 @@ public:
 
     // Hit modes.
     static constexpr int hitWholeBounds = 0;
-    static constexpr int hitRectangle = 1;        // the rectangle factors
+    static constexpr int hitRectangle = 1;         // the rectangle factors
     static constexpr int hitCircleOrRectangle = 2; // the circle, else the second rectangle
     static constexpr int hitCurveOrRectangle = 4;  // a stroked curve, else the second rectangle
 
-    int curveStyle = 0;                      // 0, 1 or 2 (hit mode 4 only)
+    int curveStyle = 0; // 0, 1 or 2 (hit mode 4 only)
     float circleX = 1.0f, circleY = 1.0f, circleR = 1.0f;
-    int hitMode = hitWholeBounds;            // any other value counts as the whole bounds
+    int hitMode = hitWholeBounds; // any other value counts as the whole bounds
     float rectX = 0.0f, rectY = 0.0f, rectW = 1.0f, rectH = 1.0f;
-    float secondRectPx[4] = { 0.0f, 0.0f, 0.0f, 0.0f };   // worked out by hitTest
+    float secondRectPx[4] = { 0.0f, 0.0f, 0.0f, 0.0f }; // worked out by hitTest
     float secondX = 0.2f, secondY = 0.85f, secondW = 0.6f, secondH = 0.15f;
-    float forcedInterval = -1.0f;            // -1: none
+    float forcedInterval = -1.0f; // -1: none
 
 private:
     void updateSecondRectangle();

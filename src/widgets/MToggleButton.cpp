@@ -1,13 +1,9 @@
 #include "widgets/MToggleButton.h"
 #include "widgets/HitShapes.h"
 
-MToggleButton::MToggleButton()
-{
-    setWantsKeyboardFocus (false);
-}
+MToggleButton::MToggleButton() { setWantsKeyboardFocus (false); }
 
-MToggleButton::MToggleButton (const juce::String& helpKey)
-    : juce::ToggleButton (helpKey)
+MToggleButton::MToggleButton (const juce::String& helpKey) : juce::ToggleButton (helpKey)
 {
     setWantsKeyboardFocus (false);
 }
@@ -24,7 +20,4 @@ bool MToggleButton::hitTest (int x, int y)
     return HitShapes::inRectangle (px, py, getWidth(), getHeight(), rectX, rectY, rectW, rectH);
 }
 
-void MToggleButton::paint (juce::Graphics& g)
-{
-    juce::Button::paint (g);
-}
+void MToggleButton::paint (juce::Graphics& g) { juce::Button::paint (g); }

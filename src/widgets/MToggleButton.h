@@ -18,7 +18,7 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
 
-    static constexpr int hitRectangle = 0;   // any value but hitCircle
+    static constexpr int hitRectangle = 0; // any value but hitCircle
     static constexpr int hitCircle = 2;
 
     bool refuseRightButton = false;

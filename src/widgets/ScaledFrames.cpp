@@ -102,12 +102,12 @@ const ScaledFrames::Scaled& ScaledFrames::scaled (int index)
     // then cut to the part where the visible pixels land (with the reach of
     // the filter around them).
     const float sx = area.getWidth() / (float) frame.getWidth(), sy = area.getHeight() / (float) frame.getHeight();
-    const auto target = juce::Rectangle<float> (area.getX() + (float) shown.getX() * sx,
-                                                area.getY() + (float) shown.getY() * sy,
-                                                (float) shown.getWidth() * sx, (float) shown.getHeight() * sy)
-                            .getSmallestIntegerContainer()
-                            .expanded ((int) std::ceil (sx) + 1, (int) std::ceil (sy) + 1)
-                            .getIntersection (area.getSmallestIntegerContainer());
+    const auto target =
+        juce::Rectangle<float> (area.getX() + (float) shown.getX() * sx, area.getY() + (float) shown.getY() * sy,
+                                (float) shown.getWidth() * sx, (float) shown.getHeight() * sy)
+            .getSmallestIntegerContainer()
+            .expanded ((int) std::ceil (sx) + 1, (int) std::ceil (sy) + 1)
+            .getIntersection (area.getSmallestIntegerContainer());
     if (target.isEmpty())
     {
         s.origin.x = std::numeric_limits<int>::min();

@@ -21,31 +21,46 @@ namespace LAFs
             using namespace BinaryData;
             switch (index)
             {
-                case 1:  return { K417_K1_mix_png, K417_K1_mix_pngSize, 161 };
-                case 2:  return { K417_K2_out_png, K417_K2_out_pngSize, 11 };
-                case 3:  return { K417_K3_release_png, K417_K3_release_pngSize, 6 };
-                case 4:  return { K417_K4_ratio_png, K417_K4_ratio_pngSize, 6 };
-                case 5:  return { K417_K5_threshold_png, K417_K5_threshold_pngSize, 8 };
+                case 1:
+                    return { K417_K1_mix_png, K417_K1_mix_pngSize, 161 };
+                case 2:
+                    return { K417_K2_out_png, K417_K2_out_pngSize, 11 };
+                case 3:
+                    return { K417_K3_release_png, K417_K3_release_pngSize, 6 };
+                case 4:
+                    return { K417_K4_ratio_png, K417_K4_ratio_pngSize, 6 };
+                case 5:
+                    return { K417_K5_threshold_png, K417_K5_threshold_pngSize, 8 };
                 case 6:
-                case 16: return { K417_flipswtch_small_png, K417_flipswtch_small_pngSize, 2 };
-                case 7:  return { K417_Kscrw_sc_png, K417_Kscrw_sc_pngSize, 81 };
-                case 8:  return { K417_KVU_speed_png, K417_KVU_speed_pngSize, 101 };
-                case 9:  return { K417_Kscrw_link_png, K417_Kscrw_link_pngSize, 81 };
-                case 10: return { K417_flipswtch_big_png, K417_flipswtch_big_pngSize, 2 };
-                case 11: return { K417_Kin_png, K417_Kin_pngSize, 101 };
-                case 12: return { K417_Kout_png, K417_Kout_pngSize, 101 };
-                case 13: return { ICON_os_png, ICON_os_pngSize, 4 };
-                case 14: return { ICON_noise_png, ICON_noise_pngSize, 3 };
-                case 17: return alternate ? StripResource { K417_Kscrw_SC_FB_png, K417_Kscrw_SC_FB_pngSize, 81 }
-                                          : StripResource { K417_Kscrw_SC_FF_png, K417_Kscrw_SC_FF_pngSize, 81 };
-                default: return {};
+                case 16:
+                    return { K417_flipswtch_small_png, K417_flipswtch_small_pngSize, 2 };
+                case 7:
+                    return { K417_Kscrw_sc_png, K417_Kscrw_sc_pngSize, 81 };
+                case 8:
+                    return { K417_KVU_speed_png, K417_KVU_speed_pngSize, 101 };
+                case 9:
+                    return { K417_Kscrw_link_png, K417_Kscrw_link_pngSize, 81 };
+                case 10:
+                    return { K417_flipswtch_big_png, K417_flipswtch_big_pngSize, 2 };
+                case 11:
+                    return { K417_Kin_png, K417_Kin_pngSize, 101 };
+                case 12:
+                    return { K417_Kout_png, K417_Kout_pngSize, 101 };
+                case 13:
+                    return { ICON_os_png, ICON_os_pngSize, 4 };
+                case 14:
+                    return { ICON_noise_png, ICON_noise_pngSize, 3 };
+                case 17:
+                    return alternate ? StripResource { K417_Kscrw_SC_FB_png, K417_Kscrw_SC_FB_pngSize, 81 }
+                                     : StripResource { K417_Kscrw_SC_FF_png, K417_Kscrw_SC_FF_pngSize, 81 };
+                default:
+                    return {};
             }
         }
     }
 
     SliderLAF::SliderLAF (int index, bool withClickSteps)
-        : artworkIndex (index),
-          clickSteps (withClickSteps),
+        : artworkIndex (index), clickSteps (withClickSteps),
           labelFont (compat::makeFont (juce::Font::getDefaultSansSerifFontName(), 17.0f))
     {
         loadImage();
@@ -107,10 +122,14 @@ namespace LAFs
     {
         knobWidth = w;
         knobHeight = h;
-        if (iw > 0.0f) imageWidth = iw;
-        if (rh > 0.0f) referenceHeight = rh;
-        if (px > 0.0f) pivotX = px;
-        if (py > 0.0f) pivotY = py;
+        if (iw > 0.0f)
+            imageWidth = iw;
+        if (rh > 0.0f)
+            referenceHeight = rh;
+        if (px > 0.0f)
+            pivotX = px;
+        if (py > 0.0f)
+            pivotY = py;
         geometryChanged = true;
         wireSlider();
     }
@@ -138,10 +157,7 @@ namespace LAFs
             triggerAsyncUpdate();
     }
 
-    void SliderLAF::handleAsyncUpdate()
-    {
-        wireSlider();
-    }
+    void SliderLAF::handleAsyncUpdate() { wireSlider(); }
 
     void SliderLAF::wireSlider()
     {
@@ -190,10 +206,7 @@ namespace LAFs
         stopTimer (leaveWaitTimer);
     }
 
-    bool SliderLAF::fadesApply() const
-    {
-        return valueLabelOn && ! clickSteps;
-    }
+    bool SliderLAF::fadesApply() const { return valueLabelOn && ! clickSteps; }
 
     juce::Rectangle<int> SliderLAF::parentArea (const juce::Slider& slider) const
     {
@@ -205,7 +218,8 @@ namespace LAFs
     }
 
     //==========================================================================
-    void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float proportion, float, float, juce::Slider& slider)
+    void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float proportion, float, float,
+                                      juce::Slider& slider)
     {
         if (frames.isEmpty())
             return;
@@ -227,8 +241,8 @@ namespace LAFs
             drawRect = { 0.0f, 0.0f, knobWidth, knobWidth * ratio };
         }
 
-        const int frame = clickSteps ? (int) slider.getValue()
-                                     : (int) std::round ((double) (frameCount - 1) * (double) proportion);
+        const int frame =
+            clickSteps ? (int) slider.getValue() : (int) std::round ((double) (frameCount - 1) * (double) proportion);
         lastDrawnFrame = frame;
 
         if (frame < 0 || frame >= frames.size())
@@ -262,7 +276,8 @@ namespace LAFs
             w = 0.09f * pw;
             lift = 0.5f * (float) h;
         }
-        layout.textBoxBounds = { (int) (0.5f * knobWidth) - (int) w / 2, (int) (knobHeight - lift) - h / 2, (int) w, h };
+        layout.textBoxBounds = { (int) (0.5f * knobWidth) - (int) w / 2, (int) (knobHeight - lift) - h / 2, (int) w,
+                                 h };
 
         // Repaint when the layout moved; never from inside a paint that asked for it.
         if (layout.textBoxBounds != lastTextBoxBounds)
@@ -310,8 +325,8 @@ namespace LAFs
     {
         editor.setJustification (juce::Justification::centred);
         const float height = juce::jlimit (0.1f, 10000.0f, labelFont.getHeight() * 0.95f);
-        editor.applyFontToAllText (compat::makeFont (juce::Font::getDefaultSansSerifFontName(), height)
-                                       .withHorizontalScale (0.95f));
+        editor.applyFontToAllText (
+            compat::makeFont (juce::Font::getDefaultSansSerifFontName(), height).withHorizontalScale (0.95f));
     }
 
     //==========================================================================
@@ -343,8 +358,8 @@ namespace LAFs
             return;
 
         const bool right = e.mods.isRightButtonDown();
-        slider->setVelocityModeParameters (0.01, 0, 0.1, true,
-                                           right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::ctrlModifier);
+        slider->setVelocityModeParameters (
+            0.01, 0, 0.1, true, right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::ctrlModifier);
 
         if (! clickSteps)
             return;
@@ -388,7 +403,8 @@ namespace LAFs
         }
         else if (timerID == leaveWaitTimer)
         {
-            if (! slider->isMouseButtonDown() && ! label->isMouseButtonDown() && label->getCurrentTextEditor() == nullptr)
+            if (! slider->isMouseButtonDown() && ! label->isMouseButtonDown()
+                && label->getCurrentTextEditor() == nullptr)
             {
                 stopTimer (leaveWaitTimer);
                 startTimer (fadeOutTimer, 50);

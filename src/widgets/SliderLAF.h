@@ -51,8 +51,8 @@ namespace LAFs
 
         // The knob's size and, for knobs whose image is smaller than the knob,
         // the image width, reference height and pivot factors (0 = none).
-        void setImageGeometry (float knobWidth, float knobHeight, float imageWidth, float referenceHeight,
-                               float pivotX, float pivotY);
+        void setImageGeometry (float knobWidth, float knobHeight, float imageWidth, float referenceHeight, float pivotX,
+                               float pivotY);
 
         // The value a Shift click sets on a click-stepped selector (-1: none).
         void setDefaultStep (int step) noexcept { defaultStep = step; }
@@ -83,19 +83,19 @@ namespace LAFs
         void sliderValueChanged (juce::Slider*) override {}
 
         //======================================================================
-        int getArtworkIndex() const noexcept                       { return artworkIndex; }
-        int getFrameCount() const noexcept                         { return frameCount; }
-        int getStepCount() const noexcept                          { return stepCount; }
-        bool hasClickSteps() const noexcept                        { return clickSteps; }
-        bool isAlternateStrip() const noexcept                     { return alternateStrip; }
-        bool isValueLabelOn() const noexcept                       { return valueLabelOn; }
+        int getArtworkIndex() const noexcept { return artworkIndex; }
+        int getFrameCount() const noexcept { return frameCount; }
+        int getStepCount() const noexcept { return stepCount; }
+        bool hasClickSteps() const noexcept { return clickSteps; }
+        bool isAlternateStrip() const noexcept { return alternateStrip; }
+        bool isValueLabelOn() const noexcept { return valueLabelOn; }
         const juce::Array<juce::Image>& getFrames() const noexcept { return frames; }
-        const juce::Image& getStripImage() const noexcept          { return stripImage; }
-        juce::Rectangle<float> getDrawRectangle() const noexcept   { return drawRect; }
-        int getLastDrawnFrame() const noexcept                     { return lastDrawnFrame; }
-        juce::Slider* getAttachedSlider() const noexcept           { return attachedSlider.getComponent(); }
-        juce::Label* getValueLabel() const noexcept                { return valueLabel.getComponent(); }
-        const juce::Font& getValueLabelFont() const noexcept            { return labelFont; }
+        const juce::Image& getStripImage() const noexcept { return stripImage; }
+        juce::Rectangle<float> getDrawRectangle() const noexcept { return drawRect; }
+        int getLastDrawnFrame() const noexcept { return lastDrawnFrame; }
+        juce::Slider* getAttachedSlider() const noexcept { return attachedSlider.getComponent(); }
+        juce::Label* getValueLabel() const noexcept { return valueLabel.getComponent(); }
+        const juce::Font& getValueLabelFont() const noexcept { return labelFont; }
 
     private:
         void learnSlider (juce::Slider&);

@@ -26,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (saved != savedAgain)
     {
-        std::fprintf (stderr, "the state changed between two saves:\n%s\n%s\n",
-                      juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9).toRawUTF8(),
-                      juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8, (int) savedAgain.getSize() - 9).toRawUTF8());
+        std::fprintf (
+            stderr, "the state changed between two saves:\n%s\n%s\n",
+            juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9)
+                .toRawUTF8(),
+            juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8, (int) savedAgain.getSize() - 9)
+                .toRawUTF8());
         std::abort();
     }
 

@@ -29,7 +29,12 @@ namespace
 
         const std::string home (dir);
         temporaryHome = home;
-        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (temporaryHome, ignored); });
+        std::atexit (
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all (temporaryHome, ignored);
+            });
         setenv ("HOME", dir, 1);
         setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
@@ -71,7 +76,8 @@ namespace FuzzSupport
         {
             const auto* raw = p.getValueTreeState().getRawParameterValue (id);
             const auto* slot = p.getEngine().getSlot (id);
-            if ((raw != nullptr && ! std::isfinite (raw->load())) || (slot != nullptr && ! std::isfinite (slot->load())))
+            if ((raw != nullptr && ! std::isfinite (raw->load()))
+                || (slot != nullptr && ! std::isfinite (slot->load())))
             {
                 std::fprintf (stderr, "non-finite plain or engine value of %s\n", id.toRawUTF8());
                 std::abort();

@@ -42,8 +42,9 @@ namespace
     juce::Point<int> onScreen (const EditorWindow& w, float x, float y)
     {
         const auto origin = w.editor->getScreenPosition();
-        return origin + juce::Point<int> ((int) (x * (float) w.editor->getWidth() / 1530.0f),
-                                          (int) (y * (float) w.editor->getHeight() / 1124.0f));
+        return origin
+            + juce::Point<int> ((int) (x * (float) w.editor->getWidth() / 1530.0f),
+                                (int) (y * (float) w.editor->getHeight() / 1124.0f));
     }
 
     class HostEditorTest : public ::testing::Test
@@ -118,7 +119,11 @@ namespace
     {
     public:
         explicit AudioFeed (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
-        ~AudioFeed() { stop = true; thread.join(); }
+        ~AudioFeed()
+        {
+            stop = true;
+            thread.join();
+        }
 
     private:
         void run()
@@ -133,7 +138,9 @@ namespace
                     {
                         const double t = (double) (n + i) / 48000.0;
                         const double envelope = 0.5 + 0.5 * std::sin (t * 1.7);
-                        buffer.setSample (ch, i, (float) (0.8 * envelope * std::sin (t * 2.0 * juce::MathConstants<double>::pi * 220.0)));
+                        buffer.setSample (
+                            ch, i,
+                            (float) (0.8 * envelope * std::sin (t * 2.0 * juce::MathConstants<double>::pi * 220.0)));
                     }
                 n += 512;
                 plugin.processBlock (buffer, midi);
@@ -192,7 +199,7 @@ TEST_F (HostEditorTest, ClicksAndDragsReachTheHostsParameters)
 TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
 {
     open();
-    AudioFeed feed (*plugin);   // the meters show a signal
+    AudioFeed feed (*plugin); // the meters show a signal
     pump (1500);
     for (const int scale : { 1, 2 })
     {
@@ -208,7 +215,8 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
 
         const auto image = input.grab (window->editor->getScreenBounds());
         ASSERT_TRUE (image.isValid());
-        const auto file = screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
+        const auto file =
+            screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
         ASSERT_TRUE (writePng (image, file));
         std::cout << "screenshot: " << file.getFullPathName() << std::endl;
 
@@ -224,14 +232,17 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
             g.setColour (juce::Colours::cyan);
             const float s = (float) w / 1530.0f;
             auto outline = [&] (const PanelGeometry::Rect& r)
-            {
-                g.drawRect (juce::Rectangle<float> ((float) r.x, (float) r.y, (float) r.w, (float) r.h) * s, 1.0f);
-            };
-            for (const auto& h : PanelGeometry::rlsHotspots)   outline (PanelGeometry::hotSpotBounds (h));
-            for (const auto& h : PanelGeometry::outHotspots)   outline (PanelGeometry::hotSpotBounds (h));
-            for (const auto& h : PanelGeometry::pwinHotspots)  outline (PanelGeometry::hotSpotBounds (h));
-            for (const auto& h : PanelGeometry::ratioHotspots) outline (PanelGeometry::hotSpotBounds (h));
-            for (const auto& h : PanelGeometry::vthHotspots)   outline (PanelGeometry::hotSpotBounds (h));
+            { g.drawRect (juce::Rectangle<float> ((float) r.x, (float) r.y, (float) r.w, (float) r.h) * s, 1.0f); };
+            for (const auto& h : PanelGeometry::rlsHotspots)
+                outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::outHotspots)
+                outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::pwinHotspots)
+                outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::ratioHotspots)
+                outline (PanelGeometry::hotSpotBounds (h));
+            for (const auto& h : PanelGeometry::vthHotspots)
+                outline (PanelGeometry::hotSpotBounds (h));
             for (const auto* r : { &PanelGeometry::heftHotSpot, &PanelGeometry::normHotSpot,
                                    &PanelGeometry::driveHotSpot, &PanelGeometry::stockHotSpot })
                 outline (*r);
@@ -257,8 +268,8 @@ TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
         pump (10000);
         const double cpu = threadCpuSeconds() - cpu0;
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-        std::cout << "message thread " << what << ": " << juce::String (100.0 * cpu / wall, 1)
-                  << " % of one core over " << juce::String (wall, 1) << " s" << std::endl;
+        std::cout << "message thread " << what << ": " << juce::String (100.0 * cpu / wall, 1) << " % of one core over "
+                  << juce::String (wall, 1) << " s" << std::endl;
     };
 
     {
@@ -292,9 +303,9 @@ TEST_F (HostEditorTest, DISABLED_MeasuresMessageThreadCpuAndMemory)
         EditorWindow secondWindow (*second);
         pump (1500);
         const long twoEditors = residentKiB();
-        std::cout << "resident memory: " << before / 1024 << " MiB before, " << oneEditor / 1024 << " MiB with one editor, "
-                  << secondInstance / 1024 << " MiB with a second instance, " << twoEditors / 1024
-                  << " MiB with two editors" << std::endl;
+        std::cout << "resident memory: " << before / 1024 << " MiB before, " << oneEditor / 1024
+                  << " MiB with one editor, " << secondInstance / 1024 << " MiB with a second instance, "
+                  << twoEditors / 1024 << " MiB with two editors" << std::endl;
     }
     second->releaseResources();
 }

@@ -29,10 +29,7 @@ namespace HostSupport
         return instance;
     }
 
-    inline void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Predicate>
     bool pumpUntil (Predicate done, int timeoutMs = 3000)

@@ -51,7 +51,11 @@ namespace
         std::unique_ptr<juce::AudioPluginInstance> plugin;
     };
 
-    struct ParamRow { const char* name; const char* defaultText; };
+    struct ParamRow
+    {
+        const char* name;
+        const char* defaultText;
+    };
 }
 
 TEST_F (HostTest, IdentityAsTheHostSeesIt)
@@ -85,12 +89,12 @@ TEST_F (HostTest, ThreeBusesStereoByDefault)
 TEST_F (HostTest, TwentyFourParametersInOrderWithDefaults)
 {
     const ParamRow rows[] = {
-        { "Dump Info", " " }, { "Bypass", "OFF" }, { "Phase Flip", "OFF" }, { "Noise", "OFF" },
-        { "Alt Drv", "OFF" }, { "Mod", "OFF" }, { "OS", "OS :Off" }, { "Mix", "0 % D" },
-        { "Output", "0.00 dB" }, { "Pro Win", "75" }, { "Release", "40.0 ms" }, { "Ratio", "Linear" },
-        { "Vth", "10.00" }, { "SC", "0" }, { "SC Mode", "FB" }, { "SC Ext", "INT" },
-        { "Link", "100.0 %" }, { "Drive Amt", "0 %" }, { "Stock&Drive", "Stock" }, { "Trim In", "0.00 dB" },
-        { "Trim Out", "0.00 dB" }, { "Match", "OFF" }, { "GM Mode", "Transient" }, { "Gain Reduction", nullptr },
+        { "Dump Info", " " },      { "Bypass", "OFF" },    { "Phase Flip", "OFF" },    { "Noise", "OFF" },
+        { "Alt Drv", "OFF" },      { "Mod", "OFF" },       { "OS", "OS :Off" },        { "Mix", "0 % D" },
+        { "Output", "0.00 dB" },   { "Pro Win", "75" },    { "Release", "40.0 ms" },   { "Ratio", "Linear" },
+        { "Vth", "10.00" },        { "SC", "0" },          { "SC Mode", "FB" },        { "SC Ext", "INT" },
+        { "Link", "100.0 %" },     { "Drive Amt", "0 %" }, { "Stock&Drive", "Stock" }, { "Trim In", "0.00 dB" },
+        { "Trim Out", "0.00 dB" }, { "Match", "OFF" },     { "GM Mode", "Transient" }, { "Gain Reduction", nullptr },
     };
 
     // JUCE's VST3 client adds no parameters of its own here: no programs, no MIDI.
@@ -152,7 +156,10 @@ TEST_F (HostTest, PlaysAudioInSingleAndDoublePrecision)
             {
                 for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                     for (int i = 0; i < 512; ++i)
-                        buffer.setSample (ch, i, (ch < 2 ? 0.25 : 0.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * 512 + i) / 48000.0));
+                        buffer.setSample (ch, i,
+                                          (ch < 2 ? 0.25 : 0.0)
+                                              * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0
+                                                          * (block * 512 + i) / 48000.0));
                 plugin->processBlock (buffer, midi);
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 512; ++i)
@@ -276,7 +283,9 @@ TEST_F (HostTest, GainMatchHoldsTheOutputAtTheInputLevel)
             buffer.clear();
             for (int i = 0; i < 480; ++i)
             {
-                const float v = (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) (position + i) / 48000.0));
+                const float v = (float) (0.25
+                                         * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0
+                                                     * (double) (position + i) / 48000.0));
                 buffer.setSample (0, i, v);
                 buffer.setSample (1, i, v);
             }

@@ -7,21 +7,21 @@
 #include <algorithm>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define K417_COUNT_ALLOCATIONS 0
+#define K417_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define K417_COUNT_ALLOCATIONS 0
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define K417_COUNT_ALLOCATIONS 0
+#endif
 #endif
 
 #ifndef K417_COUNT_ALLOCATIONS
- #define K417_COUNT_ALLOCATIONS 1
+#define K417_COUNT_ALLOCATIONS 1
 #endif
 
 #if K417_COUNT_ALLOCATIONS && defined(__GLIBC__)
- #define K417_COUNT_MALLOC 1
+#define K417_COUNT_MALLOC 1
 #else
- #define K417_COUNT_MALLOC 0
+#define K417_COUNT_MALLOC 0
 #endif
 
 namespace
@@ -46,11 +46,10 @@ namespace
 
 namespace AllocationCounter
 {
-    bool isActive() noexcept     { return K417_COUNT_ALLOCATIONS != 0; }
+    bool isActive() noexcept { return K417_COUNT_ALLOCATIONS != 0; }
     bool countsMalloc() noexcept { return K417_COUNT_MALLOC != 0; }
 
-    Scope::Scope() noexcept
-        : allocationsAtStart (allocationCount), releasesAtStart (releaseCount), wasArmed (armed)
+    Scope::Scope() noexcept : allocationsAtStart (allocationCount), releasesAtStart (releaseCount), wasArmed (armed)
     {
         armed = true;
     }
@@ -58,7 +57,7 @@ namespace AllocationCounter
     Scope::~Scope() { armed = wasArmed; }
 
     long Scope::allocations() const noexcept { return allocationCount - allocationsAtStart; }
-    long Scope::releases() const noexcept    { return releaseCount - releasesAtStart; }
+    long Scope::releases() const noexcept { return releaseCount - releasesAtStart; }
 }
 
 #if K417_COUNT_MALLOC
@@ -76,9 +75,12 @@ extern "C"
 
 namespace
 {
-    inline void* rawAlloc (std::size_t size) noexcept                      { return __libc_malloc (size); }
-    inline void* rawAlignedAlloc (std::size_t align, std::size_t size) noexcept { return __libc_memalign (align, size); }
-    inline void rawFree (void* p) noexcept                                 { __libc_free (p); }
+    inline void* rawAlloc (std::size_t size) noexcept { return __libc_malloc (size); }
+    inline void* rawAlignedAlloc (std::size_t align, std::size_t size) noexcept
+    {
+        return __libc_memalign (align, size);
+    }
+    inline void rawFree (void* p) noexcept { __libc_free (p); }
 }
 
 extern "C"
@@ -200,37 +202,65 @@ namespace
     }
 }
 
-void* operator new (std::size_t size)                                   { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                 { return allocateOrThrow (size); }
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateOrThrow (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateOrThrow (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new (std::size_t size, std::align_val_t a)               { return allocateAlignedOrThrow (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { return allocateAlignedOrThrow (size, a); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAlignedOrThrow (size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAlignedOrThrow (size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAlignedOrThrow (size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAlignedOrThrow (size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-void operator delete (void* p) noexcept                                          { release (p); }
-void operator delete[] (void* p) noexcept                                        { release (p); }
-void operator delete (void* p, std::size_t) noexcept                             { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept                           { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept                   { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept                 { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept                        { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept                      { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept           { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept         { release (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 #endif

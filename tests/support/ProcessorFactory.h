@@ -8,7 +8,8 @@
 #include "processor/PluginProcessor.h"
 
 // Creates a processor as the given wrapper would (VST3 unless said otherwise).
-inline std::unique_ptr<PluginProcessor> makeProcessor (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST3)
+inline std::unique_ptr<PluginProcessor>
+makeProcessor (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST3)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (type);
     auto p = std::make_unique<PluginProcessor>();

@@ -56,7 +56,8 @@ namespace TestEnvironment
 
     void wipeHome()
     {
-        for (const auto& child : getHome().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*"))
+        for (const auto& child :
+             getHome().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*"))
             child.deleteRecursively();
         getHome().getChildFile (".config").deleteRecursively();
     }

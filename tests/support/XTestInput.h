@@ -121,8 +121,8 @@ public:
             {
                 const auto pixel = XGetPixel (xi, x, y);
                 image.setPixelAt (x, y,
-                                  juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                (juce::uint8) (pixel & 0xff)));
+                                  juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
+                                                (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
             }
         XDestroyImage (xi);
         return image;

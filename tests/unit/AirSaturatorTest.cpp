@@ -18,7 +18,8 @@ namespace
     // in blocks of the given size and returns channel 0.
     std::vector<double> run (AirSaturator& sat, const std::vector<double>& input, int channels, int blockSize)
     {
-        return runInBlocks ([&] (juce::AudioBuffer<double>& buffer) { sat.processBuffer (buffer); }, input, channels, blockSize);
+        return runInBlocks ([&] (juce::AudioBuffer<double>& buffer) { sat.processBuffer (buffer); }, input, channels,
+                            blockSize);
     }
 
     double magnitudeDb (const BiquadCoefficients& c, double frequency, double rate)
@@ -36,15 +37,16 @@ namespace
 
     bool isFinite (const BiquadCoefficients& c)
     {
-        return std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2)
-            && std::isfinite (c.a1) && std::isfinite (c.a2);
+        return std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2) && std::isfinite (c.a1)
+            && std::isfinite (c.a2);
     }
 
     // Gain of a plain up/down round trip through the stage's oversampling
     // filters at one frequency: their passband ripple, to be divided out.
     double roundTripGain (const std::vector<double>& x, double frequency, double rate, int start, int length)
     {
-        juce::dsp::Oversampling<double> roundTrip (1, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+        juce::dsp::Oversampling<double> roundTrip (1, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple,
+                                                   true, true);
         roundTrip.initProcessing (x.size());
         auto z = x;
         double* channels[] = { z.data() };
@@ -66,7 +68,8 @@ TEST (AirSaturatorTest, ImpulsePeaksAtReportedLatencyAtEveryRate)
 {
     // The linear-phase chain must be compensated exactly, or the dry path and
     // an external key drift against the wet signal.
-    juce::dsp::Oversampling<double> reference (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, true);
+    juce::dsp::Oversampling<double> reference (2, 3, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true,
+                                               true);
     reference.initProcessing (256);
     const int expected = juce::roundToInt (reference.getLatencyInSamples());
 
@@ -132,7 +135,10 @@ TEST (AirSaturatorTest, SaturationCurveAtKnownLevels)
     // level of the fundamental and of the 5th harmonic (above the 4 kHz
     // high-pass, so its clipping error is added back), both relative to the
     // input amplitude. The figures pin the stage's curve.
-    struct Case { double amplitude, fundamentalDb, fifthDb; };
+    struct Case
+    {
+        double amplitude, fundamentalDb, fifthDb;
+    };
     const Case cases[] = {
         { 0.01, -0.0059, -150.0 },
         { 0.1, 0.0431, -64.168 },
@@ -187,7 +193,8 @@ TEST (AirSaturatorTest, AirShelfFollowsModAtTheProcessingRate)
             EXPECT_DOUBLE_EQ (sat.getProcessingRate(), 8.0 * rate);
             const double measured = toDb (toneAmplitude (y, frequency, rate, length / 2, length / 2) / amplitude
                                           / roundTripGain (x, frequency, rate, length / 2, length / 2));
-            EXPECT_NEAR (measured, magnitudeDb (expected, frequency, 8.0 * rate), 0.002) << gainDb << " dB at " << frequency;
+            EXPECT_NEAR (measured, magnitudeDb (expected, frequency, 8.0 * rate), 0.002)
+                << gainDb << " dB at " << frequency;
         }
     }
 }
@@ -214,8 +221,10 @@ TEST (AirSaturatorTest, ModSwitchTakesEffectAtTheNextBlock)
     // Measured over the block right after the switch (past the oversampler's
     // latency): no ramp, the new shelf is there at once.
     const int latency = sat.getLatencySamples();
-    EXPECT_NEAR (toDb (toneAmplitude (y1, frequency, rate, 10 * block, 10 * block) / amplitude), magnitudeDb (off, frequency, 8.0 * rate), 0.01);
-    EXPECT_NEAR (toDb (toneAmplitude (y2, frequency, rate, (latency + 16) & ~3, block) / amplitude), magnitudeDb (on, frequency, 8.0 * rate), 0.02);
+    EXPECT_NEAR (toDb (toneAmplitude (y1, frequency, rate, 10 * block, 10 * block) / amplitude),
+                 magnitudeDb (off, frequency, 8.0 * rate), 0.01);
+    EXPECT_NEAR (toDb (toneAmplitude (y2, frequency, rate, (latency + 16) & ~3, block) / amplitude),
+                 magnitudeDb (on, frequency, 8.0 * rate), 0.02);
 }
 
 TEST (AirSaturatorTest, DesignsStayFiniteAndStableFrom22kTo192k)
@@ -249,7 +258,8 @@ TEST (AirSaturatorTest, DesignsStayFiniteAndStableFrom22kTo192k)
         sat.setRate (processingRate);
         sat.updateCoefficients();
         EXPECT_TRUE (isFinite (sat.getShelfCoefficients()) && isStable (sat.getShelfCoefficients())) << processingRate;
-        EXPECT_TRUE (isFinite (sat.getHighPassCoefficients()) && isStable (sat.getHighPassCoefficients())) << processingRate;
+        EXPECT_TRUE (isFinite (sat.getHighPassCoefficients()) && isStable (sat.getHighPassCoefficients()))
+            << processingRate;
     }
 }
 
@@ -319,7 +329,11 @@ namespace
         juce::dsp::Oversampling<double> oversampler;
         double v, attack, release;
         BiquadCoefficients highPass, shelf;
-        struct State { double f = 0.0, e = 0.0; BiquadState hp, shelf; } state[2];
+        struct State
+        {
+            double f = 0.0, e = 0.0;
+            BiquadState hp, shelf;
+        } state[2];
     };
 }
 
@@ -347,7 +361,8 @@ TEST (AirSaturatorTest, OutputEqualsThePlainFormOfTheStage)
             const double level = n < 10 ? 1e-3 : n < 25 ? 0.3 : 1.5;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < block; ++i)
-                    a.setSample (ch, i, level * (random.nextDouble() - 0.5) + 0.01 * std::sin (0.001 * (n * block + i) + ch));
+                    a.setSample (ch, i,
+                                 level * (random.nextDouble() - 0.5) + 0.01 * std::sin (0.001 * (n * block + i) + ch));
             b.makeCopyOf (a);
 
             sat.processBuffer (a);

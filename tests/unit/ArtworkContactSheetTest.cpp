@@ -24,10 +24,7 @@ namespace
 
     using WidgetTest::resource;
 
-    juce::File outputFile (const char* name)
-    {
-        return juce::File (K417_TEST_BINARY_DIR).getChildFile (name);
-    }
+    juce::File outputFile (const char* name) { return juce::File (K417_TEST_BINARY_DIR).getChildFile (name); }
 
     // Loaded once per sheet and released with it: a typeface that outlives
     // JUCE's shutdown is reported as a leak.
@@ -40,10 +37,7 @@ namespace
         return face;
     }
 
-    juce::Font captionFont (float height)
-    {
-        return juce::Font (captionFace()).withHeight (height);
-    }
+    juce::Font captionFont (float height) { return juce::Font (captionFace()).withHeight (height); }
 
     struct ReleaseCaptionFace
     {
@@ -75,18 +69,50 @@ namespace
     };
 
     const Strip strips[] = {
-        { "K417_K1_mix_png", 161 }, { "K417_K2_out_png", 11 }, { "K417_K3_release_png", 6 }, { "K417_K4_ratio_png", 6 },
-        { "K417_K5_threshold_png", 8 }, { "K417_Kin_png", 101 }, { "K417_Kout_png", 101 }, { "K417_KVU_speed_png", 101 },
-        { "K417_Kscrw_sc_png", 81 }, { "K417_Kscrw_link_png", 81 }, { "K417_Kscrw_SC_FF_png", 81 }, { "K417_Kscrw_SC_FB_png", 81 },
-        { "K417_VU_needle_black_png", 149 }, { "K417_VU_needle_red_png", 149 }, { "K417_VU_curve_RMS_png", 111 },
-        { "K417_VU_curve_dBFS_png", 111 }, { "K417_GRmeter_L_png", 17 }, { "K417_GRmeter_R_png", 17 },
-        { "K417_flipswtch_big_png", 2 }, { "K417_flipswtch_small_png", 2 }, { "K417_SC_FF_FB_png", 2 }, { "K417_BTN_power_png", 2 },
-        { "ICON_bypass_png", 2 }, { "ICON_phase_png", 2 }, { "ICON_03_sidechain_png", 2 }, { "ICON_os_png", 4 },
-        { "ICON_noise_png", 3 }, { "ICON_state_switch_png", 2 }, { "ICON_state_copy_png", 4 }, { "ICON_menu_png", 2 },
-        { "ICON_07_arrow_LEFT_png", 2 }, { "ICON_09_arrow_RIGHT_png", 2 }, { "ICON_match_png", 2 }, { "ICON_match_mode_png", 2 },
-        { "ICON_07_MOD_png", 2 }, { "ICON_Close_BTN_png", 2 }, { "ICONF_IN_png", 2 }, { "ICONF_OUT_png", 2 },
-        { "ICONF_ZIN_png", 2 }, { "ICONF_ZOUT_png", 2 }, { "ICON_tooltip_png", 2 }, { "ICON_apply_png", 2 },
-        { "ICON_match_field_png", 1 }, { "logo_png", 1 },
+        { "K417_K1_mix_png", 161 },
+        { "K417_K2_out_png", 11 },
+        { "K417_K3_release_png", 6 },
+        { "K417_K4_ratio_png", 6 },
+        { "K417_K5_threshold_png", 8 },
+        { "K417_Kin_png", 101 },
+        { "K417_Kout_png", 101 },
+        { "K417_KVU_speed_png", 101 },
+        { "K417_Kscrw_sc_png", 81 },
+        { "K417_Kscrw_link_png", 81 },
+        { "K417_Kscrw_SC_FF_png", 81 },
+        { "K417_Kscrw_SC_FB_png", 81 },
+        { "K417_VU_needle_black_png", 149 },
+        { "K417_VU_needle_red_png", 149 },
+        { "K417_VU_curve_RMS_png", 111 },
+        { "K417_VU_curve_dBFS_png", 111 },
+        { "K417_GRmeter_L_png", 17 },
+        { "K417_GRmeter_R_png", 17 },
+        { "K417_flipswtch_big_png", 2 },
+        { "K417_flipswtch_small_png", 2 },
+        { "K417_SC_FF_FB_png", 2 },
+        { "K417_BTN_power_png", 2 },
+        { "ICON_bypass_png", 2 },
+        { "ICON_phase_png", 2 },
+        { "ICON_03_sidechain_png", 2 },
+        { "ICON_os_png", 4 },
+        { "ICON_noise_png", 3 },
+        { "ICON_state_switch_png", 2 },
+        { "ICON_state_copy_png", 4 },
+        { "ICON_menu_png", 2 },
+        { "ICON_07_arrow_LEFT_png", 2 },
+        { "ICON_09_arrow_RIGHT_png", 2 },
+        { "ICON_match_png", 2 },
+        { "ICON_match_mode_png", 2 },
+        { "ICON_07_MOD_png", 2 },
+        { "ICON_Close_BTN_png", 2 },
+        { "ICONF_IN_png", 2 },
+        { "ICONF_OUT_png", 2 },
+        { "ICONF_ZIN_png", 2 },
+        { "ICONF_ZOUT_png", 2 },
+        { "ICON_tooltip_png", 2 },
+        { "ICON_apply_png", 2 },
+        { "ICON_match_field_png", 1 },
+        { "logo_png", 1 },
     };
 }
 
@@ -96,8 +122,17 @@ TEST (ArtworkContactSheet, WritesEveryStripsFirstMiddleAndLastFrame)
     const int sheetWidth = 2340, pad = 16, caption = 22;
 
     // Place every group first, then draw.
-    struct Tile { juce::Image frame; int index; };
-    struct Group { juce::String name; std::vector<Tile> tiles; juce::Rectangle<int> area; };
+    struct Tile
+    {
+        juce::Image frame;
+        int index;
+    };
+    struct Group
+    {
+        juce::String name;
+        std::vector<Tile> tiles;
+        juce::Rectangle<int> area;
+    };
     std::vector<Group> groups;
 
     for (const auto& s : strips)
@@ -119,7 +154,7 @@ TEST (ArtworkContactSheet, WritesEveryStripsFirstMiddleAndLastFrame)
         groups.push_back (group);
     }
 
-    const int top = 562 + caption + 2 * pad;   // the three backgrounds at half size
+    const int top = 562 + caption + 2 * pad; // the three backgrounds at half size
     int x = pad, y = top, rowHeight = 0;
     for (auto& group : groups)
     {
@@ -162,7 +197,8 @@ TEST (ArtworkContactSheet, WritesEveryStripsFirstMiddleAndLastFrame)
                 g.drawImage (peak, area.withSize (381.0f, 245.0f), juce::RectanglePlacement::stretchToFit);
             g.setColour (juce::Colours::white);
             g.setFont (captionFont (15.0f));
-            g.drawText (names[i], area.withY (area.getBottom() + 2.0f).withHeight ((float) caption), juce::Justification::centredLeft);
+            g.drawText (names[i], area.withY (area.getBottom() + 2.0f).withHeight ((float) caption),
+                        juce::Justification::centredLeft);
         }
 
         for (const auto& group : groups)
@@ -180,8 +216,8 @@ TEST (ArtworkContactSheet, WritesEveryStripsFirstMiddleAndLastFrame)
             juce::String frames;
             for (const auto& t : group.tiles)
                 frames << (frames.isEmpty() ? "" : " / ") << t.index;
-            g.drawText (group.name + "  [" + frames + "]",
-                        group.area.withTop (group.area.getBottom() - caption + 4), juce::Justification::topLeft);
+            g.drawText (group.name + "  [" + frames + "]", group.area.withTop (group.area.getBottom() - caption + 4),
+                        juce::Justification::topLeft);
         }
     }
 
@@ -237,7 +273,7 @@ namespace
             button (22, PG::presetNext, false);
             button (33, PG::presetName, false)->setButtonText ("Default");
 
-            knobs[11].laf->setAlternateImage (false);   // SC Mode FF
+            knobs[11].laf->setAlternateImage (false); // SC Mode FF
         }
 
         ~PreviewPanel() override
@@ -257,12 +293,12 @@ namespace
         void paintOverChildren (juce::Graphics& g) override
         {
             auto frame = [] (const char* name, int frames, int index)
-            {
-                return ImageStrip::cut (resource (name), frames)[index];
-            };
-            const auto io = juce::Rectangle<float> ((float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w, (float) PG::ioMeter.h);
-            const auto bar = juce::Rectangle<float> (io.getX() + PG::ioBarX * io.getWidth(), io.getY() + PG::ioBarY * io.getHeight(),
-                                                     PG::ioBarW * io.getWidth(), PG::ioBarH * io.getHeight());
+            { return ImageStrip::cut (resource (name), frames)[index]; };
+            const auto io = juce::Rectangle<float> ((float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w,
+                                                    (float) PG::ioMeter.h);
+            const auto bar =
+                juce::Rectangle<float> (io.getX() + PG::ioBarX * io.getWidth(), io.getY() + PG::ioBarY * io.getHeight(),
+                                        PG::ioBarW * io.getWidth(), PG::ioBarH * io.getHeight());
             g.drawImage (frame ("K417_VU_curve_RMS_png", 111, 64), bar, juce::RectanglePlacement::stretchToFit);
             g.drawImage (frame ("K417_VU_needle_red_png", 149, 88), io, juce::RectanglePlacement::stretchToFit);
             g.drawImage (frame ("K417_VU_needle_black_png", 149, 100), io, juce::RectanglePlacement::stretchToFit);
@@ -288,14 +324,16 @@ namespace
                    PG::KnobImageGeometry geometry = {}, double step = 0.0, double skew = 1.0)
         {
             const bool clickSteps = index == 13 || index == 14;
-            Owned<MSlider, LAFs::SliderLAF> k { std::make_unique<LAFs::SliderLAF> (index, clickSteps), std::make_unique<MSlider> ("knob") };
+            Owned<MSlider, LAFs::SliderLAF> k { std::make_unique<LAFs::SliderLAF> (index, clickSteps),
+                                                std::make_unique<MSlider> ("knob") };
             k.control->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             k.control->setNormalisableRange ({ lo, hi, step, skew });
             k.control->setValue (value, juce::dontSendNotification);
             k.control->setLookAndFeel (k.laf.get());
             addAndMakeVisible (*k.control);
             k.control->setBounds (r.x, r.y, r.w, r.h);
-            k.laf->setImageGeometry ((float) r.w, (float) r.h, geometry.imageWidth, geometry.referenceHeight, geometry.pivotX, geometry.pivotY);
+            k.laf->setImageGeometry ((float) r.w, (float) r.h, geometry.imageWidth, geometry.referenceHeight,
+                                     geometry.pivotX, geometry.pivotY);
             if (index >= 2 && index <= 5)
                 k.laf->setValueLabelVisible (false);
             knobs.push_back (std::move (k));
@@ -303,7 +341,8 @@ namespace
 
         juce::ToggleButton* button (int index, const PG::Rect& r, bool on)
         {
-            Owned<MToggleButton, LAFs::ButtonLAF> b { std::make_unique<LAFs::ButtonLAF> (index, 0, 0), std::make_unique<MToggleButton>() };
+            Owned<MToggleButton, LAFs::ButtonLAF> b { std::make_unique<LAFs::ButtonLAF> (index, 0, 0),
+                                                      std::make_unique<MToggleButton>() };
             b.control->setToggleState (on, juce::dontSendNotification);
             b.control->setLookAndFeel (b.laf.get());
             addAndMakeVisible (*b.control);

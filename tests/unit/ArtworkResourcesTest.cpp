@@ -88,7 +88,8 @@ namespace
         const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride))
+                != 0)
                 return false;
         return true;
     }
@@ -236,7 +237,7 @@ TEST (ImageStrip, KnobsWithTheSameIndexShareOneDecodedStrip)
     EXPECT_FALSE (mix.getStripImage() == link.getStripImage());
 }
 
-#if defined (K417_ARTWORK_TOOL) && defined (K417_ARTWORK_FONTS)
+#if defined(K417_ARTWORK_TOOL) && defined(K417_ARTWORK_FONTS)
 TEST (ArtworkGenerator, DrawsTheSameBytesAsTheEmbeddedBuild)
 {
     // The build ran the generator once to make the embedded images; running
@@ -246,8 +247,8 @@ TEST (ArtworkGenerator, DrawsTheSameBytesAsTheEmbeddedBuild)
     const auto fonts = juce::StringArray::fromTokens (K417_ARTWORK_FONTS, "|", "");
     ASSERT_EQ (fonts.size(), 4);
 
-    const auto outDir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("k417-artwork", {}, false);
+    const auto outDir =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("k417-artwork", {}, false);
     ASSERT_TRUE (outDir.createDirectory());
     const ScopedFolder cleanUp { outDir };
 

@@ -28,10 +28,7 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    double hostSignal (int ch, int i)
-    {
-        return 0.2 * std::sin (0.02 * i + 0.7 * ch) + 0.01 * (ch + 1);
-    }
+    double hostSignal (int ch, int i) { return 0.2 * std::sin (0.02 * i + 0.7 * ch) + 0.01 * (ch + 1); }
 
     template <typename Sample>
     juce::AudioBuffer<Sample> hostBlock (int channels, int n, int offset = 0)
@@ -60,9 +57,15 @@ namespace
 TEST (AudioEntryPoints, KeyIsAssembledFromTheSidechainBus)
 {
     // Host buffer: main channels first, then the sidechain's.
-    struct Row { int main; int sidechain; bool hostSendsSidechain; float scExt; };
+    struct Row
+    {
+        int main;
+        int sidechain;
+        bool hostSendsSidechain;
+        float scExt;
+    };
     const Row rows[] = {
-        { 2, 2, true, 1.0f }, { 2, 1, true, 1.0f }, { 1, 2, true, 1.0f }, { 1, 1, true, 1.0f },
+        { 2, 2, true, 1.0f },  { 2, 1, true, 1.0f },  { 1, 2, true, 1.0f }, { 1, 1, true, 1.0f },
         { 2, 2, false, 1.0f }, { 1, 1, false, 1.0f }, { 2, 2, true, 0.0f }, { 1, 2, true, 0.0f },
     };
 
@@ -112,8 +115,8 @@ TEST (AudioEntryPoints, KeyIsAssembledFromTheSidechainBus)
                 const int source = row.hostSendsSidechain ? row.main + juce::jmin (ch, row.sidechain - 1) : ch;
                 for (int i = 0; i < 128; ++i)
                 {
-                    const double expected = doublePrecision ? input.getSample (source, i)
-                                                            : (double) (float) input.getSample (source, i);
+                    const double expected =
+                        doublePrecision ? input.getSample (source, i) : (double) (float) input.getSample (source, i);
                     ASSERT_EQ (key.getSample (ch, i), expected) << "key channel " << ch << " sample " << i;
                 }
             }
@@ -284,7 +287,7 @@ TEST (AudioEntryPoints, PreparationResendsEveryValueWithoutMarkingAChange)
     fx.p.getEngine().setParameter (qx_k417_ratio_s, 0.0f);
 
     fx.p.startChangeDetection();
-    fx.p.timerCallback (PluginProcessor::changeDetectionTimer);   // takes the modified flag
+    fx.p.timerCallback (PluginProcessor::changeDetectionTimer); // takes the modified flag
     fx.p.prepareToPlay (48000.0, 512);
 
     EXPECT_EQ (fx.p.getEngine().slots.vth.load(), -15.0f);

@@ -11,8 +11,12 @@ TEST (BufferHelpers, GainMultipliesEverySampleAlsoForZeroAndOne)
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
     juce::AudioBuffer<double> b (2, 3);
-    b.setSample (0, 0, -0.5); b.setSample (0, 1, nan); b.setSample (0, 2, 0.25);
-    b.setSample (1, 0, 2.0);  b.setSample (1, 1, -1.0); b.setSample (1, 2, 0.0);
+    b.setSample (0, 0, -0.5);
+    b.setSample (0, 1, nan);
+    b.setSample (0, 2, 0.25);
+    b.setSample (1, 0, 2.0);
+    b.setSample (1, 1, -1.0);
+    b.setSample (1, 2, 0.0);
 
     // JUCE's applyGain would write plain zeros and mark the buffer clear.
     applyGainToAllChannels (b, 0.0);
@@ -22,7 +26,8 @@ TEST (BufferHelpers, GainMultipliesEverySampleAlsoForZeroAndOne)
     EXPECT_TRUE (std::signbit (b.getSample (1, 1)));
 
     juce::AudioBuffer<double> c (1, 2);
-    c.setSample (0, 0, 0.3); c.setSample (0, 1, -0.7);
+    c.setSample (0, 0, 0.3);
+    c.setSample (0, 1, -0.7);
     applyGainToAllChannels (c, 1.0);
     EXPECT_EQ (c.getSample (0, 0), 0.3);
     applyGainToAllChannels (c, -2.0);

@@ -44,16 +44,25 @@ namespace
 
 TEST (ButtonLAF, IndicesSelectTheirStrips)
 {
-    struct Row { int index; const char* resource; int frames; };
+    struct Row
+    {
+        int index;
+        const char* resource;
+        int frames;
+    };
     const Row rows[] = {
-        { 1, "ICON_Close_BTN_png", 2 },      { 2, "ICON_bypass_png", 2 },         { 3, "ICON_phase_png", 2 },
-        { 4, "ICON_os_png", 2 },             { 16, "ICON_state_switch_png", 2 },  { 17, "ICON_state_copy_png", 4 },
-        { 18, "ICON_menu_png", 2 },          { 21, "ICON_07_arrow_LEFT_png", 2 }, { 22, "ICON_09_arrow_RIGHT_png", 2 },
-        { 29, "ICONF_IN_png", 2 },           { 30, "ICONF_OUT_png", 2 },          { 31, "ICONF_ZIN_png", 2 },
-        { 32, "ICONF_ZOUT_png", 2 },         { 34, "ICON_tooltip_png", 2 },       { 35, "K417_BTN_power_png", 2 },
-        { 36, "ICON_noise_png", 2 },         { 37, "ICON_match_png", 2 },         { 38, "ICON_apply_png", 2 },
-        { 39, "ICON_match_mode_png", 2 },    { 40, "ICON_07_MOD_png", 2 },        { 41, "K417_flipswtch_big_png", 2 },
-        { 42, "K417_flipswtch_small_png", 2 }, { 43, "K417_SC_FF_FB_png", 2 },    { 44, "ICON_03_sidechain_png", 2 },
+        { 1, "ICON_Close_BTN_png", 2 },       { 2, "ICON_bypass_png", 2 },
+        { 3, "ICON_phase_png", 2 },           { 4, "ICON_os_png", 2 },
+        { 16, "ICON_state_switch_png", 2 },   { 17, "ICON_state_copy_png", 4 },
+        { 18, "ICON_menu_png", 2 },           { 21, "ICON_07_arrow_LEFT_png", 2 },
+        { 22, "ICON_09_arrow_RIGHT_png", 2 }, { 29, "ICONF_IN_png", 2 },
+        { 30, "ICONF_OUT_png", 2 },           { 31, "ICONF_ZIN_png", 2 },
+        { 32, "ICONF_ZOUT_png", 2 },          { 34, "ICON_tooltip_png", 2 },
+        { 35, "K417_BTN_power_png", 2 },      { 36, "ICON_noise_png", 2 },
+        { 37, "ICON_match_png", 2 },          { 38, "ICON_apply_png", 2 },
+        { 39, "ICON_match_mode_png", 2 },     { 40, "ICON_07_MOD_png", 2 },
+        { 41, "K417_flipswtch_big_png", 2 },  { 42, "K417_flipswtch_small_png", 2 },
+        { 43, "K417_SC_FF_FB_png", 2 },       { 44, "ICON_03_sidechain_png", 2 },
     };
 
     for (const auto& r : rows)
@@ -212,7 +221,7 @@ TEST (ButtonLAF, CopyButtonFramesFollowTheShownSlot)
     const auto& frames = copy.getFrames();
     ASSERT_EQ (frames.size(), 4);
 
-    copy.setAlternateImage (0, true);   // B shown: B -> A
+    copy.setAlternateImage (0, true); // B shown: B -> A
     EXPECT_EQ (pixels (copy.getUnlitImage()), pixels (frames[2]));
     EXPECT_EQ (pixels (copy.getLitImage()), pixels (frames[3]));
 
@@ -289,7 +298,7 @@ TEST (ButtonLAF, TextButtonDimsItsTextWhenDisabled)
     const float enabled = darkest();
     EXPECT_LT (enabled, 0.15f);
 
-    parent.setEnabled (false);   // a disabled parent disables the text too
+    parent.setEnabled (false); // a disabled parent disables the text too
     const float disabled = darkest();
     EXPECT_GT (disabled, 0.35f);
     EXPECT_LT (disabled, 0.75f);

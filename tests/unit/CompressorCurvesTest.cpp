@@ -18,7 +18,10 @@ namespace
     // Harmonic amplitudes (sine coefficients, odd, and the cosine coefficient of
     // the second harmonic) of the shaper polynomial driven by a full-scale sine
     // u = c0 sin(theta).
-    struct Harmonics { double h1, h2, h3, h5, h7; };
+    struct Harmonics
+    {
+        double h1, h2, h3, h5, h7;
+    };
 
     Harmonics harmonicsAtFullScale (const ShaperRecord& r)
     {
@@ -120,7 +123,7 @@ TEST (CompressorCurves, ShaperInterpolatesClipLinearlyAndCoefficientsGeometrical
     EXPECT_NEAR (mid.c4, -std::sqrt (305717.0 * 51162.5), 1e-8);
     EXPECT_NEAR (mid.c5, std::sqrt (813575000.0 * 75823100.0), 1e-4);
 
-    const auto upper = shaperCurve (-11.0);   // two thirds of the way from -15 to -9
+    const auto upper = shaperCurve (-11.0); // two thirds of the way from -15 to -9
     EXPECT_NEAR (upper.c3, 10.8988 * std::pow (12.7213 / 10.8988, 2.0 / 3.0), 1e-12);
 
     // Mixed signs or a zero fall back to linear interpolation.
@@ -200,7 +203,7 @@ TEST (CompressorCurves, DriveAmountValuesAtTheEndsAndInBetween)
     const auto full = driveValuesForAmount (100.0f);
     EXPECT_FLOAT_EQ (full.mix, 0.28f);
     EXPECT_FLOAT_EQ (full.gainDb, 4.5f);
-    EXPECT_EQ (full.trimDb, -0.15f - 2.1499998569488525f);   // single precision, not -2.3 exactly
+    EXPECT_EQ (full.trimDb, -0.15f - 2.1499998569488525f); // single precision, not -2.3 exactly
     EXPECT_FLOAT_EQ (full.peakBlend, 1.0f);
 
     const auto half = driveValuesForAmount (50.0f);

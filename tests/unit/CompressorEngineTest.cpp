@@ -51,7 +51,8 @@ namespace
         std::vector<double> recorded[2];
         bool recording = false;
 
-        explicit Rig (double sampleRate, int numChannels = 2, int blockSize = 480, int mode = 0, bool switchDriveOff = true)
+        explicit Rig (double sampleRate, int numChannels = 2, int blockSize = 480, int mode = 0,
+                      bool switchDriveOff = true)
             : rate (sampleRate), channels (numChannels), block (blockSize)
         {
             engine.setOversamplingMode (mode);
@@ -74,7 +75,8 @@ namespace
                 engine.setDriveOn (false);
         }
 
-        void run (double seconds, const Generator& main, const Generator& keySignal = {}, int keyChannels = 2, int keyLength = -1)
+        void run (double seconds, const Generator& main, const Generator& keySignal = {}, int keyChannels = 2,
+                  int keyLength = -1)
         {
             const auto total = (long long) std::llround (seconds * rate);
             for (long long done = 0; done < total;)
@@ -164,16 +166,33 @@ namespace
 //==============================================================================
 TEST (CompressorEngine, LatencyAndRatePerModeIncludingFallBacks)
 {
-    struct Case { double rate; int mode; double processingRate; int latency; };
+    struct Case
+    {
+        double rate;
+        int mode;
+        double processingRate;
+        int latency;
+    };
     // Latency of 2x, 4x and 8x polyphase IIR oversampling (integer latency), at the base rate.
     constexpr int l2 = 4, l4 = 6, l8 = 6;
     const Case cases[] = {
-        { 44100.0, 0, 44100.0, 0 },   { 44100.0, 1, 88200.0, l2 },  { 44100.0, 2, 352800.0, l8 }, { 44100.0, 3, 352800.0, l8 },
-        { 48000.0, 0, 48000.0, 0 },   { 48000.0, 1, 96000.0, l2 },  { 48000.0, 2, 192000.0, l4 }, { 48000.0, 3, 384000.0, l8 },
-        { 96000.0, 0, 96000.0, 0 },   { 96000.0, 1, 192000.0, l2 }, { 96000.0, 2, 192000.0, l2 }, { 96000.0, 3, 384000.0, l4 },
-        { 192000.0, 0, 192000.0, 0 }, { 192000.0, 1, 384000.0, l2 },
+        { 44100.0, 0, 44100.0, 0 },
+        { 44100.0, 1, 88200.0, l2 },
+        { 44100.0, 2, 352800.0, l8 },
+        { 44100.0, 3, 352800.0, l8 },
+        { 48000.0, 0, 48000.0, 0 },
+        { 48000.0, 1, 96000.0, l2 },
+        { 48000.0, 2, 192000.0, l4 },
+        { 48000.0, 3, 384000.0, l8 },
+        { 96000.0, 0, 96000.0, 0 },
+        { 96000.0, 1, 192000.0, l2 },
+        { 96000.0, 2, 192000.0, l2 },
+        { 96000.0, 3, 384000.0, l4 },
+        { 192000.0, 0, 192000.0, 0 },
+        { 192000.0, 1, 384000.0, l2 },
         // At 192 kHz "OS :2" has nothing to do and runs at the base rate without latency.
-        { 192000.0, 2, 192000.0, 0 }, { 192000.0, 3, 384000.0, l2 },
+        { 192000.0, 2, 192000.0, 0 },
+        { 192000.0, 3, 384000.0, l2 },
     };
 
     for (const auto& c : cases)
@@ -223,7 +242,8 @@ TEST (CompressorEngine, ChainLatencyAddsTheEngineToTheSaturator)
             CompressorEngine reference;
             reference.prepare (rate, 256, 2);
             reference.setOversamplingMode (mode);
-            EXPECT_EQ (sub.getLatencySamples(), saturatorPart + reference.getLatencySamples()) << rate << " mode " << mode;
+            EXPECT_EQ (sub.getLatencySamples(), saturatorPart + reference.getLatencySamples())
+                << rate << " mode " << mode;
             EXPECT_EQ (sub.getCompressor().getLatencySamples(), reference.getLatencySamples());
         }
     }
@@ -265,7 +285,7 @@ TEST (CompressorEngine, ModeChangedCallbackAndFallBack)
     std::vector<int> calls;
     e.setModeChangedCallback ([&calls] (int m) { calls.push_back (m); });
 
-    e.setOversamplingMode (2);   // not built yet: runs as mode 0, nothing changes
+    e.setOversamplingMode (2); // not built yet: runs as mode 0, nothing changes
     EXPECT_TRUE (calls.empty());
 
     e.prepare (48000.0, 256, 2);
@@ -278,15 +298,15 @@ TEST (CompressorEngine, ModeChangedCallbackAndFallBack)
     e.setOversamplingMode (3);
     EXPECT_EQ (calls.back(), 3);
 
-    e.prepare (192000.0, 256, 2);   // mode 3 still exists at 192 kHz
+    e.prepare (192000.0, 256, 2); // mode 3 still exists at 192 kHz
     EXPECT_EQ (calls.size(), 2u);
 
-    e.setOversamplingMode (2);      // falls back to mode 0
+    e.setOversamplingMode (2); // falls back to mode 0
     EXPECT_EQ (calls.back(), 0);
     EXPECT_EQ (e.getCurrentMode(), 0);
     EXPECT_EQ (e.getLatencySamples(), 0);
 
-    e.prepare (48000.0, 256, 2);    // the requested mode is available again
+    e.prepare (48000.0, 256, 2); // the requested mode is available again
     EXPECT_EQ (calls.back(), 2);
     EXPECT_EQ (e.getCurrentMode(), 2);
 }
@@ -294,7 +314,14 @@ TEST (CompressorEngine, ModeChangedCallbackAndFallBack)
 //==============================================================================
 TEST (CompressorEngine, FeedForwardStaticReductionOfASteadySine)
 {
-    struct Case { int ratio; double vth; double detectorDb; double expected; int mode; };
+    struct Case
+    {
+        int ratio;
+        double vth;
+        double detectorDb;
+        double expected;
+        int mode;
+    };
     const Case cases[] = {
         { 2, 0.0, -15.0, -1.83, 0 },
         { 2, 0.0, -12.0, -4.105, 0 },
@@ -314,8 +341,10 @@ TEST (CompressorEngine, FeedForwardStaticReductionOfASteadySine)
     {
         Rig rig (48000.0, 2, 480, c.mode);
         rig.configure (c.ratio, c.vth, 0);
-        const auto [left, right] = rig.settledReduction (sine (amplitudeForDetectorLevel (c.detectorDb, c.vth), 2000.0, rig.rate));
-        EXPECT_NEAR (left, c.expected, 0.04) << "ratio " << c.ratio << " vth " << c.vth << " level " << c.detectorDb << " mode " << c.mode;
+        const auto [left, right] =
+            rig.settledReduction (sine (amplitudeForDetectorLevel (c.detectorDb, c.vth), 2000.0, rig.rate));
+        EXPECT_NEAR (left, c.expected, 0.04)
+            << "ratio " << c.ratio << " vth " << c.vth << " level " << c.detectorDb << " mode " << c.mode;
         EXPECT_NEAR (right, c.expected, 0.04);
         if (c.expected == 0.0)
         {
@@ -332,7 +361,13 @@ TEST (CompressorEngine, FeedbackStaticReductionOfASteadySine)
     // steady sine the shaper output is the normalised polynomial of the input
     // level's record, so the reduction is the fixed point
     // g = gainCurve (L_shaped + 20 log10 (output gain) + g).
-    struct Case { int ratio; double vth; double amplitude; double outputDb; };
+    struct Case
+    {
+        int ratio;
+        double vth;
+        double amplitude;
+        double outputDb;
+    };
     const Case cases[] = {
         { 0, -10.0, 0.02, 0.0 },
         { 0, -10.0, 0.02, -6.0 },
@@ -354,7 +389,7 @@ TEST (CompressorEngine, FeedbackStaticReductionOfASteadySine)
         const double peak = vthGain (c.vth) * c.amplitude;
         const double shapedLevel = 10.0 * std::log10 (meanSquare * std::pow (peak / record.c0, 2.0)) + c.outputDb;
 
-        double lo = -40.0, hi = 0.0;   // g - gainCurve (level + g) rises with g
+        double lo = -40.0, hi = 0.0; // g - gainCurve (level + g) rises with g
         for (int i = 0; i < 200; ++i)
         {
             const double g = 0.5 * (lo + hi);
@@ -377,7 +412,8 @@ TEST (CompressorEngine, LinkAveragesTheLevelsInDecibels)
     // A signal on one side only: with Link 100 the mean of a real level and
     // the silent side's -300 dB is far below the curve, so nothing is reduced.
     const double amplitude = amplitudeForDetectorLevel (-9.0, -10.0);
-    const Generator leftOnly = [amplitude] (int c, long long n) { return c == 0 ? amplitude * std::cos (2.0 * pi * 2000.0 * (double) n / 48000.0) : 0.0; };
+    const Generator leftOnly = [amplitude] (int c, long long n)
+    { return c == 0 ? amplitude * std::cos (2.0 * pi * 2000.0 * (double) n / 48000.0) : 0.0; };
 
     {
         Rig rig (48000.0);
@@ -401,9 +437,10 @@ TEST (CompressorEngine, LinkAveragesTheLevelsInDecibels)
         Rig rig (48000.0);
         rig.configure (2, 0.0);
         rig.engine.setLink (0.5f);
-        const auto [left, right] = rig.settledReduction ([=] (int c, long long n)
-                                                         { return (c == 0 ? a0 : a1) * std::cos (2.0 * pi * 2000.0 * (double) n / 48000.0); });
-        const double mean = (-12.0 - 18.0) / 2.0 * 0.5;   // (D0 + D1) / 2 x k
+        const auto [left, right] =
+            rig.settledReduction ([=] (int c, long long n)
+                                  { return (c == 0 ? a0 : a1) * std::cos (2.0 * pi * 2000.0 * (double) n / 48000.0); });
+        const double mean = (-12.0 - 18.0) / 2.0 * 0.5; // (D0 + D1) / 2 x k
         EXPECT_NEAR (left, gainCurve (0.5 * -12.0 + mean, 2, 0.0), 0.04);
         EXPECT_NEAR (right, gainCurve (0.5 * -18.0 + mean, 2, 0.0), 0.04);
     }
@@ -580,7 +617,8 @@ TEST (CompressorEngine, LinearRatioNeverReducesButStillShapes)
     // for u = c0 sin, the fundamental is c1 c0 + 3/4 c3 c0^3 + 5/8 c4 c0^5 +
     // 35/64 c5 c0^7 and the third -(1/4 c3 c0^3 + 5/16 c4 c0^5 + 21/64 c5 c0^7).
     const double c0 = 0.04975, c1 = 0.99063, c3 = 12.7213, c4 = -8094.69, c5 = 2020330.0;
-    const double h1 = c1 * c0 + 0.75 * c3 * std::pow (c0, 3) + 0.625 * c4 * std::pow (c0, 5) + 0.546875 * c5 * std::pow (c0, 7);
+    const double h1 =
+        c1 * c0 + 0.75 * c3 * std::pow (c0, 3) + 0.625 * c4 * std::pow (c0, 5) + 0.546875 * c5 * std::pow (c0, 7);
     const double h3 = 0.25 * c3 * std::pow (c0, 3) + 0.3125 * c4 * std::pow (c0, 5) + 0.328125 * c5 * std::pow (c0, 7);
 
     const auto& out = rig.recorded[0];
@@ -627,7 +665,7 @@ TEST (CompressorEngine, FirstVthAfterPreparationJumpsLaterOnesRamp)
             buffer.setSample (0, i, 0.01 * std::cos (2.0 * pi * 1000.0 * (offset + i) / 48000.0));
     };
     fill (0);
-    engine.processOversampledBlock (buffer, nullptr);   // Vth -10 dB of a fresh engine: 20 dB of drive
+    engine.processOversampledBlock (buffer, nullptr); // Vth -10 dB of a fresh engine: 20 dB of drive
     engine.setVth (10.0f);
     fill (480);
     engine.processOversampledBlock (buffer, nullptr);
@@ -671,8 +709,10 @@ TEST (CompressorEngine, FullScaleSquaresStayFiniteAtAnyLevel)
                     const Generator square = [amplitude] (int c, long long n)
                     { return ((n / (c == 0 ? 24 : 7)) % 2 == 0) ? amplitude : -amplitude; };
                     rig.run (0.15, square, square);
-                    EXPECT_TRUE (allFinite (rig.recorded[0], 1.0e7)) << amplitude << " mode " << mode << " det " << detector << " ratio " << ratio;
-                    EXPECT_TRUE (allFinite (rig.recorded[1], 1.0e7)) << amplitude << " mode " << mode << " det " << detector << " ratio " << ratio;
+                    EXPECT_TRUE (allFinite (rig.recorded[0], 1.0e7))
+                        << amplitude << " mode " << mode << " det " << detector << " ratio " << ratio;
+                    EXPECT_TRUE (allFinite (rig.recorded[1], 1.0e7))
+                        << amplitude << " mode " << mode << " det " << detector << " ratio " << ratio;
                 }
 }
 
@@ -682,11 +722,17 @@ TEST (CompressorEngine, FullScaleSquaresWithTrimsAtTheTopStayFiniteThroughTheWho
     {
         SubProcessor sub ("main");
         sub.prepare ({ 48000.0, 512, 2 });
-        for (const auto& [id, value] : std::vector<std::pair<juce::String, float>> {
-                 { qx_k417_inout_s, 12.0f }, { qx_k417_trimout_s, 12.0f }, { qx_k417_out_s, 8.0f },
-                 { qx_k417_vth_s, -25.0f }, { qx_k417_ratio_s, 0.0f }, { qx_k417_stckdrv_s, 1.0f },
-                 { qx_k417_drvamt_s, 100.0f }, { qx_k417_noise_s, 2.0f }, { qx_k417_os_s, (float) mode },
-                 { qx_k417_air_b, 1.0f }, { qx_k417_alt_s, 1.0f } })
+        for (const auto& [id, value] : std::vector<std::pair<juce::String, float>> { { qx_k417_inout_s, 12.0f },
+                                                                                     { qx_k417_trimout_s, 12.0f },
+                                                                                     { qx_k417_out_s, 8.0f },
+                                                                                     { qx_k417_vth_s, -25.0f },
+                                                                                     { qx_k417_ratio_s, 0.0f },
+                                                                                     { qx_k417_stckdrv_s, 1.0f },
+                                                                                     { qx_k417_drvamt_s, 100.0f },
+                                                                                     { qx_k417_noise_s, 2.0f },
+                                                                                     { qx_k417_os_s, (float) mode },
+                                                                                     { qx_k417_air_b, 1.0f },
+                                                                                     { qx_k417_alt_s, 1.0f } })
             sub.setParameter (id, value);
 
         juce::AudioBuffer<double> buffer (2, 512);
@@ -791,7 +837,11 @@ TEST (CompressorEngine, ModeOneLowPassActsOnlyInModeOne)
 
     const double mode2 = level (2);
     EXPECT_NEAR (mode2, level (3), 0.02);
-    EXPECT_NEAR (level (1) - mode2, 20.0 * std::log10 (1.0 / std::hypot (1.0, std::tan (pi * 10000.0 / 88200.0) / std::tan (pi * 22037.0 / 88200.0))), 0.1);
+    EXPECT_NEAR (level (1) - mode2,
+                 20.0
+                     * std::log10 (
+                         1.0 / std::hypot (1.0, std::tan (pi * 10000.0 / 88200.0) / std::tan (pi * 22037.0 / 88200.0))),
+                 0.1);
     EXPECT_NEAR (level (0), mode2, 0.25);
 }
 
@@ -817,9 +867,9 @@ TEST (CompressorEngine, DriveSnapsAfterPreparationAndRampsLater)
 
     Rig snapped (48000.0, 2, 480, 0, false), ramped (48000.0), stock (48000.0);
     snapped.engine.setDriveAmount (100.0f);
-    snapped.engine.setDriveOn (true);    // first switch after preparation: jumps
+    snapped.engine.setDriveOn (true); // first switch after preparation: jumps
     ramped.engine.setDriveAmount (100.0f);
-    ramped.engine.setDriveOn (true);     // the rig's own Stock switch took the snap: ramps
+    ramped.engine.setDriveOn (true); // the rig's own Stock switch took the snap: ramps
 
     for (auto* r : { &snapped, &ramped, &stock })
     {

@@ -24,7 +24,8 @@ namespace FileTest
     // closing zero byte.
     inline juce::String textOf (const juce::MemoryBlock& b)
     {
-        return b.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
-                               : juce::String();
+        return b.getSize() > 9
+            ? juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9)
+            : juce::String();
     }
 }

@@ -20,7 +20,8 @@ namespace
         {
             prepareWithChannels (*processor, channels);
             meter = std::make_unique<GRMeter> (
-                MeterProviders::channelCount (*processor), [this] { return left; }, [this] { return right; }, 1095.0f, 254.0f, 214.0f, 371.0f);
+                MeterProviders::channelCount (*processor), [this] { return left; }, [this] { return right; }, 1095.0f,
+                254.0f, 214.0f, 371.0f);
             for (int id : { GRMeter::meterTimer, GRMeter::leftHoldTimer, GRMeter::rightHoldTimer })
                 meter->stopTimer (id);
             meter->setSize (214, 371);
@@ -267,9 +268,9 @@ TEST (GRMeter, RepaintingOnlyTheChangedAreasMatchesAWholePaint)
                 fx.ticks (1);
                 WidgetTest::repaintAreas (screen, *fx.meter, fx.meter->getLastTickRepaint());
                 const auto whole = WidgetTest::render (*fx.meter);
-            ASSERT_TRUE (WidgetTest::nearlySamePixels (screen, whole))
-                << "tick " << i << ", " << WidgetTest::firstDifference (screen, whole) << ", repainted "
-                << fx.meter->getLastTickRepaint().getBounds().toString();
+                ASSERT_TRUE (WidgetTest::nearlySamePixels (screen, whole))
+                    << "tick " << i << ", " << WidgetTest::firstDifference (screen, whole) << ", repainted "
+                    << fx.meter->getLastTickRepaint().getBounds().toString();
             }
         }
 }

@@ -19,8 +19,8 @@ namespace
         Rig()
         {
             p->prepareToPlay (rate, block);
-            setPlain (*p, qx_k417_ratio_s, 5.0f);    // "Linear": no gain reduction
-            setPlain (*p, qx_k417_out_s, -6.0f);     // the wet signal comes out 6 dB down
+            setPlain (*p, qx_k417_ratio_s, 5.0f); // "Linear": no gain reduction
+            setPlain (*p, qx_k417_out_s, -6.0f);  // the wet signal comes out 6 dB down
         }
 
         // Runs a block of a 500 Hz sine of the given amplitude; returns the
@@ -31,7 +31,8 @@ namespace
             b.clear();
             for (int i = 0; i < block; ++i)
             {
-                const double v = amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) (position + i) / rate);
+                const double v = amplitude
+                    * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) (position + i) / rate);
                 b.setSample (0, i, v);
                 b.setSample (1, i, v);
             }

@@ -77,9 +77,9 @@ TEST (GainMatch, DifferencesAreClampedAndSilenceHoldsTheLast)
     run (gm, 5, -10.0, -13.0, true, true);
     EXPECT_NEAR (gm.getPublishedDifference(), 3.0f, 1e-5f);
     const double gain = gm.getMatchGain (0);
-    run (gm, 5, -100.0, -13.0, true, true);   // input silent
+    run (gm, 5, -100.0, -13.0, true, true); // input silent
     EXPECT_NEAR (gm.getPublishedDifference(), 3.0f, 1e-5f);
-    run (gm, 5, -10.0, -100.0, true, true);   // output silent
+    run (gm, 5, -10.0, -100.0, true, true); // output silent
     EXPECT_NEAR (gm.getPublishedDifference(), 3.0f, 1e-5f);
     EXPECT_GT (gm.getMatchGain (0), gain) << "the held difference keeps driving the same target";
 }
@@ -93,7 +93,7 @@ TEST (GainMatch, SustainedModeGlidesOverThreeAndAHalfSeconds)
         juce::FloatVectorOperations::fill (half.getWritePointer (ch), 0.5, block);
 
     const double target = 20.0 * std::log10 (0.5);
-    for (int i = 0; i < 175; ++i)   // 1.75 s
+    for (int i = 0; i < 175; ++i) // 1.75 s
         gm.measureWetLevel (half);
     auto b = ones();
     gm.setInputReferences (target, target);

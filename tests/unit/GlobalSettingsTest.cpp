@@ -16,8 +16,11 @@ namespace
     juce::String settingsXml (const juce::String& mode, const juce::String& tooltip)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-               "  <VALUE name=\"iometer_mode\" val=\"" + mode + "\"/>\n"
-               "  <VALUE name=\"tooltip_on\" val=\"" + tooltip + "\"/>\n</PROPERTIES>\n";
+               "  <VALUE name=\"iometer_mode\" val=\""
+            + mode
+            + "\"/>\n"
+              "  <VALUE name=\"tooltip_on\" val=\""
+            + tooltip + "\"/>\n</PROPERTIES>\n";
     }
 
     struct GlobalSettingsTest : ::testing::Test
@@ -49,15 +52,14 @@ TEST_F (GlobalSettingsTest, FileLivesInTheUsersConfigFolder)
 
 TEST_F (GlobalSettingsTest, ReadingTable)
 {
-    struct Case { const char* xml; int mode, tooltip; };
+    struct Case
+    {
+        const char* xml;
+        int mode, tooltip;
+    };
     const Case cases[] = {
-        { nullptr, 1, 0 },
-        { "2|1", 2, 1 },
-        { "1|0", 1, 0 },
-        { "3|-1", 1, 0 },
-        { "0|2", 1, 0 },
-        { "abc|xyz", 1, 0 },
-        { "garbage", 1, 0 },
+        { nullptr, 1, 0 }, { "2|1", 2, 1 },     { "1|0", 1, 0 },     { "3|-1", 1, 0 },
+        { "0|2", 1, 0 },   { "abc|xyz", 1, 0 }, { "garbage", 1, 0 },
     };
     for (const auto& c : cases)
     {
@@ -66,7 +68,8 @@ TEST_F (GlobalSettingsTest, ReadingTable)
         {
             const juce::String spec (c.xml);
             if (spec.contains ("|"))
-                writeSettings (settingsXml (spec.upToFirstOccurrenceOf ("|", false, false), spec.fromFirstOccurrenceOf ("|", false, false)));
+                writeSettings (settingsXml (spec.upToFirstOccurrenceOf ("|", false, false),
+                                            spec.fromFirstOccurrenceOf ("|", false, false)));
             else
                 writeSettings ("not xml at all <<<");
         }

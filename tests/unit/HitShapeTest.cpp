@@ -13,8 +13,8 @@ namespace
         const char* what;
         int w, h;
         int mode;
-        float cx, cy, r;                 // circle factors
-        float sx, sy, sw, sh;            // second rectangle factors
+        float cx, cy, r;      // circle factors
+        float sx, sy, sw, sh; // second rectangle factors
         int x, y;
         bool hit;
     };
@@ -84,7 +84,7 @@ TEST (MSliderHitTest, RectangleModeAndWholeBounds)
 {
     MSlider s ("knob");
     s.setSize (80, 40);
-    s.hitMode = MSlider::hitRectangle;   // initial factors: the whole component
+    s.hitMode = MSlider::hitRectangle; // initial factors: the whole component
     EXPECT_TRUE (s.hitTest (0, 0));
     EXPECT_TRUE (s.hitTest (79, 39));
     EXPECT_FALSE (s.hitTest (80, 40));
@@ -161,7 +161,7 @@ TEST (MToggleButtonHitTest, CircleAndRectangle)
 {
     MToggleButton lamp;
     lamp.setSize (186, 180);
-    lamp.hitMode = MToggleButton::hitCircle;   // pilot lamp: (1, 1, 0.5), centre (93, 90), radius 45
+    lamp.hitMode = MToggleButton::hitCircle; // pilot lamp: (1, 1, 0.5), centre (93, 90), radius 45
     lamp.circleX = 1.0f;
     lamp.circleY = 1.0f;
     lamp.circleR = 0.5f;
@@ -172,7 +172,7 @@ TEST (MToggleButtonHitTest, CircleAndRectangle)
 
     MToggleButton lever ("qx_k417_stckdrv_s");
     lever.setSize (171, 161);
-    lever.rectX = 0.2f;   // Stock&Drive: (0.2, 0.15, 0.6, 0.45) = x 34.2 .. 136.8, y 24.15 .. 96.6
+    lever.rectX = 0.2f; // Stock&Drive: (0.2, 0.15, 0.6, 0.45) = x 34.2 .. 136.8, y 24.15 .. 96.6
     lever.rectY = 0.15f;
     lever.rectW = 0.6f;
     lever.rectH = 0.45f;

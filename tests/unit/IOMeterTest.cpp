@@ -416,7 +416,13 @@ TEST (IOMeter, RepaintingOnlyTheChangedAreasMatchesAWholePaint)
             const auto whole = WidgetTest::render (fx.meter);
             ASSERT_TRUE (WidgetTest::nearlySamePixels (screen, whole))
                 << "tick " << i << ", " << WidgetTest::firstDifference (screen, whole) << ", repainted "
-                << [&] { juce::String r; for (auto a : fx.meter.getLastTickRepaint()) r << a.toString() << "; "; return r; }();
+                << [&]
+            {
+                juce::String r;
+                for (auto a : fx.meter.getLastTickRepaint())
+                    r << a.toString() << "; ";
+                return r;
+            }();
         }
     }
 }

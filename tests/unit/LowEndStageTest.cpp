@@ -18,13 +18,11 @@ namespace
     // in blocks of the given size and returns channel 0.
     std::vector<double> run (LowEndStage& stage, const std::vector<double>& input, int channels, int blockSize)
     {
-        return runInBlocks ([&] (juce::AudioBuffer<double>& buffer) { stage.process (buffer); }, input, channels, blockSize);
+        return runInBlocks ([&] (juce::AudioBuffer<double>& buffer) { stage.process (buffer); }, input, channels,
+                            blockSize);
     }
 
-    bool isStable (const BiquadCoefficients& c)
-    {
-        return std::abs (c.a2) < 1.0 && std::abs (c.a1) < 1.0 + c.a2;
-    }
+    bool isStable (const BiquadCoefficients& c) { return std::abs (c.a2) < 1.0 && std::abs (c.a1) < 1.0 + c.a2; }
 
     double magnitude (const BiquadCoefficients& c, double frequency, double rate)
     {
@@ -38,7 +36,12 @@ TEST (LowEndStageTest, PinnedFundamentalOfALoud180HzSine)
     // The stage's level-dependent response, measured once and pinned so that
     // it does not change by accident: output level of the fundamental of a
     // 0.5-amplitude 180 Hz sine, after one second, in both switch states.
-    struct Case { double rate; bool high; double levelDb; };
+    struct Case
+    {
+        double rate;
+        bool high;
+        double levelDb;
+    };
     const Case cases[] = {
         { 44100.0, false, -1.408944 },
         { 44100.0, true, 0.321084 },

@@ -131,9 +131,9 @@ TEST (MeterProviders, BypassedVuReadsTheFloorWhileThePeakFaceMeasures)
     EXPECT_NEAR (MeterProviders::peakInputLevel (*fx.processor), dbOf (0.5), 1e-4);
 
     // Through the meter: the VU face sits on its floor, the peak face reads the block.
-    IOMeter meter (MeterProviders::trimIn (*fx.processor), MeterProviders::vuInput (*fx.processor), MeterProviders::peakInput (*fx.processor),
-                   MeterProviders::vuOutput (*fx.processor), MeterProviders::peakOutput (*fx.processor), 501.0f, 323.0f,
-                   240.0f, 152.0f);
+    IOMeter meter (MeterProviders::trimIn (*fx.processor), MeterProviders::vuInput (*fx.processor),
+                   MeterProviders::peakInput (*fx.processor), MeterProviders::vuOutput (*fx.processor),
+                   MeterProviders::peakOutput (*fx.processor), 501.0f, 323.0f, 240.0f, 152.0f);
     meter.stopTimer (IOMeter::meterTimer);
     meter.timerCallback (IOMeter::meterTimer);
     EXPECT_FLOAT_EQ (meter.getInputLevel(), -60.0f);

@@ -102,9 +102,9 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
         {
             auto processor = makeProcessor();
             IOMeter meter (
-                MeterProviders::trimIn (*processor), [&] { return c.vuIn; }, [&] { return c.peakIn; }, [&] { return c.vuOut; },
-                [&] { return c.peakOut; }, (float) PG::ioMeter.x, (float) PG::ioMeter.y, (float) PG::ioMeter.w,
-                (float) PG::ioMeter.h);
+                MeterProviders::trimIn (*processor), [&] { return c.vuIn; }, [&] { return c.peakIn; },
+                [&] { return c.vuOut; }, [&] { return c.peakOut; }, (float) PG::ioMeter.x, (float) PG::ioMeter.y,
+                (float) PG::ioMeter.w, (float) PG::ioMeter.h);
             meter.stopTimer (IOMeter::meterTimer);
             meter.setMode (c.face);
             for (int i = 0; i < 100; ++i)
@@ -127,8 +127,8 @@ TEST (MeterRender, WritesBothFacesAndTheGainReductionMeterBesideTheContactSheet)
             prepareWithChannels (*processor, channels);
             float left = -reduction, right = -reduction;
             GRMeter meter (
-                MeterProviders::channelCount (*processor), [&] { return left; }, [&] { return right; }, (float) PG::grMeter.x, (float) PG::grMeter.y,
-                (float) PG::grMeter.w, (float) PG::grMeter.h);
+                MeterProviders::channelCount (*processor), [&] { return left; }, [&] { return right; },
+                (float) PG::grMeter.x, (float) PG::grMeter.y, (float) PG::grMeter.w, (float) PG::grMeter.h);
             meter.stopTimer (GRMeter::meterTimer);
             for (int i = 0; i < 100; ++i)
                 meter.timerCallback (GRMeter::meterTimer);

@@ -27,7 +27,9 @@ TEST (MixStage, DryFractionGivesTheWetProportionClamped)
     MixStage stage;
     EXPECT_EQ (stage.getWetProportion(), 1.0);
 
-    const std::pair<float, double> rows[] = { { 0.0f, 1.0 }, { 1.0f, 0.0 }, { 0.25f, 0.75 }, { -0.5f, 1.0 }, { 1.5f, 0.0 } };
+    const std::pair<float, double> rows[] = {
+        { 0.0f, 1.0 }, { 1.0f, 0.0 }, { 0.25f, 0.75 }, { -0.5f, 1.0 }, { 1.5f, 0.0 }
+    };
     for (const auto& [x, expected] : rows)
     {
         stage.setWetMix (x);

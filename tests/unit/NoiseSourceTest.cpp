@@ -113,7 +113,8 @@ TEST (NoiseSource, ShelfLiftsTheLowBandByTenDecibels)
     }
 
     const auto spectrum = averagePowerSpectrum (left);
-    const double lift = decibels (bandPower (spectrum, rate, 50.0, 400.0) / bandPower (spectrum, rate, 8000.0, 20000.0));
+    const double lift =
+        decibels (bandPower (spectrum, rate, 50.0, 400.0) / bandPower (spectrum, rate, 8000.0, 20000.0));
     EXPECT_NEAR (lift, 10.0, 0.6);
 
     // The channels are decorrelated.

@@ -100,7 +100,7 @@ TEST (ParameterLayout, GainReductionOnlyForWrappersThatShowIt)
 {
     using W = juce::AudioProcessor;
     const std::pair<W::WrapperType, int> cases[] = {
-        { W::wrapperType_VST3, 24 }, { W::wrapperType_AAX, 24 }, { W::wrapperType_AudioUnit, 24 },
+        { W::wrapperType_VST3, 24 },        { W::wrapperType_AAX, 24 },        { W::wrapperType_AudioUnit, 24 },
         { W::wrapperType_AudioUnitv3, 24 }, { W::wrapperType_Standalone, 23 }, { W::wrapperType_Undefined, 23 },
         { W::wrapperType_VST, 23 },
     };
@@ -125,27 +125,55 @@ TEST (ParameterLayout, VuSpeedIsNeverAHostParameter)
 TEST (ParameterLayout, ValueTexts)
 {
     auto p = makeProcessor();
-    struct Case { const juce::String* id; float plain; const char* text; };
+    struct Case
+    {
+        const juce::String* id;
+        float plain;
+        const char* text;
+    };
     const Case cases[] = {
-        { &qx_k417_infodump_b, 0, " " }, { &qx_k417_infodump_b, 1, " " },
-        { &qx_k417_bypass_b, 1, "ON" }, { &qx_k417_bypass_b, 0, "OFF" },
-        { &qx_k417_noise_s, 0, "OFF" }, { &qx_k417_noise_s, 1, "HALF" }, { &qx_k417_noise_s, 2, "FULL" },
-        { &qx_k417_os_s, 0, "OS :Off" }, { &qx_k417_os_s, 3, "OS :3" },
-        { &qx_k417_mix_s, 100, "100 % D" }, { &qx_k417_mix_s, 37, "37 % D" },
-        { &qx_k417_out_s, -12, "-12.00 dB" }, { &qx_k417_out_s, 0, "0.00 dB" },
-        { &qx_k417_pwin_s, 0, "75" }, { &qx_k417_pwin_s, 3, "750" }, { &qx_k417_pwin_s, 5, "6000" },
-        { &qx_k417_rls_s, 40, "40.0 ms" }, { &qx_k417_rls_s, 123.4f, "123.4 ms" },
-        { &qx_k417_ratio_s, 0, "Limit" }, { &qx_k417_ratio_s, 2, "5:1" }, { &qx_k417_ratio_s, 5, "Linear" },
-        { &qx_k417_vth_s, 10, "10.00" }, { &qx_k417_vth_s, -25, "-25.00" },
+        { &qx_k417_infodump_b, 0, " " },
+        { &qx_k417_infodump_b, 1, " " },
+        { &qx_k417_bypass_b, 1, "ON" },
+        { &qx_k417_bypass_b, 0, "OFF" },
+        { &qx_k417_noise_s, 0, "OFF" },
+        { &qx_k417_noise_s, 1, "HALF" },
+        { &qx_k417_noise_s, 2, "FULL" },
+        { &qx_k417_os_s, 0, "OS :Off" },
+        { &qx_k417_os_s, 3, "OS :3" },
+        { &qx_k417_mix_s, 100, "100 % D" },
+        { &qx_k417_mix_s, 37, "37 % D" },
+        { &qx_k417_out_s, -12, "-12.00 dB" },
+        { &qx_k417_out_s, 0, "0.00 dB" },
+        { &qx_k417_pwin_s, 0, "75" },
+        { &qx_k417_pwin_s, 3, "750" },
+        { &qx_k417_pwin_s, 5, "6000" },
+        { &qx_k417_rls_s, 40, "40.0 ms" },
+        { &qx_k417_rls_s, 123.4f, "123.4 ms" },
+        { &qx_k417_ratio_s, 0, "Limit" },
+        { &qx_k417_ratio_s, 2, "5:1" },
+        { &qx_k417_ratio_s, 5, "Linear" },
+        { &qx_k417_vth_s, 10, "10.00" },
+        { &qx_k417_vth_s, -25, "-25.00" },
         { &qx_k417_sc_s, 150, "150" },
-        { &qx_k417_scmode_s, 0, "FF" }, { &qx_k417_scmode_s, 1, "FB" },
-        { &qx_k417_scext_b, 0, "INT" }, { &qx_k417_scext_b, 1, "EXT" },
-        { &qx_k417_link_s, 100, "100.0 %" }, { &qx_k417_link_s, 0, "0.0 %" },
-        { &qx_k417_drvamt_s, 12.5f, "12.5 %" }, { &qx_k417_drvamt_s, 33.33f, "33.33 %" }, { &qx_k417_drvamt_s, 37, "37 %" },
-        { &qx_k417_stckdrv_s, 0, "Stock" }, { &qx_k417_stckdrv_s, 1, "Drive" },
-        { &qx_k417_inout_s, 0, "0.00 dB" }, { &qx_k417_inout_s, -24, "-24.00 dB" }, { &qx_k417_trimout_s, 0.5f, "0.50 dB" },
-        { &qx_k417_match_b, 1, "ON" }, { &qx_k417_match_b, 0, "OFF" },
-        { &qx_k417_gmmode_b, 1, "Transient" }, { &qx_k417_gmmode_b, 0, "Sustained" },
+        { &qx_k417_scmode_s, 0, "FF" },
+        { &qx_k417_scmode_s, 1, "FB" },
+        { &qx_k417_scext_b, 0, "INT" },
+        { &qx_k417_scext_b, 1, "EXT" },
+        { &qx_k417_link_s, 100, "100.0 %" },
+        { &qx_k417_link_s, 0, "0.0 %" },
+        { &qx_k417_drvamt_s, 12.5f, "12.5 %" },
+        { &qx_k417_drvamt_s, 33.33f, "33.33 %" },
+        { &qx_k417_drvamt_s, 37, "37 %" },
+        { &qx_k417_stckdrv_s, 0, "Stock" },
+        { &qx_k417_stckdrv_s, 1, "Drive" },
+        { &qx_k417_inout_s, 0, "0.00 dB" },
+        { &qx_k417_inout_s, -24, "-24.00 dB" },
+        { &qx_k417_trimout_s, 0.5f, "0.50 dB" },
+        { &qx_k417_match_b, 1, "ON" },
+        { &qx_k417_match_b, 0, "OFF" },
+        { &qx_k417_gmmode_b, 1, "Transient" },
+        { &qx_k417_gmmode_b, 0, "Sustained" },
         { &qx_k417_gainreduction_val, 0.5f, "0.500" },
     };
     for (const auto& c : cases)
@@ -176,29 +204,59 @@ TEST (ParameterLayout, TrimSkewPutsZeroNearTheMiddle)
 TEST (ParameterLayout, TypedTextReadsAsAHostWould)
 {
     auto p = makeProcessor();
-    struct Case { const juce::String* id; const char* text; float plain; };
+    struct Case
+    {
+        const juce::String* id;
+        const char* text;
+        float plain;
+    };
     const Case cases[] = {
         // The text a parameter shows selects that value, in any letter case.
-        { &qx_k417_noise_s, "HALF", 1 }, { &qx_k417_noise_s, "full", 2 }, { &qx_k417_noise_s, "2", 2 },
-        { &qx_k417_ratio_s, "Linear", 5 }, { &qx_k417_ratio_s, "limit", 0 }, { &qx_k417_ratio_s, "3", 3 },
-        { &qx_k417_os_s, "OS :2", 2 }, { &qx_k417_os_s, "1", 1 },
-        { &qx_k417_pwin_s, "75", 0 }, { &qx_k417_pwin_s, "150", 1 }, { &qx_k417_pwin_s, "350", 2 },
-        { &qx_k417_pwin_s, "750", 3 }, { &qx_k417_pwin_s, " 2000 ", 4 }, { &qx_k417_pwin_s, "6000", 5 },
+        { &qx_k417_noise_s, "HALF", 1 },
+        { &qx_k417_noise_s, "full", 2 },
+        { &qx_k417_noise_s, "2", 2 },
+        { &qx_k417_ratio_s, "Linear", 5 },
+        { &qx_k417_ratio_s, "limit", 0 },
+        { &qx_k417_ratio_s, "3", 3 },
+        { &qx_k417_os_s, "OS :2", 2 },
+        { &qx_k417_os_s, "1", 1 },
+        { &qx_k417_pwin_s, "75", 0 },
+        { &qx_k417_pwin_s, "150", 1 },
+        { &qx_k417_pwin_s, "350", 2 },
+        { &qx_k417_pwin_s, "750", 3 },
+        { &qx_k417_pwin_s, " 2000 ", 4 },
+        { &qx_k417_pwin_s, "6000", 5 },
         { &qx_k417_pwin_s, "3", 3 },
-        { &qx_k417_scmode_s, "FF", 0 }, { &qx_k417_scmode_s, "fb", 1 },
-        { &qx_k417_scext_b, "EXT", 1 }, { &qx_k417_scext_b, "int", 0 },
-        { &qx_k417_stckdrv_s, "Drive", 1 }, { &qx_k417_stckdrv_s, "stock", 0 },
-        { &qx_k417_bypass_b, "ON", 1 }, { &qx_k417_bypass_b, "off", 0 }, { &qx_k417_bypass_b, "1", 1 }, { &qx_k417_bypass_b, "0", 0 },
-        { &qx_k417_match_b, "true", 1 }, { &qx_k417_match_b, "no", 0 }, { &qx_k417_match_b, "ON", 1 },
-        { &qx_k417_gmmode_b, "Transient", 1 }, { &qx_k417_gmmode_b, "sustained", 0 }, { &qx_k417_gmmode_b, "yes", 1 },
+        { &qx_k417_scmode_s, "FF", 0 },
+        { &qx_k417_scmode_s, "fb", 1 },
+        { &qx_k417_scext_b, "EXT", 1 },
+        { &qx_k417_scext_b, "int", 0 },
+        { &qx_k417_stckdrv_s, "Drive", 1 },
+        { &qx_k417_stckdrv_s, "stock", 0 },
+        { &qx_k417_bypass_b, "ON", 1 },
+        { &qx_k417_bypass_b, "off", 0 },
+        { &qx_k417_bypass_b, "1", 1 },
+        { &qx_k417_bypass_b, "0", 0 },
+        { &qx_k417_match_b, "true", 1 },
+        { &qx_k417_match_b, "no", 0 },
+        { &qx_k417_match_b, "ON", 1 },
+        { &qx_k417_gmmode_b, "Transient", 1 },
+        { &qx_k417_gmmode_b, "sustained", 0 },
+        { &qx_k417_gmmode_b, "yes", 1 },
         // Everything else is the leading number, limited to the range.
-        { &qx_k417_inout_s, "12.5 dB", 12 }, { &qx_k417_inout_s, "-3.25 dB", -3.25f },
-        { &qx_k417_rls_s, "1000", 400 }, { &qx_k417_rls_s, "abc", 40 },
-        { &qx_k417_mix_s, "50 % D", 50 }, { &qx_k417_vth_s, "-7", -5 },
+        { &qx_k417_inout_s, "12.5 dB", 12 },
+        { &qx_k417_inout_s, "-3.25 dB", -3.25f },
+        { &qx_k417_rls_s, "1000", 400 },
+        { &qx_k417_rls_s, "abc", 40 },
+        { &qx_k417_mix_s, "50 % D", 50 },
+        { &qx_k417_vth_s, "-7", -5 },
         // Non-finite numbers read as 0 before the range is applied.
-        { &qx_k417_rls_s, "nan", 40 }, { &qx_k417_inout_s, "inf", 0 }, { &qx_k417_drvamt_s, "1e999", 0 },
+        { &qx_k417_rls_s, "nan", 40 },
+        { &qx_k417_inout_s, "inf", 0 },
+        { &qx_k417_drvamt_s, "1e999", 0 },
         // The read-only meter reads typed text as a number too, never as a non-finite one.
-        { &qx_k417_gainreduction_val, "nan", 0 }, { &qx_k417_gainreduction_val, "-inf", 0 },
+        { &qx_k417_gainreduction_val, "nan", 0 },
+        { &qx_k417_gainreduction_val, "-inf", 0 },
         { &qx_k417_gainreduction_val, "0.25", 0.25f },
     };
     for (const auto& c : cases)
@@ -207,6 +265,7 @@ TEST (ParameterLayout, TypedTextReadsAsAHostWould)
         const float normalised = param.getValueForText (c.text);
         ASSERT_TRUE (std::isfinite (normalised)) << *c.id << " '" << c.text << "'";
         const float plain = param.convertFrom0to1 (param.convertTo0to1 (param.convertFrom0to1 (normalised)));
-        EXPECT_NEAR (param.getNormalisableRange().snapToLegalValue (plain), c.plain, 1e-4f) << *c.id << " '" << c.text << "'";
+        EXPECT_NEAR (param.getNormalisableRange().snapToLegalValue (plain), c.plain, 1e-4f)
+            << *c.id << " '" << c.text << "'";
     }
 }

@@ -22,10 +22,7 @@ namespace
 {
     const juce::String labelSwitchKey { "qx_k417_glbl_btn" };
 
-    void pump (int ms = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Predicate>
     bool pumpUntil (Predicate done, int timeoutMs = 2000)
@@ -45,8 +42,8 @@ namespace
     {
         const auto local = target.getLocalPoint (&relativeTo, at);
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), local, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &target, &target, when, local, when, 1, false);
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
+                                 when, local, when, 1, false);
     }
 
     // Holding keys as the OS would report them.
@@ -72,7 +69,7 @@ namespace
             juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
             panel.reset();
             processor.reset();
-            GlobalSettings::ioMeterMode.store (1);   // later processors start with the VU face again
+            GlobalSettings::ioMeterMode.store (1); // later processors start with the VU face again
         }
 
         void openPanel (int w = 765, int h = 562)
@@ -80,10 +77,13 @@ namespace
             panel.reset();
             panel = std::make_unique<PluginGUI> (*processor);
             panel->setSize (w, h);
-            pump();   // the looks finish wiring their knobs
+            pump(); // the looks finish wiring their knobs
         }
 
-        float value (const juce::String& id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
+        float value (const juce::String& id)
+        {
+            return processor->getValueTreeState().getRawParameterValue (id)->load();
+        }
 
         // Runs stereo blocks of a steady sine through the processor.
         void process (int blocks, float amplitude = 0.3f)
@@ -108,7 +108,12 @@ namespace
 //==============================================================================
 TEST_F (PluginGUITest, EveryBoundIsHalfItsReferenceValueAtTheDesignSize)
 {
-    struct Row { const char* what; juce::Component* c; PG::Rect ref; };
+    struct Row
+    {
+        const char* what;
+        juce::Component* c;
+        PG::Rect ref;
+    };
     const Row rows[] = {
         { "Bypass", &panel->getBypassButton(), PG::bypassButton },
         { "Phase Flip", &panel->getPhaseButton(), PG::phaseButton },
@@ -157,8 +162,9 @@ TEST_F (PluginGUITest, EveryBoundIsHalfItsReferenceValueAtTheDesignSize)
         }
 
     // The hidden switch and the read-outs have no size.
-    for (juce::Component* c : { (juce::Component*) &panel->getDumpInfoButton(), (juce::Component*) &panel->getGmReadout(),
-                                (juce::Component*) &panel->getLevelReadout(), (juce::Component*) &panel->getVersionLabel() })
+    for (juce::Component* c :
+         { (juce::Component*) &panel->getDumpInfoButton(), (juce::Component*) &panel->getGmReadout(),
+           (juce::Component*) &panel->getLevelReadout(), (juce::Component*) &panel->getVersionLabel() })
         EXPECT_TRUE (c->getBounds().isEmpty());
 }
 
@@ -187,7 +193,7 @@ TEST_F (PluginGUITest, KnobsTurnAtTheirDragSensitivity)
 TEST_F (PluginGUITest, HitAreasFollowTheDrawnParts)
 {
     panel->setSize (1530, 1124);
-    auto& output = panel->getOutputKnob();   // 276 x 328: circle at (138, 131), radius 110
+    auto& output = panel->getOutputKnob(); // 276 x 328: circle at (138, 131), radius 110
     EXPECT_TRUE (output.hitTest (138, 131));
     EXPECT_FALSE (output.hitTest (138, 300)) << "Output has no lower rectangle";
     EXPECT_FALSE (output.hitTest (5, 5));
@@ -199,7 +205,7 @@ TEST_F (PluginGUITest, HitAreasFollowTheDrawnParts)
     EXPECT_TRUE (os.hitTest (0, 0));
     EXPECT_TRUE (os.hitTest (os.getWidth() - 1, os.getHeight() - 1));
 
-    auto& lamp = panel->getPilotLamp();   // 186 x 180: circle at (93, 90), radius 45
+    auto& lamp = panel->getPilotLamp(); // 186 x 180: circle at (93, 90), radius 45
     EXPECT_TRUE (lamp.hitTest (93, 90));
     EXPECT_FALSE (lamp.hitTest (5, 5));
 
@@ -210,11 +216,12 @@ TEST_F (PluginGUITest, HitAreasFollowTheDrawnParts)
 
 TEST_F (PluginGUITest, EveryNamedControlMapsToItsParameter)
 {
-    const juce::StringArray expected { qx_k417_bypass_b, qx_k417_pflip_b, qx_k417_match_b, qx_k417_gmmode_b, qx_k417_os_s,
-                                       qx_k417_air_b, qx_k417_noise_s, qx_k417_drvamt_s, qx_k417_alt_s, qx_k417_mix_s,
-                                       qx_k417_out_s, qx_k417_pwin_s, qx_k417_rls_s, qx_k417_scmode_s, qx_k417_scext_b,
-                                       qx_k417_ratio_s, qx_k417_vth_s, qx_k417_sc_s, qx_k417_link_s, qx_k417_stckdrv_s,
-                                       qx_k417_inout_s, qx_k417_trimout_s };
+    const juce::StringArray expected { qx_k417_bypass_b, qx_k417_pflip_b,  qx_k417_match_b, qx_k417_gmmode_b,
+                                       qx_k417_os_s,     qx_k417_air_b,    qx_k417_noise_s, qx_k417_drvamt_s,
+                                       qx_k417_alt_s,    qx_k417_mix_s,    qx_k417_out_s,   qx_k417_pwin_s,
+                                       qx_k417_rls_s,    qx_k417_scmode_s, qx_k417_scext_b, qx_k417_ratio_s,
+                                       qx_k417_vth_s,    qx_k417_sc_s,     qx_k417_link_s,  qx_k417_stckdrv_s,
+                                       qx_k417_inout_s,  qx_k417_trimout_s };
     juce::StringArray seen;
     for (auto* child : panel->getChildren())
     {
@@ -334,8 +341,9 @@ TEST_F (PluginGUITest, ValueLabelsFollowTheDefaultPresetSwitchAndShift)
     auto labelsOn = [this]
     {
         int on = 0;
-        for (auto* k : { &panel->getReleaseKnob(), &panel->getVuSpeedKnob(), &panel->getScKnob(), &panel->getMixKnob(),
-                         &panel->getLinkKnob(), &panel->getDriveAmtKnob(), &panel->getTrimInKnob(), &panel->getTrimOutKnob() })
+        for (auto* k :
+             { &panel->getReleaseKnob(), &panel->getVuSpeedKnob(), &panel->getScKnob(), &panel->getMixKnob(),
+               &panel->getLinkKnob(), &panel->getDriveAmtKnob(), &panel->getTrimInKnob(), &panel->getTrimOutKnob() })
             on += panel->getSliderLAF (*k).isValueLabelOn() ? 1 : 0;
         return on;
     };
@@ -383,7 +391,8 @@ TEST_F (PluginGUITest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
         EXPECT_FALSE (soloed()) << "Ctrl alone";
     }
 
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    juce::ModifierKeys::currentModifiers =
+        juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
     tick();
     EXPECT_TRUE (soloed());
     EXPECT_NEAR (panel->getMixKnob().getAlpha(), 0.5f, 0.01f);
@@ -408,7 +417,7 @@ TEST_F (PluginGUITest, ClosingThePanelEndsAWetSolo)
         HeldModifiers keys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
         panel->timerCallback (PluginGUI::notifyAndSoloTimer);
         ASSERT_FALSE (processor->getParameterFlag (qx_k417_mix_s));
-        panel.reset();   // closed with the keys still held
+        panel.reset(); // closed with the keys still held
     }
     EXPECT_TRUE (processor->getParameterFlag (qx_k417_mix_s));
 }
@@ -461,13 +470,15 @@ TEST_F (PluginGUITest, ClickingTheMeterFaceTogglesVuAndPeak)
 
     // The edges: right and bottom excluded.
     const auto area = panel->getMeterClickArea();
-    panel->mouseDown (pressAt (*panel, *panel, { area.getRight(), area.getCentreY() }, left, t1 + juce::RelativeTime::milliseconds (1600)));
+    panel->mouseDown (pressAt (*panel, *panel, { area.getRight(), area.getCentreY() }, left,
+                               t1 + juce::RelativeTime::milliseconds (1600)));
     EXPECT_EQ (panel->getIoMeterMode(), 0);
     panel->mouseDown (pressAt (*panel, *panel, area.getTopLeft(), left, t1 + juce::RelativeTime::milliseconds (2000)));
     EXPECT_EQ (panel->getIoMeterMode(), 2);
 
     // A press on the meter itself, as the panel hears it from its child.
-    panel->mouseDown (pressAt (panel->getIoMeter(), *panel, centre, left, t1 + juce::RelativeTime::milliseconds (2400)));
+    panel->mouseDown (
+        pressAt (panel->getIoMeter(), *panel, centre, left, t1 + juce::RelativeTime::milliseconds (2400)));
     EXPECT_EQ (panel->getIoMeterMode(), 0);
     EXPECT_EQ (panel->getIoMeter().getMode(), 0);
 }
@@ -554,7 +565,8 @@ TEST_F (PluginGUITest, MatchCommitIsClampedToTrimOutsRange)
 
     auto& match = panel->getMatchButton();
     const auto inside = match.getBounds().getCentre().toFloat();
-    panel->mouseDown (pressAt (match, *panel, inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::Time::getCurrentTime()));
+    panel->mouseDown (pressAt (match, *panel, inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                               juce::Time::getCurrentTime()));
     match.setToggleState (false, juce::sendNotification);
     panel->mouseUp (pressAt (match, *panel, inside, {}, juce::Time::getCurrentTime()));
     EXPECT_FLOAT_EQ (value (qx_k417_trimout_s), (float) trimOut.getMaximum());
@@ -575,12 +587,14 @@ TEST_F (PluginGUITest, MatchSwitchedOffOtherwiseCommitsNothing)
     setPlain (*processor, qx_k417_match_b, 1.0f);
     auto& match = panel->getMatchButton();
     const auto inside = match.getBounds().getCentre().toFloat();
-    panel->mouseDown (pressAt (match, *panel, inside, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::Time::getCurrentTime()));
+    panel->mouseDown (pressAt (match, *panel, inside, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                               juce::Time::getCurrentTime()));
     match.setToggleState (false, juce::sendNotification);
     EXPECT_FLOAT_EQ (value (qx_k417_trimout_s), -6.0f);
 
     // A left press that turned it on arms nothing either.
-    panel->mouseDown (pressAt (match, *panel, inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::Time::getCurrentTime()));
+    panel->mouseDown (pressAt (match, *panel, inside, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                               juce::Time::getCurrentTime()));
     match.setToggleState (true, juce::sendNotification);
     panel->mouseUp (pressAt (match, *panel, inside, {}, juce::Time::getCurrentTime()));
     setPlain (*processor, qx_k417_match_b, 0.0f);
@@ -624,7 +638,8 @@ TEST_F (PluginGUITest, HostNotifyClicksTheHiddenSwitch)
     const float before = value (qx_k417_infodump_b);
     panel->storeWindowSize();
     EXPECT_TRUE (processor->getHostNotify());
-    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName), juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getWidth());
+    EXPECT_EQ ((int) processor->getStateChildValue (qx_k417_wwidth, extraTypeName),
+               juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getWidth());
 
     panel->timerCallback (PluginGUI::notifyAndSoloTimer);
     EXPECT_FALSE (processor->getHostNotify());
@@ -654,17 +669,18 @@ TEST (PluginGUIThreads, KnobGesturesWhileTheHostRestores)
     processor->copyStateToMemory (preset);
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 200; ++i)
+    std::thread host (
+        [&]
         {
-            processor->setStateInformation (preset.getData(), (int) preset.getSize());
-            juce::MemoryBlock chunk;
-            processor->getStateInformation (chunk);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        done = true;
-    });
+            for (int i = 0; i < 200; ++i)
+            {
+                processor->setStateInformation (preset.getData(), (int) preset.getSize());
+                juce::MemoryBlock chunk;
+                processor->getStateInformation (chunk);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            done = true;
+        });
 
     auto* knob = dynamic_cast<juce::Slider*> (panel->findChildWithID (qx_k417_rls_s));
     if (knob == nullptr)

@@ -58,14 +58,16 @@ TEST (PluginProcessor, BusLayoutRules)
 {
     auto p = makeProcessor();
     const Set mono = Set::mono(), stereo = Set::stereo(), none = Set::disabled(), quad = Set::quadraphonic();
-    struct Case { Set in, sc, out; bool ok; };
+    struct Case
+    {
+        Set in, sc, out;
+        bool ok;
+    };
     const Case cases[] = {
-        { stereo, stereo, stereo, true }, { mono, mono, mono, true },
-        { mono, stereo, mono, true },     { stereo, mono, stereo, true },
-        { mono, stereo, stereo, false },  { stereo, stereo, mono, false },
-        { mono, none, mono, false },      { stereo, none, stereo, false },
-        { quad, stereo, quad, false },    { stereo, quad, stereo, false },
-        { none, stereo, stereo, false },
+        { stereo, stereo, stereo, true }, { mono, mono, mono, true },      { mono, stereo, mono, true },
+        { stereo, mono, stereo, true },   { mono, stereo, stereo, false }, { stereo, stereo, mono, false },
+        { mono, none, mono, false },      { stereo, none, stereo, false }, { quad, stereo, quad, false },
+        { stereo, quad, stereo, false },  { none, stereo, stereo, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (p->isBusesLayoutSupported (layout (c.in, c.sc, c.out)), c.ok)
@@ -113,7 +115,7 @@ TEST (PluginProcessor, StateModifiedOnlyByUserParametersWhileDetectionRuns)
     setPlain (*p, qx_k417_ratio_s, 3.0f);
     EXPECT_TRUE (p->isStateModified());
 
-    p->timerCallback (PluginProcessor::changeDetectionTimer);   // takes the modified flag
+    p->timerCallback (PluginProcessor::changeDetectionTimer); // takes the modified flag
     p->stopChangeDetection();
     setPlain (*p, qx_k417_ratio_s, 4.0f);
     EXPECT_FALSE (p->isStateModified());

@@ -15,7 +15,9 @@ namespace
         int channels;
     };
 
-    class PolyphaseIIROversamplerMatch : public ::testing::TestWithParam<OversamplerCase> {};
+    class PolyphaseIIROversamplerMatch : public ::testing::TestWithParam<OversamplerCase>
+    {
+    };
 
     // A signal with a decaying tail, so the states also pass through the
     // range where they are snapped to zero.
@@ -34,7 +36,8 @@ TEST_P (PolyphaseIIROversamplerMatch, SameOutputAndLatencyAsTheLibrarysOversampl
     const auto [stages, channels] = GetParam();
     constexpr int maximumBlock = 256;
 
-    JuceOversampling reference ((size_t) channels, (size_t) stages, JuceOversampling::filterHalfBandPolyphaseIIR, true, true);
+    JuceOversampling reference ((size_t) channels, (size_t) stages, JuceOversampling::filterHalfBandPolyphaseIIR, true,
+                                true);
     reference.initProcessing (maximumBlock);
     PolyphaseIIROversampler ours;
     ours.prepare (stages, channels, maximumBlock);
@@ -43,7 +46,8 @@ TEST_P (PolyphaseIIROversamplerMatch, SameOutputAndLatencyAsTheLibrarysOversampl
     EXPECT_EQ (ours.getFactor(), 1 << stages);
 
     juce::AudioBuffer<double> a (channels, maximumBlock), b (channels, maximumBlock);
-    const int lengths[] = { 256, 1, 77, 256, 200, 3, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256 };
+    const int lengths[] = { 256, 1,   77,  256, 200, 3,   256, 256, 256, 256,
+                            256, 256, 256, 256, 256, 256, 256, 256, 256, 256 };
     int position = 0;
     int compared = 0;
 
@@ -67,7 +71,8 @@ TEST_P (PolyphaseIIROversamplerMatch, SameOutputAndLatencyAsTheLibrarysOversampl
             for (int c = 0; c < channels; ++c)
                 for (size_t i = 0; i < upA.getNumSamples(); ++i)
                 {
-                    ASSERT_EQ (upA.getSample (c, (int) i), upB.getSample (c, (int) i)) << "up, channel " << c << ", sample " << i;
+                    ASSERT_EQ (upA.getSample (c, (int) i), upB.getSample (c, (int) i))
+                        << "up, channel " << c << ", sample " << i;
                     const double shaped = std::tanh (2.0 * upA.getSample (c, (int) i));
                     upA.setSample (c, (int) i, shaped);
                     upB.setSample (c, (int) i, shaped);
@@ -78,7 +83,8 @@ TEST_P (PolyphaseIIROversamplerMatch, SameOutputAndLatencyAsTheLibrarysOversampl
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < length; ++i)
-                    ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "down, channel " << c << ", sample " << position + i;
+                    ASSERT_EQ (a.getSample (c, i), b.getSample (c, i))
+                        << "down, channel " << c << ", sample " << position + i;
 
             position += length;
             compared += length;
@@ -93,10 +99,10 @@ TEST_P (PolyphaseIIROversamplerMatch, SameOutputAndLatencyAsTheLibrarysOversampl
 }
 
 INSTANTIATE_TEST_SUITE_P (StagesAndChannels, PolyphaseIIROversamplerMatch,
-                          ::testing::Values (OversamplerCase { 1, 2 }, OversamplerCase { 2, 2 }, OversamplerCase { 3, 2 },
-                                             OversamplerCase { 1, 1 }, OversamplerCase { 3, 1 }),
-                          [] (const auto& testCase)
-                          {
+                          ::testing::Values (OversamplerCase { 1, 2 }, OversamplerCase { 2, 2 },
+                                             OversamplerCase { 3, 2 }, OversamplerCase { 1, 1 },
+                                             OversamplerCase { 3, 1 }),
+                          [] (const auto& testCase) {
                               return "stages" + std::to_string (testCase.param.stages) + "_channels"
-                                   + std::to_string (testCase.param.channels);
+                                  + std::to_string (testCase.param.channels);
                           });

@@ -43,10 +43,7 @@ namespace
         return b;
     }
 
-    float release (PluginProcessor& p)
-    {
-        return p.getValueTreeState().getRawParameterValue (qx_k417_rls_s)->load();
-    }
+    float release (PluginProcessor& p) { return p.getValueTreeState().getRawParameterValue (qx_k417_rls_s)->load(); }
 
     juce::StringArray namesOf (const juce::Array<juce::File>& files)
     {
@@ -150,7 +147,8 @@ TEST_F (PresetListTest, DefaultInASubFolderIsAnOrdinaryPreset)
     auto p = makeProcessor();
     EXPECT_TRUE (defaultFile().existsAsFile());
     EXPECT_FLOAT_EQ (release (*p), 40.0f);
-    EXPECT_EQ (namesOf (p->getPresetList().findPresetFiles()), juce::StringArray ({ "Default.K417Preset", "Drums/Default.K417Preset" }));
+    EXPECT_EQ (namesOf (p->getPresetList().findPresetFiles()),
+               juce::StringArray ({ "Default.K417Preset", "Drums/Default.K417Preset" }));
 }
 
 TEST_F (PresetListTest, EmptyOrDamagedDefaultPresetStaysAsItIs)
@@ -173,16 +171,17 @@ TEST_F (PresetListTest, FindPresetFilesWalksTheTreeOnce)
 {
     PresetList list;
     const auto root = presetsFolder();
-    for (const char* name : { "A.K417Preset", "b.k417preset", "Drums/Kick.K417Preset", "Drums/Deep/Low.K417Preset",
-                              ".Default.K417Preset", "Drums/.hidden.K417Preset", ".Hidden Folder/In.K417Preset",
-                              "notes.txt", "Drums/Kick.K417Preset.bak" })
+    for (const char* name :
+         { "A.K417Preset", "b.k417preset", "Drums/Kick.K417Preset", "Drums/Deep/Low.K417Preset", ".Default.K417Preset",
+           "Drums/.hidden.K417Preset", ".Hidden Folder/In.K417Preset", "notes.txt", "Drums/Kick.K417Preset.bak" })
         write (root.getChildFile (name), juce::MemoryBlock ("x", 1));
     ASSERT_TRUE (root.getChildFile ("Folder.K417Preset").createDirectory());
 
     // A link back up the tree and a link to a sibling folder: each real folder once.
     ASSERT_EQ (symlink ("..", root.getChildFile ("Drums/Deep/Up").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (symlink (root.getChildFile ("Drums").getFullPathName().toRawUTF8(),
-                        root.getChildFile ("Alias").getFullPathName().toRawUTF8()), 0);
+                        root.getChildFile ("Alias").getFullPathName().toRawUTF8()),
+               0);
 
     const auto names = namesOf (list.findPresetFiles());
     EXPECT_EQ (names.size(), 5) << names.joinIntoString (", ").toStdString();
@@ -202,11 +201,14 @@ TEST_F (PresetListTest, FindPresetFilesListsOnlyWhatLiesInside)
     write (outside.getChildFile ("Secret.K417Preset"), juce::MemoryBlock ("x", 1));
     write (outside.getChildFile ("Deeper/Other.K417Preset"), juce::MemoryBlock ("x", 1));
     write (root.getChildFile ("Drums/Punchy.K417Preset"), juce::MemoryBlock ("x", 1));
-    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Out").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Out").getFullPathName().toRawUTF8()),
+               0);
     ASSERT_EQ (symlink (outside.getChildFile ("Secret.K417Preset").getFullPathName().toRawUTF8(),
-                        root.getChildFile ("Drums/Stolen.K417Preset").getFullPathName().toRawUTF8()), 0);
+                        root.getChildFile ("Drums/Stolen.K417Preset").getFullPathName().toRawUTF8()),
+               0);
     ASSERT_EQ (symlink (root.getChildFile ("Drums/Punchy.K417Preset").getFullPathName().toRawUTF8(),
-                        root.getChildFile ("Alias.K417Preset").getFullPathName().toRawUTF8()), 0);
+                        root.getChildFile ("Alias.K417Preset").getFullPathName().toRawUTF8()),
+               0);
 
     const auto files = list.findPresetFiles();
     const auto names = namesOf (files);
@@ -229,11 +231,18 @@ TEST_F (PresetListTest, IsDefaultPresetFile)
     write (root.getChildFile ("Default copy.K417Preset"), juce::MemoryBlock ("x", 1));
     ASSERT_TRUE (root.getChildFile ("y/Default").createDirectory());
 
-    struct Case { juce::File file; bool expected; };
+    struct Case
+    {
+        juce::File file;
+        bool expected;
+    };
     const Case cases[] = {
-        { root.getChildFile ("DEFAULT.K417Preset"), true }, { root.getChildFile ("x/default.txt"), true },
-        { root.getChildFile ("y/Default"), false },         { root.getChildFile ("Default.K417Preset"), false },
-        { root.getChildFile ("Default copy.K417Preset"), false }, { juce::File(), false },
+        { root.getChildFile ("DEFAULT.K417Preset"), true },
+        { root.getChildFile ("x/default.txt"), true },
+        { root.getChildFile ("y/Default"), false },
+        { root.getChildFile ("Default.K417Preset"), false },
+        { root.getChildFile ("Default copy.K417Preset"), false },
+        { juce::File(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (PresetList::isDefaultPresetFile (c.file), c.expected) << c.file.getFullPathName();
@@ -259,17 +268,30 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
     const auto outside = TestEnvironment::getHome().getChildFile ("outside");
     write (outside.getChildFile ("Secret.K417Preset"), juce::MemoryBlock ("x", 1));
     write (root.getChildFile ("Drums/Punchy.K417Preset"), juce::MemoryBlock ("x", 1));
-    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Out").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Out").getFullPathName().toRawUTF8()),
+               0);
     ASSERT_EQ (symlink (root.getChildFile ("Drums").getFullPathName().toRawUTF8(),
-                        root.getChildFile ("In").getFullPathName().toRawUTF8()), 0);
+                        root.getChildFile ("In").getFullPathName().toRawUTF8()),
+               0);
 
-    struct Case { const char* name; const char* expected; };
+    struct Case
+    {
+        const char* name;
+        const char* expected;
+    };
     const Case cases[] = {
-        { "Drums/Punchy", "Drums/Punchy.K417Preset" }, { "Default", "Default.K417Preset" },
-        { "In/Punchy", "In/Punchy.K417Preset" },       { "New/Not yet", "New/Not yet.K417Preset" },
-        { "", nullptr },                 { "../outside/Secret", nullptr }, { "Drums/../../outside/Secret", nullptr },
-        { "..\\outside\\Secret", nullptr }, { "/etc/passwd", nullptr },   { "~/outside/Secret", nullptr },
-        { "Out/Secret", nullptr },       { "C:\\Presets\\x", nullptr },
+        { "Drums/Punchy", "Drums/Punchy.K417Preset" },
+        { "Default", "Default.K417Preset" },
+        { "In/Punchy", "In/Punchy.K417Preset" },
+        { "New/Not yet", "New/Not yet.K417Preset" },
+        { "", nullptr },
+        { "../outside/Secret", nullptr },
+        { "Drums/../../outside/Secret", nullptr },
+        { "..\\outside\\Secret", nullptr },
+        { "/etc/passwd", nullptr },
+        { "~/outside/Secret", nullptr },
+        { "Out/Secret", nullptr },
+        { "C:\\Presets\\x", nullptr },
     };
     for (const auto& c : cases)
     {

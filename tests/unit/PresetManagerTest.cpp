@@ -16,10 +16,7 @@ namespace
 {
     const juce::String presetNameKey { "qx_k417_presetname" };
 
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     struct RecordedMessage
     {
@@ -33,7 +30,10 @@ namespace
         void SetUp() override
         {
             TestEnvironment::wipeHome();
-            PresetNotifier::setRecorder ([this] (const juce::String& t, const juce::String& m) { messages.push_back ({ t, m }); });
+            PresetNotifier::setRecorder (
+                [this] (const juce::String& t, const juce::String& m) {
+                    messages.push_back ({ t, m });
+                });
             processor = makeProcessor();
             root = processor->getPresetList().getPresetsFolder();
         }
@@ -87,8 +87,8 @@ TEST_F (BrowserFixture, LayoutAtTheMainPanelsSize)
     EXPECT_EQ (m.previousButton.getBounds(), juce::Rectangle<int> (140, 0, 30, 19));
     EXPECT_EQ (m.nextButton.getBounds(), juce::Rectangle<int> (593, 0, 30, 19));
 
-    juce::ToggleButton* footer[] = { &m.newFolderButton, &m.saveButton, &m.saveAsButton,
-                                     &m.renameButton, &m.deleteButton, &m.closeButton };
+    juce::ToggleButton* footer[] = { &m.newFolderButton, &m.saveButton,   &m.saveAsButton,
+                                     &m.renameButton,    &m.deleteButton, &m.closeButton };
     const int xs[] = { 0, 127, 255, 382, 510, 637 };
     const char* texts[] = { "New Fldr", "Save", "Save as", "Rename", "Delete", "Close" };
     for (int k = 0; k < 6; ++k)
@@ -222,20 +222,25 @@ TEST_F (BrowserFixture, EmptyPresetNameAfterABSwitchShowsAnEmptyBar)
     m.syncToStatePreset();
     EXPECT_EQ (m.presetNameButton.getButtonText(), "");
     EXPECT_FALSE (processor->getRedDot());
-    EXPECT_EQ (m.presetWasSet, 1);   // from the load, not from the switch
+    EXPECT_EQ (m.presetWasSet, 1); // from the load, not from the switch
 }
 
 //==============================================================================
 TEST (PresetNames, DisplayAndStoredNames)
 {
-    struct Case { const char* relative; const char* shown; const char* stored; };
+    struct Case
+    {
+        const char* relative;
+        const char* shown;
+        const char* stored;
+    };
     const Case cases[] = {
         { "Punchy.K417Preset", "Punchy", "Punchy" },
         { "My.Vocal.K417Preset", "My.Vocal", "My.Vocal" },
         { "A.B.K417Preset", "A.B", "A.B" },
         { "Drums/Punchy.K417Preset", "Punchy", "Drums/Punchy" },
         { ".x", ".x", "" },
-        { "a.K417Preset", "a", "" },            // 12 characters: one is left
+        { "a.K417Preset", "a", "" }, // 12 characters: one is left
         { ".K417Preset", ".K417Preset", "" },
     };
 
@@ -265,7 +270,7 @@ TEST_F (BrowserFixture, ClickLoadsAndDoubleClickLoadsAndCloses)
     auto& m = makeManager();
     m.toggleBrowser();
 
-    ASSERT_EQ (m.listModel.indexOf (bass), 1);   // Default first
+    ASSERT_EQ (m.listModel.indexOf (bass), 1); // Default first
     m.listModel.onRowClicked (bass);
     EXPECT_FLOAT_EQ (out(), 4.0f);
     EXPECT_EQ (stateName(), "Bass");
@@ -303,7 +308,7 @@ TEST_F (BrowserFixture, CorruptPresetIsRefusedWithNothingChanged)
     m.refreshList (root);
     m.list.updateContent();
     m.list.selectRow (m.listModel.indexOf (bass));
-    m.loadPresetAtOffset (1);   // Bass, Broken: Broken follows Bass
+    m.loadPresetAtOffset (1); // Bass, Broken: Broken follows Bass
     EXPECT_EQ (stateName(), "Bass");
     EXPECT_EQ (messages.size(), 2u);
 }
@@ -324,11 +329,11 @@ TEST_F (BrowserFixture, NextAndPreviousStepWithinTheFolderWithoutWrapping)
     ASSERT_EQ (m.tree.getNumSelectedItems(), 1);
     EXPECT_EQ (m.tree.getSelectedItem (0)->folder, root.getChildFile ("Drums"));
 
-    m.buttonClicked (&m.nextButton);   // last row: nothing
+    m.buttonClicked (&m.nextButton); // last row: nothing
     EXPECT_EQ (stateName(), "Drums/C");
 
     m.loadPresetFile (a);
-    m.buttonClicked (&m.previousButton);   // first row: nothing
+    m.buttonClicked (&m.previousButton); // first row: nothing
     EXPECT_EQ (stateName(), "Drums/A");
     EXPECT_FALSE (m.isBrowserOpen());
 
@@ -375,7 +380,10 @@ TEST (ListModel, SortKeepsEqualNamesInAFixedOrder)
 
 TEST (ListModel, StarGeometry)
 {
-    struct Case { int h, e, s; };
+    struct Case
+    {
+        int h, e, s;
+    };
     for (auto c : { Case { 21, 2, 17 }, Case { 10, 2, 14 }, Case { 40, 5, 30 }, Case { 1, 2, 14 } })
         EXPECT_EQ (MListBoxModel::getStarArea (c.h), juce::Rectangle<int> (c.e, c.e, c.s, c.s)) << c.h;
 }
@@ -403,7 +411,8 @@ namespace
 TEST_F (FavouritesFixture, LoadOfMixedLineEndsBlanksAndCaseVariants)
 {
     auto settings = open();
-    settings->setValue (MListBoxModel::favouritesKey, "/p/A.K417Preset\r\n\r\n   \n/p/B.K417Preset\r/p/a.K417Preset\n/p/A.K417Preset\n");
+    settings->setValue (MListBoxModel::favouritesKey,
+                        "/p/A.K417Preset\r\n\r\n   \n/p/B.K417Preset\r/p/a.K417Preset\n/p/A.K417Preset\n");
 
     MListBoxModel model;
     model.settings = settings.get();
@@ -442,7 +451,8 @@ TEST_F (FavouritesFixture, TwoInstancesKeepEachOthersFavourites)
 TEST_F (FavouritesFixture, FavouritesModeListsExistingPresetsSortedWithoutDefaultFirst)
 {
     const auto dir = TestEnvironment::getHome().getChildFile ("fav");
-    for (auto rel : { "x/Pad.K417Preset", "y/Pad.K417Preset", "x/Default.K417Preset", "y/Arp.K417Preset", "y/notes.txt" })
+    for (auto rel :
+         { "x/Pad.K417Preset", "y/Pad.K417Preset", "x/Default.K417Preset", "y/Arp.K417Preset", "y/notes.txt" })
     {
         dir.getChildFile (rel).getParentDirectory().createDirectory();
         dir.getChildFile (rel).replaceWithText ("x");
@@ -451,14 +461,14 @@ TEST_F (FavouritesFixture, FavouritesModeListsExistingPresetsSortedWithoutDefaul
     auto settings = open();
     MListBoxModel model;
     model.settings = settings.get();
-    for (auto rel : { "x/Pad.K417Preset", "y/Pad.K417Preset", "x/Default.K417Preset", "y/Arp.K417Preset",
-                      "y/notes.txt", "gone/Lost.K417Preset" })
+    for (auto rel : { "x/Pad.K417Preset", "y/Pad.K417Preset", "x/Default.K417Preset", "y/Arp.K417Preset", "y/notes.txt",
+                      "gone/Lost.K417Preset" })
         model.addFavourite (dir.getChildFile (rel).getFullPathName());
 
     model.folder = dir;
     model.setFavouritesMode (true);
     EXPECT_EQ (namesOf (model.files).joinIntoString (","), "Arp,Default,Pad,Pad");
-    EXPECT_EQ (model.favourites.size(), 6);   // missing ones stay stored
+    EXPECT_EQ (model.favourites.size(), 6); // missing ones stay stored
 
     model.setFavouritesMode (false);
     EXPECT_FALSE (model.favouritesMode);
@@ -515,7 +525,7 @@ TEST_F (BrowserFixture, StarClickTogglesTheFavouriteAndKeepsTheSelection)
     m.list.selectRow (m.listModel.indexOf (bass));
     const auto leadRow = m.listModel.indexOf (lead);
 
-    clickRow (m.list, leadRow, { 10, 10 });   // inside the star square (2..18)
+    clickRow (m.list, leadRow, { 10, 10 }); // inside the star square (2..18)
     EXPECT_TRUE (m.listModel.isFavourite (lead.getFullPathName()));
     EXPECT_EQ (m.list.getSelectedRow(), m.listModel.indexOf (bass));
     EXPECT_EQ (stateName(), "Bass");
@@ -524,7 +534,7 @@ TEST_F (BrowserFixture, StarClickTogglesTheFavouriteAndKeepsTheSelection)
     EXPECT_FALSE (m.listModel.isFavourite (lead.getFullPathName()));
     EXPECT_EQ (m.list.getSelectedRow(), m.listModel.indexOf (bass));
 
-    clickRow (m.list, leadRow, { 1, 10 });   // one pixel left of the star: a load
+    clickRow (m.list, leadRow, { 1, 10 }); // one pixel left of the star: a load
     EXPECT_EQ (m.list.getSelectedRow(), leadRow);
     EXPECT_EQ (stateName(), "Lead");
     EXPECT_FALSE (m.listModel.isFavourite (lead.getFullPathName()));
@@ -585,7 +595,7 @@ TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
     panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pump (10);
     EXPECT_TRUE (panel.isVisible());
-    EXPECT_EQ (panel.descriptionEditor.getText().length(), 175);   // no new line
+    EXPECT_EQ (panel.descriptionEditor.getText().length(), 175); // no new line
     panel.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     pump (10);
     EXPECT_FALSE (panel.isVisible());
@@ -681,7 +691,7 @@ TEST_F (BrowserFixture, MarkerPauseEndsWhenTheEditorClosesDuringIt)
 {
     const auto bass = writePreset ("Bass");
     makeManager().loadPresetFile (bass);
-    manager.reset();   // the editor closes inside the pause
+    manager.reset(); // the editor closes inside the pause
 
     pump (1300);
     setPlain (*processor, qx_k417_out_s, 5.0f);
@@ -722,10 +732,10 @@ TEST (PresetNotes, WriteAndReadAgainstByteFixtures)
         bool result;
     };
     const Case cases[] = {
-        { param, "Warm", param + note, true },                                                    // appended
+        { param, "Warm", param + note, true },                                                       // appended
         { param + note, "Cold", param + "<EXTRA id=\"qx_k417_presetnote\" value=\"Cold\"/>", true }, // value only
-        { param + note, "", param, true },                                                        // removed
-        { param, "", param, true },                                                               // nothing to remove
+        { param + note, "", param, true },                                                           // removed
+        { param, "", param, true }, // nothing to remove
         { "<X id=\"qx_k417_presetnote\" value=\"a\"/>", "b", "<X id=\"qx_k417_presetnote\" value=\"b\"/>", true },
     };
 
@@ -771,9 +781,9 @@ TEST_F (BrowserFixture, DestructionWithOpenPanelsAndPendingTimers)
         m.overwritePanel.setMessage ("Pick a preset to save!");
         m.renamePanel.showWith ("Kick", {});
         m.list.selectRow (0);
-        m.onSaveClicked();   // an overwrite waits for its confirmation
+        m.onSaveClicked(); // an overwrite waits for its confirmation
         m.clearRedDot();
-        pump (50);   // the tree's posted layout and the timers are pending
+        pump (50); // the tree's posted layout and the timers are pending
         manager.reset();
     }
     pump (100);
@@ -821,7 +831,8 @@ TEST_F (BrowserFixture, SaveAsksBeforeOverwritingAndCtrlSConfirms)
     EXPECT_EQ (m.overwritePanel.getMessage(), "Overwrite the preset 'Bass'?");
     EXPECT_FALSE (m.overwritePanel.isInfoOnly());
 
-    EXPECT_TRUE (m.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (
+        m.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (m.isBrowserOpen());
 
     auto other = makeProcessor();
@@ -877,18 +888,22 @@ TEST_F (BrowserFixture, RefusedSettingsFileIsLeftAlone)
     // Nested deeper than the checked parse allows.
     const auto settings = getPresetsSettingsFile();
     settings.getParentDirectory().createDirectory();
-    const auto text = "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a>", 200) + juce::String::repeatedString ("</a>", 200);
+    const auto text = "<?xml version=\"1.0\"?>" + juce::String::repeatedString ("<a>", 200)
+        + juce::String::repeatedString ("</a>", 200);
     settings.replaceWithText (text);
 
     const auto bass = writePreset ("Bass");
     auto& m = makeManager();
     EXPECT_EQ (m.settingsFile, nullptr);
-    m.listModel.addFavourite (bass.getFullPathName());   // kept in memory only
+    m.listModel.addFavourite (bass.getFullPathName()); // kept in memory only
     manager.reset();
     EXPECT_EQ (settings.loadFileAsString(), text);
 }
 
-namespace TreeTest { void ensureWindowManagerAtoms(); }
+namespace TreeTest
+{
+    void ensureWindowManagerAtoms();
+}
 
 TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
 {

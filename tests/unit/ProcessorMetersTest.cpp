@@ -23,7 +23,9 @@ namespace
         juce::AudioBuffer<double> b (channels, n);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
-                b.setSample (ch, i, amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (offset + i) / 48000.0));
+                b.setSample (ch, i,
+                             amplitude
+                                 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (offset + i) / 48000.0));
         return b;
     }
 
@@ -41,8 +43,10 @@ TEST (MeterBallisticsFilter, CoefficientsAndResponse)
 {
     MeterBallisticsFilter f;
     f.prepare ({ 44100.0, 512, 1 });
-    EXPECT_NEAR (f.getAttackCoefficient(), std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / 44100.0 / 1.0), 1e-12);
-    EXPECT_NEAR (f.getReleaseCoefficient(), std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / 44100.0 / 100.0), 1e-12);
+    EXPECT_NEAR (f.getAttackCoefficient(), std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / 44100.0 / 1.0),
+                 1e-12);
+    EXPECT_NEAR (f.getReleaseCoefficient(),
+                 std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / 44100.0 / 100.0), 1e-12);
 
     f.setAttackTime (0.9);
     f.setReleaseTime (1.1);
@@ -69,8 +73,8 @@ TEST (ProcessorMeters, VuPeriodAndWindowLength)
     EXPECT_EQ (prepared (44100.0, 512, 2)->getVuPeriod(), 1323);
     EXPECT_EQ (prepared (48000.0, 512, 2)->getVuPeriod(), 1440);
 
-    const std::pair<int, int> table[] = { { 32, 4 }, { 64, 3 }, { 128, 3 }, { 256, 2 }, { 512, 2 }, { 1024, 2 },
-                                          { 2048, 1 }, { 32768, 1 }, { 65536, 16 }, { 0, 8 } };
+    const std::pair<int, int> table[] = { { 32, 4 },   { 64, 3 },   { 128, 3 },   { 256, 2 },    { 512, 2 },
+                                          { 1024, 2 }, { 2048, 1 }, { 32768, 1 }, { 65536, 16 }, { 0, 8 } };
     for (const auto& [block, n] : table)
         EXPECT_EQ (prepared (48000.0, block, 2)->getWindowLength(), n) << block;
 }
@@ -117,7 +121,7 @@ TEST (ProcessorMeters, PeakJumpsUpAndFallsOverTwoSecondsOfRamp)
     EXPECT_DOUBLE_EQ (m.getPeakLevel (true, 1), 0.0);
 
     const auto silence = constantBlock (2, 512, 0.0);
-    m.measureInput (silence, 2, true);   // starts the glide to the floor
+    m.measureInput (silence, 2, true); // starts the glide to the floor
     EXPECT_DOUBLE_EQ (m.getPeakLevel (true, 0), 0.0);
 
     // Ten 50 ms ticks are one second of wall clock and half the ramp; the
@@ -214,17 +218,18 @@ TEST (ProcessorMetersRace, TimerAndAudioThreadShareNothingUnsafely)
     auto meters = prepared (48000.0, 256, 2);
     auto& m = *meters;
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        int offset = 0;
-        auto b = sineBlock (2, 256, 0.5);
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            m.measureInput (b, 2, (offset / 256) % 2 == 0);
-            m.measureOutput (b, 2);
-            offset += 256;
-        }
-    });
+            int offset = 0;
+            auto b = sineBlock (2, 256, 0.5);
+            while (! stop.load())
+            {
+                m.measureInput (b, 2, (offset / 256) % 2 == 0);
+                m.measureOutput (b, 2);
+                offset += 256;
+            }
+        });
 
     double sink = 0.0;
     for (int i = 0; i < 2000; ++i)
@@ -248,26 +253,27 @@ TEST (ProcessorMetersRace, ProcessorMeterTimerAgainstProcessBlock)
     auto p = makeProcessor();
     p->prepareToPlay (48000.0, 256);
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        juce::MidiBuffer midi;
-        const auto source = sineBlock (4, 256, 0.5);
-        auto b = source;
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            // A fresh block each time: fed back in place, the gain would grow
-            // until the levels are no longer finite.
-            b.makeCopyOf (source, true);
-            p->processBlock (b, midi);
-        }
-    });
+            juce::MidiBuffer midi;
+            const auto source = sineBlock (4, 256, 0.5);
+            auto b = source;
+            while (! stop.load())
+            {
+                // A fresh block each time: fed back in place, the gain would grow
+                // until the levels are no longer finite.
+                b.makeCopyOf (source, true);
+                p->processBlock (b, midi);
+            }
+        });
 
     double sink = 0.0;
     for (int i = 0; i < 500; ++i)
     {
         p->timerCallback (PluginProcessor::meterTimer);
         sink += p->takeBlockAverage (true, 0) + p->takeBlockAverage (false, 1) + p->getPeakLevel (false, 0)
-              + p->getEngine().getGainMatchDifference() + p->getEngine().getGainMatchWetLevel();
+            + p->getEngine().getGainMatchDifference() + p->getEngine().getGainMatchWetLevel();
         const auto& meters = p->getMeters();
         sink += meters.getVuLevel (false, 0) + meters.getSustainedLevel (0) + meters.getBallisticReference (true, 1);
         std::this_thread::yield();

@@ -79,13 +79,16 @@ namespace
 
 TEST_P (HostGainReductionTimer, ReportsTheDeepestReductionOfEachTick)
 {
-    struct Case { float left, right, extension, vst3, aax; };
+    struct Case
+    {
+        float left, right, extension, vst3, aax;
+    };
     const Case cases[] = {
         { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
         { -6.0f, -1.0f, -6.0f, 0.4988128f, 0.4684419f },
         { -2.0f, -10.0f, -10.0f, 0.6837722f, 0.5835133f },
         { -40.0f, -3.0f, -35.0f, 0.9822172f, 1.0f },
-        { 3.0f, 1.0f, 0.0f, 0.0f, 0.0f },   // a gain above unity is no reduction
+        { 3.0f, 1.0f, 0.0f, 0.0f, 0.0f }, // a gain above unity is no reduction
     };
 
     for (const auto& c : cases)
@@ -138,14 +141,17 @@ TEST_P (HostGainReductionTimer, TheVST3MeterIsNeverChangedOnTheMessageThread)
         ASSERT_EQ (sent.fromMessageThread.size(), 1u);
         EXPECT_EQ (sent.fromMessageThread.front(), ! isVST3());
     }
-    EXPECT_NEAR (meter->getValue(), isVST3() ? HostGainReductionFeed::toVST3Value (12.0f)
-                                             : HostGainReductionFeed::toMeterValue (12.0f), 0.0005f)
+    EXPECT_NEAR (meter->getValue(),
+                 isVST3() ? HostGainReductionFeed::toVST3Value (12.0f) : HostGainReductionFeed::toMeterValue (12.0f),
+                 0.0005f)
         << "the parameter holds the value, snapped to its interval";
 }
 
 INSTANTIATE_TEST_SUITE_P (Wrappers, HostGainReductionTimer,
-                          ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_AAX),
-                          [] (const auto& testInfo) { return testInfo.param == juce::AudioProcessor::wrapperType_VST3 ? "VST3" : "AAX"; });
+                          ::testing::Values (juce::AudioProcessor::wrapperType_VST3,
+                                             juce::AudioProcessor::wrapperType_AAX),
+                          [] (const auto& testInfo)
+                          { return testInfo.param == juce::AudioProcessor::wrapperType_VST3 ? "VST3" : "AAX"; });
 
 TEST (HostGainReductionFeed, ValuesForTheHost)
 {
@@ -162,11 +168,13 @@ TEST (HostGainReductionFeed, ValuesForTheHost)
 
 TEST (ProcessorTimers, HostGainReductionTimerRunsOnlyForMeteringWrappers)
 {
-    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_AAX,
-                             juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_Standalone })
+    for (const auto type :
+         { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_AAX,
+           juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_Standalone })
     {
         auto p = makeProcessor (type);
-        const bool metering = type == juce::AudioProcessor::wrapperType_VST3 || type == juce::AudioProcessor::wrapperType_AAX;
+        const bool metering =
+            type == juce::AudioProcessor::wrapperType_VST3 || type == juce::AudioProcessor::wrapperType_AAX;
         EXPECT_EQ (p->getValueTreeState().getParameter (qx_k417_gainreduction_val) != nullptr, metering);
 
         EXPECT_FALSE (p->isTimerRunning (PluginProcessor::hostGainReductionTimer));
@@ -227,7 +235,12 @@ TEST (ZAVGainReductionExtension, AnswersTheHostsQueries)
     ZAVGainReductionExtension ext;
     auto* asInterface = static_cast<Presonus::IGainReductionInfo*> (&ext);
 
-    struct Case { const char* what; const Steinberg::TUID& iid; bool viaController, ok; };
+    struct Case
+    {
+        const char* what;
+        const Steinberg::TUID& iid;
+        bool viaController, ok;
+    };
     const Case cases[] = {
         { "controller: gain reduction", Presonus::IGainReductionInfo_iid, true, true },
         { "controller: FUnknown", Steinberg::FUnknown_iid, true, false },
@@ -241,7 +254,8 @@ TEST (ZAVGainReductionExtension, AnswersTheHostsQueries)
     {
         SCOPED_TRACE (c.what);
         void* obj = &ext;
-        const auto result = c.viaController ? ext.queryIEditController (c.iid, &obj) : asInterface->queryInterface (c.iid, &obj);
+        const auto result =
+            c.viaController ? ext.queryIEditController (c.iid, &obj) : asInterface->queryInterface (c.iid, &obj);
         EXPECT_EQ (result, c.ok ? Steinberg::kResultOk : Steinberg::kNoInterface);
         EXPECT_EQ (obj, c.ok ? static_cast<void*> (asInterface) : nullptr);
     }

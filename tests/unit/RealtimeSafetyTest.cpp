@@ -20,14 +20,15 @@ namespace
     // Parameter moves as a host's automation thread would make them.
     void setFromAnotherThread (PluginProcessor& p, std::initializer_list<std::pair<const juce::String*, float>> values)
     {
-        std::thread automation ([&]
-        {
-            for (const auto& [id, value] : values)
+        std::thread automation (
+            [&]
             {
-                auto* param = p.getValueTreeState().getParameter (*id);
-                param->setValueNotifyingHost (param->convertTo0to1 (value));
-            }
-        });
+                for (const auto& [id, value] : values)
+                {
+                    auto* param = p.getValueTreeState().getParameter (*id);
+                    param->setValueNotifyingHost (param->convertTo0to1 (value));
+                }
+            });
         automation.join();
     }
 
@@ -45,10 +46,15 @@ TEST (RealtimeSafety, ProcessingAllocatesNothingOncePrepared)
     if (! AllocationCounter::isActive())
         GTEST_SKIP() << "the sanitizer owns the allocator in this build";
 
-    struct Layout { int main; int sidechain; };
+    struct Layout
+    {
+        int main;
+        int sidechain;
+    };
     for (const auto layout : { Layout { 2, 2 }, Layout { 2, 1 }, Layout { 1, 1 }, Layout { 1, 2 } })
     {
-        SCOPED_TRACE (juce::String ("main ") + juce::String (layout.main) + ", sidechain " + juce::String (layout.sidechain));
+        SCOPED_TRACE (juce::String ("main ") + juce::String (layout.main) + ", sidechain "
+                      + juce::String (layout.sidechain));
 
         PluginProcessor p;
         juce::AudioProcessor::BusesLayout buses;
@@ -72,13 +78,21 @@ TEST (RealtimeSafety, ProcessingAllocatesNothingOncePrepared)
                 {
                     SCOPED_TRACE (juce::String ("OS ") + juce::String (os) + " SC Ext " + juce::String (scExt)
                                   + " Bypass " + juce::String (bypass));
-                    setFromAnotherThread (p, { { &qx_k417_os_s, (float) os }, { &qx_k417_scext_b, scExt },
-                                               { &qx_k417_bypass_b, bypass }, { &qx_k417_mix_s, 30.0f + (float) os },
-                                               { &qx_k417_inout_s, -3.0f * (float) os }, { &qx_k417_vth_s, -10.0f },
-                                               { &qx_k417_ratio_s, (float) os }, { &qx_k417_air_b, scExt },
-                                               { &qx_k417_stckdrv_s, bypass }, { &qx_k417_drvamt_s, 40.0f },
-                                               { &qx_k417_noise_s, scExt * 2.0f }, { &qx_k417_sc_s, 80.0f },
-                                               { &qx_k417_alt_s, 1.0f - scExt }, { &qx_k417_pflip_b, bypass } });
+                    setFromAnotherThread (p,
+                                          { { &qx_k417_os_s, (float) os },
+                                            { &qx_k417_scext_b, scExt },
+                                            { &qx_k417_bypass_b, bypass },
+                                            { &qx_k417_mix_s, 30.0f + (float) os },
+                                            { &qx_k417_inout_s, -3.0f * (float) os },
+                                            { &qx_k417_vth_s, -10.0f },
+                                            { &qx_k417_ratio_s, (float) os },
+                                            { &qx_k417_air_b, scExt },
+                                            { &qx_k417_stckdrv_s, bypass },
+                                            { &qx_k417_drvamt_s, 40.0f },
+                                            { &qx_k417_noise_s, scExt * 2.0f },
+                                            { &qx_k417_sc_s, 80.0f },
+                                            { &qx_k417_alt_s, 1.0f - scExt },
+                                            { &qx_k417_pflip_b, bypass } });
 
                     for (auto* b : { &d, &dMain, &dShort })
                         fill (*b, offset);
@@ -115,8 +129,8 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
     AllocationCounter::Scope scope;
     sink = ::operator new (24);
     ::operator delete (sink);
-    sink = ::operator new[] (24, std::align_val_t { 64 });
-    ::operator delete[] (sink, std::align_val_t { 64 });
+    sink = ::operator new[](24, std::align_val_t { 64 });
+    ::operator delete[](sink, std::align_val_t { 64 });
     EXPECT_EQ (scope.allocations(), 2);
     EXPECT_EQ (scope.releases(), 2);
 
@@ -138,7 +152,13 @@ TEST (RealtimeSafety, TheCounterSeesAllocations)
 
     const long before = scope.allocations();
     long elsewhere = 0;
-    std::thread other ([&] { AllocationCounter::Scope inner; std::vector<int> v (100); elsewhere = inner.allocations(); });
+    std::thread other (
+        [&]
+        {
+            AllocationCounter::Scope inner;
+            std::vector<int> v (100);
+            elsewhere = inner.allocations();
+        });
     other.join();
     EXPECT_GE (elsewhere, 1);
     EXPECT_EQ (scope.allocations() - before, startUp);

@@ -16,8 +16,9 @@ namespace
     juce::Array<juce::Image> needleFrames()
     {
         juce::Array<juce::Image> frames;
-        splitFilmstrip (ImageStrip::load (BinaryData::K417_VU_needle_black_png, BinaryData::K417_VU_needle_black_pngSize),
-                        frames, IOMeter::needleFrameCount);
+        splitFilmstrip (
+            ImageStrip::load (BinaryData::K417_VU_needle_black_png, BinaryData::K417_VU_needle_black_pngSize), frames,
+            IOMeter::needleFrameCount);
         return frames;
     }
 }
@@ -27,10 +28,10 @@ TEST (ScaledFrames, DrawsAsTheFrameStretchedIntoTheArea)
     const auto frames = needleFrames();
     ASSERT_EQ (frames.size(), IOMeter::needleFrameCount);
     const juce::Rectangle<float> areas[] = {
-        { 0.0f, 0.0f, 240.0f, 152.0f },     // as it is
-        { 0.0f, 0.0f, 120.0f, 76.0f },      // the default window
-        { 3.0f, 2.0f, 360.0f, 228.0f },     // larger, on whole pixels
-        { 0.4f, -0.5f, 158.4f, 97.3f },     // fractional
+        { 0.0f, 0.0f, 240.0f, 152.0f }, // as it is
+        { 0.0f, 0.0f, 120.0f, 76.0f },  // the default window
+        { 3.0f, 2.0f, 360.0f, 228.0f }, // larger, on whole pixels
+        { 0.4f, -0.5f, 158.4f, 97.3f }, // fractional
     };
     for (const auto& area : areas)
     {

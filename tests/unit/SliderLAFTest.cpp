@@ -23,8 +23,8 @@ namespace
     // A knob on a panel of the reference size, set up the way the panel does it.
     struct PanelKnob
     {
-        PanelKnob (int index, bool clickSteps, juce::Rectangle<int> bounds,
-                   float imageWidth = 0, float referenceHeight = 0, float pivotX = 0, float pivotY = 0)
+        PanelKnob (int index, bool clickSteps, juce::Rectangle<int> bounds, float imageWidth = 0,
+                   float referenceHeight = 0, float pivotX = 0, float pivotY = 0)
             : laf (index, clickSteps)
         {
             panel.setSize (1530, 1124);
@@ -32,7 +32,8 @@ namespace
             knob.setLookAndFeel (&laf);
             panel.addAndMakeVisible (knob);
             knob.setBounds (bounds);
-            laf.setImageGeometry ((float) bounds.getWidth(), (float) bounds.getHeight(), imageWidth, referenceHeight, pivotX, pivotY);
+            laf.setImageGeometry ((float) bounds.getWidth(), (float) bounds.getHeight(), imageWidth, referenceHeight,
+                                  pivotX, pivotY);
         }
 
         ~PanelKnob() { knob.setLookAndFeel (nullptr); }
@@ -52,13 +53,28 @@ namespace
 
 TEST (SliderLAF, IndicesSelectTheirStrips)
 {
-    struct Row { int index; const char* resource; int frames; };
+    struct Row
+    {
+        int index;
+        const char* resource;
+        int frames;
+    };
     const Row rows[] = {
-        { 1, "K417_K1_mix_png", 161 },       { 2, "K417_K2_out_png", 11 },         { 3, "K417_K3_release_png", 6 },
-        { 4, "K417_K4_ratio_png", 6 },       { 5, "K417_K5_threshold_png", 8 },    { 6, "K417_flipswtch_small_png", 2 },
-        { 7, "K417_Kscrw_sc_png", 81 },      { 8, "K417_KVU_speed_png", 101 },     { 9, "K417_Kscrw_link_png", 81 },
-        { 10, "K417_flipswtch_big_png", 2 }, { 11, "K417_Kin_png", 101 },          { 12, "K417_Kout_png", 101 },
-        { 13, "ICON_os_png", 4 },            { 14, "ICON_noise_png", 3 },          { 16, "K417_flipswtch_small_png", 2 },
+        { 1, "K417_K1_mix_png", 161 },
+        { 2, "K417_K2_out_png", 11 },
+        { 3, "K417_K3_release_png", 6 },
+        { 4, "K417_K4_ratio_png", 6 },
+        { 5, "K417_K5_threshold_png", 8 },
+        { 6, "K417_flipswtch_small_png", 2 },
+        { 7, "K417_Kscrw_sc_png", 81 },
+        { 8, "K417_KVU_speed_png", 101 },
+        { 9, "K417_Kscrw_link_png", 81 },
+        { 10, "K417_flipswtch_big_png", 2 },
+        { 11, "K417_Kin_png", 101 },
+        { 12, "K417_Kout_png", 101 },
+        { 13, "ICON_os_png", 4 },
+        { 14, "ICON_noise_png", 3 },
+        { 16, "K417_flipswtch_small_png", 2 },
         { 17, "K417_Kscrw_SC_FB_png", 81 },
     };
     for (const auto& r : rows)
@@ -159,7 +175,14 @@ TEST (SliderLAF, DrawsTheChosenFrameIntoItsRectangle)
 
 TEST (SliderLAF, ImageGeometryOfTheSmallKnobs)
 {
-    struct Case { const char* what; int index; juce::Rectangle<int> bounds; float iw, rh, px, py; juce::Rectangle<float> expected; };
+    struct Case
+    {
+        const char* what;
+        int index;
+        juce::Rectangle<int> bounds;
+        float iw, rh, px, py;
+        juce::Rectangle<float> expected;
+    };
     const Case cases[] = {
         // centred in a knob twice the image's width, at its top
         { "Mix", 7, { 711, 903, 74, 90 }, 37, 90, 1, 0.5f, { 18.5f, 0.0f, 37.0f, 37.0f } },
@@ -383,8 +406,14 @@ TEST (SliderLAFClickSteps, LeftStepsUpRightStepsDownAndWrap)
     const auto left = mouseEvent (os.knob, juce::ModifierKeys::leftButtonModifier);
     const auto right = mouseEvent (os.knob, juce::ModifierKeys::rightButtonModifier);
 
-    struct Step { double from; bool leftClick; double to; };
-    for (const auto& s : { Step { 0, true, 1 }, Step { 2, true, 3 }, Step { 3, true, 0 }, Step { 0, false, 3 }, Step { 2, false, 1 } })
+    struct Step
+    {
+        double from;
+        bool leftClick;
+        double to;
+    };
+    for (const auto& s :
+         { Step { 0, true, 1 }, Step { 2, true, 3 }, Step { 3, true, 0 }, Step { 0, false, 3 }, Step { 2, false, 1 } })
     {
         os.knob.setValue (s.from, juce::dontSendNotification);
         os.laf.mouseDown (s.leftClick ? left : right);

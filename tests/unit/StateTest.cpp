@@ -128,10 +128,15 @@ TEST_F (StateTest, CopyStateToMemoryLeavesOutTheInstanceProperties)
 
 TEST_F (StateTest, RootPropertiesAreCheckedOnRestore)
 {
-    struct Case { const char* mode; const char* speed; int expectedMode, expectedSpeed; };
+    struct Case
+    {
+        const char* mode;
+        const char* speed;
+        int expectedMode, expectedSpeed;
+    };
     const Case cases[] = {
-        { "7", "150", 1, 0 },   { "2", "-100", 2, -100 }, { "1", "100", 1, 100 },
-        { "0", "-101", 1, 0 },  { "2.9", "55", 2, 55 },   { "x", "x", 1, 0 },
+        { "7", "150", 1, 0 },  { "2", "-100", 2, -100 }, { "1", "100", 1, 100 },
+        { "0", "-101", 1, 0 }, { "2.9", "55", 2, 55 },   { "x", "x", 1, 0 },
     };
 
     for (const auto& c : cases)
@@ -139,8 +144,9 @@ TEST_F (StateTest, RootPropertiesAreCheckedOnRestore)
         SCOPED_TRACE (juce::String (c.mode) + " / " + c.speed);
         p->setIoMeterMode (2);
         p->setVuSpeed (12);
-        load (*p, bytesOf (header + "<K417 qx_k417_iometermode_inst=\"" + c.mode + "\" qx_k417_vuspeed_inst=\""
-                           + c.speed + "\"><PARAM id=\"qx_k417_rls_s\" value=\"100.0\"/></K417>"));
+        load (*p,
+              bytesOf (header + "<K417 qx_k417_iometermode_inst=\"" + c.mode + "\" qx_k417_vuspeed_inst=\"" + c.speed
+                       + "\"><PARAM id=\"qx_k417_rls_s\" value=\"100.0\"/></K417>"));
         EXPECT_EQ (p->getIoMeterMode(), c.expectedMode);
         EXPECT_EQ (p->getVuSpeed(), c.expectedSpeed);
         EXPECT_FALSE (p->getValueTreeState().state.hasProperty (qx_k417_iometermode_inst));
@@ -159,9 +165,11 @@ TEST_F (StateTest, RestoreReplacesTheWholeStateAndClearsUndo)
     setPlain (*p, qx_k417_vth_s, -20.0f);
     ASSERT_TRUE (p->getUndoManager().canUndo());
 
-    load (*p, bytesOf (header + "<K417><PARAM id=\"qx_k417_ratio_s\" value=\"1.0\"/>"
-                                "<PARAM id=\"qx_k417_future_s\" value=\"3.0\"/>"
-                                "<EXTRA id=\"qx_k417_wwidth\" value=\"900\"/></K417>"));
+    load (*p,
+          bytesOf (header
+                   + "<K417><PARAM id=\"qx_k417_ratio_s\" value=\"1.0\"/>"
+                     "<PARAM id=\"qx_k417_future_s\" value=\"3.0\"/>"
+                     "<EXTRA id=\"qx_k417_wwidth\" value=\"900\"/></K417>"));
 
     EXPECT_FALSE (p->getUndoManager().canUndo());
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 1.0f);
@@ -178,7 +186,11 @@ TEST_F (StateTest, RestoreReplacesTheWholeStateAndClearsUndo)
 
 TEST_F (StateTest, NoiseSwitchOfOlderStatesIsMigrated)
 {
-    struct Case { const char* entries; float expectedNoise; };
+    struct Case
+    {
+        const char* entries;
+        float expectedNoise;
+    };
     const Case cases[] = {
         { "<PARAM id=\"qx_k417_noise_b\" value=\"1.0\"/>", 2.0f },
         { "<PARAM id=\"qx_k417_noise_b\" value=\"0.0\"/><PARAM id=\"qx_k417_noise_s\" value=\"1.0\"/>", 0.0f },
@@ -209,7 +221,8 @@ TEST_F (StateTest, BadBytesChangeNothing)
     p->setVuSpeed (9);
     const auto before = chunkOf (*p);
 
-    const juce::String good = header + "<K417 qx_k417_iometermode_inst=\"1\"><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/></K417>";
+    const juce::String good =
+        header + "<K417 qx_k417_iometermode_inst=\"1\"><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/></K417>";
     const auto goodBytes = bytesOf (good);
     auto withByte = [&] (int index, juce::uint8 value)
     {
@@ -218,7 +231,11 @@ TEST_F (StateTest, BadBytesChangeNothing)
         return b;
     };
 
-    struct Case { const char* what; juce::MemoryBlock bytes; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
     const Case cases[] = {
         { "empty", juce::MemoryBlock() },
         { "8 bytes", juce::MemoryBlock (goodBytes.getData(), 8) },
@@ -266,16 +283,18 @@ TEST_F (StateTest, RootTagInAnotherLetterCaseIsStoredCanonically)
 
 TEST_F (StateTest, NonFiniteParameterValuesTakeTheDefault)
 {
-    load (*p, bytesOf (header + "<K417>"
-                       "<PARAM id=\"qx_k417_rls_s\" value=\"nan\"/>"
-                       "<PARAM id=\"qx_k417_vth_s\" value=\"inf\"/>"
-                       "<PARAM id=\"qx_k417_link_s\" value=\"-inf\"/>"
-                       "<PARAM id=\"qx_k417_sc_s\" value=\"1e39\"/>"
-                       "<PARAM id=\"qx_k417_mix_s\" value=\"1e30\"/>"
-                       "<PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/>"
-                       "<EXTRA id=\"qx_k417_presetnote\" value=\"Infinity\"/>"
-                       "<EXTRA id=\"qx_k417_bypass_b\" value=\"NaN\"/>"
-                       "</K417>"));
+    load (*p,
+          bytesOf (header
+                   + "<K417>"
+                     "<PARAM id=\"qx_k417_rls_s\" value=\"nan\"/>"
+                     "<PARAM id=\"qx_k417_vth_s\" value=\"inf\"/>"
+                     "<PARAM id=\"qx_k417_link_s\" value=\"-inf\"/>"
+                     "<PARAM id=\"qx_k417_sc_s\" value=\"1e39\"/>"
+                     "<PARAM id=\"qx_k417_mix_s\" value=\"1e30\"/>"
+                     "<PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/>"
+                     "<EXTRA id=\"qx_k417_presetnote\" value=\"Infinity\"/>"
+                     "<EXTRA id=\"qx_k417_bypass_b\" value=\"NaN\"/>"
+                     "</K417>"));
 
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 40.0f);
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_vth_s), 10.0f);
@@ -297,9 +316,13 @@ TEST_F (StateTest, ForeignXmlContentLoadsWithoutAssertions)
     // JUCE writes them, and one without a name is dropped.
     juce::MemoryBlock blob ("\x01\x02\x03", 3);
     const auto encoded = blob.toBase64Encoding();
-    load (*p, bytesOf (header + "<K417>stray<PARAM id=\"qx_k417_rls_s\" value=\"77.0\">inner</PARAM>"
-                                "<EXTRA id=\"qx_k417_blob\" base64:value=\"" + encoded + "\" base64:=\"" + encoded + "\"/>"
-                                "<!-- note --><![CDATA[data]]>tail</K417>"));
+    load (*p,
+          bytesOf (header
+                   + "<K417>stray<PARAM id=\"qx_k417_rls_s\" value=\"77.0\">inner</PARAM>"
+                     "<EXTRA id=\"qx_k417_blob\" base64:value=\""
+                   + encoded + "\" base64:=\"" + encoded
+                   + "\"/>"
+                     "<!-- note --><![CDATA[data]]>tail</K417>"));
     EXPECT_EQ (TestEnvironment::assertionCount(), 0);
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 77.0f);
 
@@ -314,24 +337,34 @@ TEST_F (StateTest, TextsThatCouldHurtTheXmlParserAreRefused)
     const auto nested = [] (int levels, const juce::String& open, const juce::String& close)
     {
         return "<K417><PARAM id=\"qx_k417_rls_s\" value=\"60.0\"/>" + juce::String::repeatedString (open, levels - 1)
-             + juce::String::repeatedString (close, levels - 1) + "</K417>";
+            + juce::String::repeatedString (close, levels - 1) + "</K417>";
     };
 
-    struct Case { const char* what; juce::String text; bool loads; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool loads;
+    };
     const Case cases[] = {
         { "32 levels", header + nested (32, "<a>", "</a>"), true },
         { "33 levels", header + nested (33, "<a>", "</a>"), false },
         { "100000 levels", header + nested (100000, "<a>", "</a>"), false },
-        { "levels behind a malformed tag", header + "<K417><a 'x>" + juce::String::repeatedString ("<b>", 40) + "'></K417>", false },
+        { "levels behind a malformed tag",
+          header + "<K417><a 'x>" + juce::String::repeatedString ("<b>", 40) + "'></K417>", false },
         { "levels behind a quoted close tag", header + nested (40, "<b x=\"/>\">", "</b>"), false },
-        { "levels behind a bad entity", header + "<K417><a x=\"&bad\"" + juce::String::repeatedString ("<b>", 40) + ";\"/></K417>", false },
+        { "levels behind a bad entity",
+          header + "<K417><a x=\"&bad\"" + juce::String::repeatedString ("<b>", 40) + ";\"/></K417>", false },
         { "a document type", "<!DOCTYPE K417 [<!ENTITY e \"<PARAM/>\">]><K417>&e;</K417>", false },
         { "an unknown entity", header + "<K417><EXTRA id=\"qx_k417_presetnote\" value=\"&nbsp;\"/></K417>", false },
         { "a zero character reference", header + "<K417><EXTRA id=\"n\" value=\"&#0;\"/></K417>", false },
         { "an unterminated comment", header + "<!-- <K417></K417>", false },
         { "a raw < in an attribute", header + "<K417><EXTRA id=\"n\" value=\"a<b\"/></K417>", false },
-        { "entities, single quotes, comments", header + "<!-- c --><K417 ><PARAM id='qx_k417_rls_s' value = \"60.0\" />"
-                                                 "<EXTRA id=\"n\" value=\"&amp;&lt;&#233;&#x1F600;\"/>t&gt;</K417 >", true },
+        { "entities, single quotes, comments",
+          header
+              + "<!-- c --><K417 ><PARAM id='qx_k417_rls_s' value = \"60.0\" />"
+                "<EXTRA id=\"n\" value=\"&amp;&lt;&#233;&#x1F600;\"/>t&gt;</K417 >",
+          true },
     };
 
     for (const auto& c : cases)
@@ -354,7 +387,8 @@ TEST_F (StateTest, EntryOperationsIgnoreLetterCase)
 
     const int before = p->getValueTreeState().state.getNumChildren();
     p->setStateChildValue (800, "qx_k417_WWidth", extraTypeName);
-    EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), before) << "the Default preset's wwidth entry was updated";
+    EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), before)
+        << "the Default preset's wwidth entry was updated";
     p->setStateChildValue (900, qx_k417_wwidth, "extra");
     EXPECT_EQ (p->getValueTreeState().state.getNumChildren(), before);
 
@@ -394,8 +428,9 @@ TEST (StateBytes, RemoveGainReductionEntryTakesTheFirstOnly)
 {
     removeGainReductionEntry (nullptr);
 
-    auto xml = juce::parseXML ("<K417><PARAM id=\"a\"/><EXTRA id=\"qx_k417_gainreduction_val\" n=\"1\"/>"
-                               "<PARAM id=\"qx_k417_gainreduction_val\" n=\"2\"/><PARAM id=\"QX_K417_GAINREDUCTION_VAL\"/></K417>");
+    auto xml = juce::parseXML (
+        "<K417><PARAM id=\"a\"/><EXTRA id=\"qx_k417_gainreduction_val\" n=\"1\"/>"
+        "<PARAM id=\"qx_k417_gainreduction_val\" n=\"2\"/><PARAM id=\"QX_K417_GAINREDUCTION_VAL\"/></K417>");
     ASSERT_NE (xml, nullptr);
     removeGainReductionEntry (xml.get());
     ASSERT_EQ (xml->getNumChildElements(), 3);
@@ -427,8 +462,10 @@ namespace
 
         static juce::MemoryBlock fileBytes (const juce::String& label)
         {
-            return bytesOf (header + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
-                                     "<EXTRA id=\"qx_k417_glbl_btn\" value=\"" + label + "\"/></K417>");
+            return bytesOf (header
+                            + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
+                              "<EXTRA id=\"qx_k417_glbl_btn\" value=\""
+                            + label + "\"/></K417>");
         }
 
         juce::File folder, top, sub, beside;
@@ -459,7 +496,8 @@ TEST_F (DefaultPresetEntries, OnlyTheTopFileIsReadAndWritten)
     EXPECT_EQ (contentOf (beside), besideBefore);
 
     const auto text = textOf (contentOf (top));
-    EXPECT_TRUE (text.endsWith ("<EXTRA id=\"qx_k417_wheight\" value=\"562.0\"/><EXTRA id=\"qx_k417_glbl_btn\" value=\"1\"/></K417>"));
+    EXPECT_TRUE (text.endsWith (
+        "<EXTRA id=\"qx_k417_wheight\" value=\"562.0\"/><EXTRA id=\"qx_k417_glbl_btn\" value=\"1\"/></K417>"));
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file left behind";
 
     // The live state is not touched by either operation.
@@ -468,10 +506,11 @@ TEST_F (DefaultPresetEntries, OnlyTheTopFileIsReadAndWritten)
 
 TEST_F (DefaultPresetEntries, EntriesAreMatchedOnTheirFirstAttribute)
 {
-    const juce::String text = header + "<k417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
-                                       "<extra value=\"a\" id=\"qx_k417_glbl_btn\"/>"
-                                       "<OTHER id=\"qx_k417_label\" value=\"x\"/>"
-                                       "<EXTRA id=\"qx_k417_label\"/></k417>";
+    const juce::String text = header
+        + "<k417><PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>"
+          "<extra value=\"a\" id=\"qx_k417_glbl_btn\"/>"
+          "<OTHER id=\"qx_k417_label\" value=\"x\"/>"
+          "<EXTRA id=\"qx_k417_label\"/></k417>";
     const auto b = bytesOf (text);
     ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
 
@@ -498,13 +537,19 @@ TEST_F (DefaultPresetEntries, EntriesAreMatchedOnTheirFirstAttribute)
 // value read back, and every other entry keeps its value.
 TEST_F (DefaultPresetEntries, WrittenValueIsReadBack)
 {
-    struct Case { const char* entries; const char* key; const char* type; };
+    struct Case
+    {
+        const char* entries;
+        const char* key;
+        const char* type;
+    };
     const Case cases[] = {
-        { "<PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>", "qx_k417_glbl_btn", "EXTRA" },   // no entry of the type
-        { "", "qx_k417_wwidth", "EXTRA" },                                                   // no entries at all
-        { "<OTHER id=\"qx_k417_glbl_btn\" value=\"o\"/>", "qx_k417_glbl_btn", "EXTRA" },     // the key under another tag only
-        { "<EXTRA id=\"qx_k417_wwidth\" value=\"700.0\"/>", "qx_k417_wheight", "extra" },    // the type, not the key
-        { "<EXTRA id=\"qx_k417_glbl_btn\" value=\"1\"/>", "qx_k417_glbl_btn", "EXTRA" },     // the entry itself
+        { "<PARAM id=\"qx_k417_rls_s\" value=\"99.0\"/>", "qx_k417_glbl_btn", "EXTRA" }, // no entry of the type
+        { "", "qx_k417_wwidth", "EXTRA" },                                               // no entries at all
+        { "<OTHER id=\"qx_k417_glbl_btn\" value=\"o\"/>", "qx_k417_glbl_btn",
+          "EXTRA" }, // the key under another tag only
+        { "<EXTRA id=\"qx_k417_wwidth\" value=\"700.0\"/>", "qx_k417_wheight", "extra" }, // the type, not the key
+        { "<EXTRA id=\"qx_k417_glbl_btn\" value=\"1\"/>", "qx_k417_glbl_btn", "EXTRA" },  // the entry itself
     };
 
     for (const auto& c : cases)
@@ -536,9 +581,10 @@ TEST_F (DefaultPresetEntries, WrittenValueIsReadBack)
 
 TEST_F (DefaultPresetEntries, MissingOrDamagedDefaultPresetGivesInvalidTree)
 {
-    const juce::MemoryBlock damaged[] = { juce::MemoryBlock(), juce::MemoryBlock ("VC2!", 4),
-                                          bytesOf (header + "<OTHER/>"),
-                                          juce::MemoryBlock (fileBytes ("x").getData(), fileBytes ("x").getSize() - 10) };
+    const juce::MemoryBlock damaged[] = {
+        juce::MemoryBlock(), juce::MemoryBlock ("VC2!", 4), bytesOf (header + "<OTHER/>"),
+        juce::MemoryBlock (fileBytes ("x").getData(), fileBytes ("x").getSize() - 10)
+    };
     for (const auto& b : damaged)
     {
         top.deleteFile();
@@ -576,8 +622,9 @@ TEST_F (DefaultPresetEntries, TextContentIsDroppedWhenRewritten)
 {
     // JUCE's single-line writer crashes on an element with long attributes
     // that follows a text node.
-    const auto b = bytesOf (header + "<K417>stray text<EXTRA id=\"qx_k417_presetnote\" value=\"a rather long note, longer than"
-                                     " sixty characters, so that the writer wants a new line\"/></K417>");
+    const auto b = bytesOf (header
+                            + "<K417>stray text<EXTRA id=\"qx_k417_presetnote\" value=\"a rather long note, longer than"
+                              " sixty characters, so that the writer wants a new line\"/></K417>");
     ASSERT_TRUE (top.replaceWithData (b.getData(), b.getSize()));
 
     p->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 1);
@@ -596,18 +643,19 @@ TEST (StateThreads, HostSavesAndRestoresWhileEntriesAreEdited)
     p->copyStateToMemory (preset);
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 200; ++i)
+    std::thread host (
+        [&]
         {
-            juce::MemoryBlock chunk;
-            p->getStateInformation (chunk);
-            if (i % 4 == 0)
-                p->setStateInformation (preset.getData(), (int) preset.getSize());
-            EXPECT_TRUE (p->stateHasExtra());
-        }
-        done = true;
-    });
+            for (int i = 0; i < 200; ++i)
+            {
+                juce::MemoryBlock chunk;
+                p->getStateInformation (chunk);
+                if (i % 4 == 0)
+                    p->setStateInformation (preset.getData(), (int) preset.getSize());
+                EXPECT_TRUE (p->stateHasExtra());
+            }
+            done = true;
+        });
 
     for (int i = 0; ! done; ++i)
     {
@@ -636,30 +684,32 @@ TEST (StateThreads, HostRestoresWhileTheMessageLoopFlushesParameterChanges)
     const juce::String ids[] = { qx_k417_rls_s, qx_k417_mix_s, qx_k417_link_s, qx_k417_drvamt_s };
 
     std::atomic<bool> done { false };
-    std::thread automation ([&]
-    {
-        for (int step = 0; ! done.load(); ++step)
+    std::thread automation (
+        [&]
         {
-            for (const auto& id : ids)
+            for (int step = 0; ! done.load(); ++step)
             {
-                auto& param = parameterOf (*p, id);
-                param.setValueNotifyingHost ((float) ((step * 37 + id.length()) % 101) / 100.0f);
+                for (const auto& id : ids)
+                {
+                    auto& param = parameterOf (*p, id);
+                    param.setValueNotifyingHost ((float) ((step * 37 + id.length()) % 101) / 100.0f);
+                }
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+        });
 
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 300; ++i)
+    std::thread host (
+        [&]
         {
-            p->setStateInformation (preset.getData(), (int) preset.getSize());
-            juce::MemoryBlock chunk;
-            p->getStateInformation (chunk);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        done = true;
-    });
+            for (int i = 0; i < 300; ++i)
+            {
+                p->setStateInformation (preset.getData(), (int) preset.getSize());
+                juce::MemoryBlock chunk;
+                p->getStateInformation (chunk);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            done = true;
+        });
 
     // This thread is the message thread: the value tree state's flush and the
     // processor's latency timer run from its loop.
@@ -667,7 +717,7 @@ TEST (StateThreads, HostRestoresWhileTheMessageLoopFlushesParameterChanges)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         p->setStateChildValue (i, qx_k417_presetnote, extraTypeName);
-        p->beginUndoTransaction();   // as a control's gesture starts one
+        p->beginUndoTransaction(); // as a control's gesture starts one
     }
 
     host.join();

@@ -8,7 +8,11 @@
 
 namespace
 {
-    struct Setting { const juce::String* id; float value; };
+    struct Setting
+    {
+        const juce::String* id;
+        float value;
+    };
 
     std::unique_ptr<SubProcessor> makeEngine (double rate, int block, int channels,
                                               std::initializer_list<Setting> settings = {})
@@ -38,10 +42,7 @@ namespace
     }
 
     // A deterministic test signal with some body: two sines and a little DC.
-    double signal (int ch, int i)
-    {
-        return 0.3 * std::sin (0.013 * i + ch) + 0.2 * std::sin (0.21 * i) + 0.05;
-    }
+    double signal (int ch, int i) { return 0.3 * std::sin (0.013 * i + ch) + 0.2 * std::sin (0.21 * i) + 0.05; }
 
     juce::AudioBuffer<double> tone (int channels, int n, int offset = 0)
     {
@@ -71,9 +72,10 @@ TEST (SubProcessor, SlotsStartAtTheParameterDefaultsAndUnknownIdsChangeNothing)
 {
     SubProcessor e ("main");
     const std::pair<const juce::String*, float> defaults[] = {
-        { &qx_k417_rls_s, 40.0f }, { &qx_k417_ratio_s, 5.0f }, { &qx_k417_vth_s, 10.0f }, { &qx_k417_scmode_s, 1.0f },
-        { &qx_k417_link_s, 100.0f }, { &qx_k417_gmmode_b, 1.0f }, { &qx_k417_mix_s, 0.0f }, { &qx_k417_bypass_b, 0.0f },
-        { &qx_k417_trimout_s, 0.0f }, { &qx_k417_air_b, 0.0f },
+        { &qx_k417_rls_s, 40.0f },   { &qx_k417_ratio_s, 5.0f },  { &qx_k417_vth_s, 10.0f },
+        { &qx_k417_scmode_s, 1.0f }, { &qx_k417_link_s, 100.0f }, { &qx_k417_gmmode_b, 1.0f },
+        { &qx_k417_mix_s, 0.0f },    { &qx_k417_bypass_b, 0.0f }, { &qx_k417_trimout_s, 0.0f },
+        { &qx_k417_air_b, 0.0f },
     };
     for (const auto& [id, v] : defaults)
     {
@@ -93,9 +95,9 @@ TEST (SubProcessor, SlotsStartAtTheParameterDefaultsAndUnknownIdsChangeNothing)
 TEST (SubProcessor, TwelveParameterFlagsStartSetAndOthersAreIgnored)
 {
     SubProcessor e ("main");
-    for (const auto* id : { &qx_k417_mix_s, &qx_k417_out_s, &qx_k417_rls_s, &qx_k417_ratio_s, &qx_k417_vth_s, &qx_k417_sc_s,
-                            &qx_k417_vuspeed_s, &qx_k417_link_s, &qx_k417_stckdrv_s, &qx_k417_inout_s, &qx_k417_trimout_s,
-                            &qx_k417_pwin_s })
+    for (const auto* id : { &qx_k417_mix_s, &qx_k417_out_s, &qx_k417_rls_s, &qx_k417_ratio_s, &qx_k417_vth_s,
+                            &qx_k417_sc_s, &qx_k417_vuspeed_s, &qx_k417_link_s, &qx_k417_stckdrv_s, &qx_k417_inout_s,
+                            &qx_k417_trimout_s, &qx_k417_pwin_s })
     {
         EXPECT_TRUE (e.getParameterFlag (*id)) << *id;
         e.setParameterFlag (*id, 0);
@@ -126,9 +128,11 @@ TEST (SubProcessor, SettingsMadeBeforePreparationHoldAfterIt)
     // Both engines get their values before preparing; the second again after
     // it, as the processor's re-send does. Without the re-send preparation
     // must lose nothing either (the drive state is reset by preparation).
-    const Setting settings[] = { { &qx_k417_stckdrv_s, 1.0f }, { &qx_k417_drvamt_s, 70.0f }, { &qx_k417_vth_s, -20.0f },
-                                 { &qx_k417_ratio_s, 2.0f }, { &qx_k417_out_s, 4.0f }, { &qx_k417_alt_s, 1.0f },
-                                 { &qx_k417_air_b, 1.0f }, { &qx_k417_mix_s, 20.0f }, { &qx_k417_inout_s, 6.0f } };
+    const Setting settings[] = {
+        { &qx_k417_stckdrv_s, 1.0f }, { &qx_k417_drvamt_s, 70.0f }, { &qx_k417_vth_s, -20.0f },
+        { &qx_k417_ratio_s, 2.0f },   { &qx_k417_out_s, 4.0f },     { &qx_k417_alt_s, 1.0f },
+        { &qx_k417_air_b, 1.0f },     { &qx_k417_mix_s, 20.0f },    { &qx_k417_inout_s, 6.0f }
+    };
     auto before = std::make_unique<SubProcessor> ("main");
     auto after = std::make_unique<SubProcessor> ("main");
     for (const auto& st : settings)
@@ -183,7 +187,7 @@ TEST (SubProcessor, BypassCrossfadeIsAStraightLineOverFifteenMilliseconds)
                 {
                     // Near a crossing of the two signals the factor is ill-defined.
                     blend.push_back (std::abs (dry - wet) > 0.05 ? (mixed.getSample (0, i) - wet) / (dry - wet)
-                                                                  : std::nan (""));
+                                                                 : std::nan (""));
                 }
                 else
                 {
@@ -213,8 +217,9 @@ TEST (SubProcessor, FullyBypassedOutputIsTheInputDelayedByTheLatency)
         for (const int os : { 0, 1, 2, 3 })
         {
             SCOPED_TRACE (juce::String (rate) + " OS " + juce::String (os));
-            auto e = makeEngine (rate, 512, 2, { { &qx_k417_bypass_b, 1.0f }, { &qx_k417_os_s, (float) os },
-                                                 { &qx_k417_inout_s, -12.0f } });
+            auto e = makeEngine (
+                rate, 512, 2,
+                { { &qx_k417_bypass_b, 1.0f }, { &qx_k417_os_s, (float) os }, { &qx_k417_inout_s, -12.0f } });
             const int latency = e->getLatencySamples();
 
             auto first = impulse (2, 512, 0);
@@ -241,7 +246,12 @@ TEST (SubProcessor, LatencyFollowsAModeChangeFromTheNextBlockOn)
     EXPECT_GT (saturatorPart, 0);
 
     int calls = 0, latencySeenByCallback = -1;
-    e->setModeChangedCallback ([&] (int) { ++calls; latencySeenByCallback = e->getLatencySamples(); });
+    e->setModeChangedCallback (
+        [&] (int)
+        {
+            ++calls;
+            latencySeenByCallback = e->getLatencySamples();
+        });
 
     int expectedCalls = 0;
     for (const int os : { 1, 3, 0 })
@@ -284,7 +294,7 @@ TEST (SubProcessor, TheMixDrySignalFollowsALatencyChange)
         SCOPED_TRACE (os);
         e->setParameter (qx_k417_os_s, (float) os);
         auto silence = constant (1, 512, 0.0);
-        e->process (silence, nullptr);   // the mode changes here; the old delay drains
+        e->process (silence, nullptr); // the mode changes here; the old delay drains
 
         for (int b = 0; b < 3; ++b)
         {
@@ -315,17 +325,23 @@ TEST (SubProcessor, MixPhaseFlipAndWetSoloTable)
 
     // With the flag set the output is (1 - p) D + p (+-W), p = 1 - Mix/100
     // worked out in single precision; with the flag clear (wet solo) it is +-W.
-    struct Row { float mix; float flip; int flag; };
+    struct Row
+    {
+        float mix;
+        float flip;
+        int flag;
+    };
     const Row rows[] = {
-        { 0.0f, 0.0f, 1 },   { 0.0f, 1.0f, 1 },  { 100.0f, 0.0f, 1 }, { 100.0f, 1.0f, 1 }, { 50.0f, 0.0f, 1 },
-        { 50.0f, 1.0f, 1 },  { 30.0f, 0.0f, 1 }, { 50.0f, 0.0f, 0 },  { 100.0f, 1.0f, 0 },
+        { 0.0f, 0.0f, 1 },  { 0.0f, 1.0f, 1 },  { 100.0f, 0.0f, 1 }, { 100.0f, 1.0f, 1 }, { 50.0f, 0.0f, 1 },
+        { 50.0f, 1.0f, 1 }, { 30.0f, 0.0f, 1 }, { 50.0f, 0.0f, 0 },  { 100.0f, 1.0f, 0 },
     };
 
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (juce::String ("mix ") + juce::String (row.mix) + " flip " + juce::String (row.flip)
-                      + " flag " + juce::String (row.flag));
-        auto e = makeEngine (44100.0, n, channels, { trim, { &qx_k417_mix_s, row.mix }, { &qx_k417_pflip_b, row.flip } });
+        SCOPED_TRACE (juce::String ("mix ") + juce::String (row.mix) + " flip " + juce::String (row.flip) + " flag "
+                      + juce::String (row.flag));
+        auto e =
+            makeEngine (44100.0, n, channels, { trim, { &qx_k417_mix_s, row.mix }, { &qx_k417_pflip_b, row.flip } });
         e->setParameterFlag (qx_k417_mix_s, row.flag);
         const auto out = runTone (*e, channels, n, blocks);
 
@@ -407,8 +423,11 @@ TEST (SubProcessor, AGainMatchCommitJumpsTrimOutWithoutARamp)
 TEST (SubProcessor, OversizeBlocksEqualPreparedSizeBlocks)
 {
     // The host promised 64 samples and sends 1000; an external key rides along.
-    const Setting settings[] = { { &qx_k417_scext_b, 1.0f }, { &qx_k417_os_s, 2.0f }, { &qx_k417_mix_s, 40.0f },
-                                 { &qx_k417_ratio_s, 1.0f }, { &qx_k417_vth_s, -20.0f } };
+    const Setting settings[] = { { &qx_k417_scext_b, 1.0f },
+                                 { &qx_k417_os_s, 2.0f },
+                                 { &qx_k417_mix_s, 40.0f },
+                                 { &qx_k417_ratio_s, 1.0f },
+                                 { &qx_k417_vth_s, -20.0f } };
     auto big = std::make_unique<SubProcessor> ("main");
     auto small = std::make_unique<SubProcessor> ("main");
     for (auto* e : { big.get(), small.get() })
@@ -491,8 +510,10 @@ TEST (SubProcessor, AFreshPreparationStartsWithTheDriveAmountsSound)
     {
         for (const int os : { 0, 3 })
         {
-            const std::initializer_list<Setting> settings = { { &qx_k417_stckdrv_s, 1.0f }, { &qx_k417_drvamt_s, amount },
-                                                              { &qx_k417_os_s, (float) os }, { &qx_k417_vth_s, -20.0f } };
+            const std::initializer_list<Setting> settings = { { &qx_k417_stckdrv_s, 1.0f },
+                                                              { &qx_k417_drvamt_s, amount },
+                                                              { &qx_k417_os_s, (float) os },
+                                                              { &qx_k417_vth_s, -20.0f } };
             constexpr int n = 256, blocks = 8, settleBlocks = 16;
             auto fresh = makeEngine (48000.0, n, 2, settings);
             auto settled = makeEngine (48000.0, n, 2, settings);
@@ -518,7 +539,8 @@ TEST (SubProcessor, AFreshPreparationStartsWithTheDriveAmountsSound)
                     }
 
             ASSERT_GT (energy, 0.0);
-            EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-300) / energy), -120.0) << "Drive Amt " << amount << " OS " << os;
+            EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-300) / energy), -120.0)
+                << "Drive Amt " << amount << " OS " << os;
         }
     }
 }

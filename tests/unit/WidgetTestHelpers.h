@@ -20,13 +20,14 @@ namespace WidgetTest
         return data != nullptr ? ImageStrip::load (data, size) : juce::Image();
     }
 
-    inline juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+    inline juce::MouseEvent mouseEvent (juce::Component& c,
+                                        juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                                         juce::Point<float> at = { 5.0f, 5.0f })
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &c, &c, now, at, now, 1, false);
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now,
+                                 1, false);
     }
 
     // The component painted on its own into a transparent image of its size.
@@ -40,7 +41,8 @@ namespace WidgetTest
 
     // An image drawn stretched into a rectangle of a transparent canvas, the
     // way the look-and-feels draw their frames.
-    inline juce::Image drawn (const juce::Image& frame, juce::Rectangle<float> where, int width, int height, float opacity = 1.0f)
+    inline juce::Image drawn (const juce::Image& frame, juce::Rectangle<float> where, int width, int height,
+                              float opacity = 1.0f)
     {
         juce::Image image (juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);
@@ -110,8 +112,8 @@ namespace WidgetTest
             for (int x = 0; x < a.getWidth(); ++x)
                 if (! nearlySame (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
                     return "first at " + juce::String (x) + ", " + juce::String (y) + ": "
-                           + a.getPixelAt (x, y).toDisplayString (true) + " against "
-                           + b.getPixelAt (x, y).toDisplayString (true);
+                        + a.getPixelAt (x, y).toDisplayString (true) + " against "
+                        + b.getPixelAt (x, y).toDisplayString (true);
         return "none";
     }
 

@@ -16,8 +16,8 @@ namespace art
         return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
     }
 
-    bool loadTypefaces (const juce::File& sansFile, const juce::File& sansBoldFile,
-                        const juce::File& condFile, const juce::File& condBoldFile)
+    bool loadTypefaces (const juce::File& sansFile, const juce::File& sansBoldFile, const juce::File& condFile,
+                        const juce::File& condBoldFile)
     {
         auto& t = typefaces();
         t.sans = loadTypeface (sansFile);
@@ -35,16 +35,16 @@ namespace art
         return f;
     }
 
-    juce::Font sans (float h, float k)     { return makeFont (typefaces().sans, h, k); }
+    juce::Font sans (float h, float k) { return makeFont (typefaces().sans, h, k); }
     juce::Font sansBold (float h, float k) { return makeFont (typefaces().sansBold, h, k); }
-    juce::Font cond (float h, float k)     { return makeFont (typefaces().cond, h, k); }
+    juce::Font cond (float h, float k) { return makeFont (typefaces().cond, h, k); }
     juce::Font condBold (float h, float k) { return makeFont (typefaces().condBold, h, k); }
 
     //==========================================================================
     // Glyphs are placed by hand so that the cap height, not the line box, is
     // centred on the point: printed legends then sit where the layout says.
-    static void drawAligned (juce::Graphics& g, const juce::String& s, const juce::Font& font,
-                             float anchorX, float cy, juce::Colour colour, int align)
+    static void drawAligned (juce::Graphics& g, const juce::String& s, const juce::Font& font, float anchorX, float cy,
+                             juce::Colour colour, int align)
     {
         juce::GlyphArrangement ga;
         ga.addLineOfText (font, s, 0.0f, 0.0f);
@@ -61,22 +61,26 @@ namespace art
         ga.draw (g, juce::AffineTransform::translation (x, cy + capHeight * 0.5f));
     }
 
-    void text (juce::Graphics& g, const juce::String& s, const juce::Font& font, float cx, float cy, juce::Colour colour)
+    void text (juce::Graphics& g, const juce::String& s, const juce::Font& font, float cx, float cy,
+               juce::Colour colour)
     {
         drawAligned (g, s, font, cx, cy, colour, 0);
     }
 
-    void textLeft (juce::Graphics& g, const juce::String& s, const juce::Font& font, float x, float cy, juce::Colour colour)
+    void textLeft (juce::Graphics& g, const juce::String& s, const juce::Font& font, float x, float cy,
+                   juce::Colour colour)
     {
         drawAligned (g, s, font, x, cy, colour, -1);
     }
 
-    void textRight (juce::Graphics& g, const juce::String& s, const juce::Font& font, float right, float cy, juce::Colour colour)
+    void textRight (juce::Graphics& g, const juce::String& s, const juce::Font& font, float right, float cy,
+                    juce::Colour colour)
     {
         drawAligned (g, s, font, right, cy, colour, 1);
     }
 
-    void printed (juce::Graphics& g, const juce::String& s, const juce::Font& font, float cx, float cy, juce::Colour colour)
+    void printed (juce::Graphics& g, const juce::String& s, const juce::Font& font, float cx, float cy,
+                  juce::Colour colour)
     {
         text (g, s, font, cx, cy + 1.0f, juce::Colours::black.withAlpha (0.45f));
         text (g, s, font, cx, cy, colour);
@@ -90,7 +94,8 @@ namespace art
     }
 
     //==========================================================================
-    void softShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, int blurRadius, juce::Point<int> offset)
+    void softShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, int blurRadius,
+                     juce::Point<int> offset)
     {
         juce::DropShadow (colour, juce::jmax (1, blurRadius), offset).drawForPath (g, shape);
     }
@@ -130,7 +135,8 @@ namespace art
 
         // inner shadow from the top wall
         juce::ColourGradient cg (juce::Colours::black.withAlpha (0.55f * depth), 0.0f, r.getY(),
-                                 juce::Colours::transparentBlack, 0.0f, r.getY() + juce::jmin (8.0f, r.getHeight() * 0.5f), false);
+                                 juce::Colours::transparentBlack, 0.0f,
+                                 r.getY() + juce::jmin (8.0f, r.getHeight() * 0.5f), false);
         g.setGradientFill (cg);
         g.fillRoundedRectangle (r, corner);
         g.setColour (juce::Colours::black.withAlpha (0.6f));
@@ -140,7 +146,8 @@ namespace art
     juce::ColourGradient domeGradient (float cx, float cy, float r, juce::Colour base, float highlight, float shade)
     {
         const float hx = cx - r * 0.35f, hy = cy - r * 0.45f;
-        juce::ColourGradient cg (base.brighter (highlight), hx, hy, base.darker (shade), cx + r * 0.8f, cy + r * 0.9f, true);
+        juce::ColourGradient cg (base.brighter (highlight), hx, hy, base.darker (shade), cx + r * 0.8f, cy + r * 0.9f,
+                                 true);
         cg.addColour (0.45, base);
         return cg;
     }
@@ -158,7 +165,8 @@ namespace art
         // Each row gets a slow wave of brightness along x (the brushing
         // streaks) plus an independent offset; grain is per-pixel noise.
         std::vector<float> row ((size_t) w);
-        const juce::Image::BitmapData bd (image, area.getX(), area.getY(), w, area.getHeight(), juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData bd (image, area.getX(), area.getY(), w, area.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
 
         float carried = 0.0f;
         for (int y = 0; y < area.getHeight(); ++y)
@@ -168,7 +176,8 @@ namespace art
             const float f1 = 0.002f + rng.nextFloat() * 0.01f, p1 = rng.nextFloat() * 6.2831853f;
             const float f2 = 0.01f + rng.nextFloat() * 0.03f, p2 = rng.nextFloat() * 6.2831853f;
             for (int x = 0; x < w; ++x)
-                row[(size_t) x] = rowOffset + 0.5f * std::sin ((float) x * f1 + p1) * 0.6f + 0.25f * std::sin ((float) x * f2 + p2);
+                row[(size_t) x] =
+                    rowOffset + 0.5f * std::sin ((float) x * f1 + p1) * 0.6f + 0.25f * std::sin ((float) x * f2 + p2);
 
             for (int x = 0; x < w; ++x)
             {
@@ -180,8 +189,7 @@ namespace art
                 // Work on unpremultiplied values of opaque pixels only.
                 if (p->getAlpha() != 255)
                     continue;
-                p->setARGB (255,
-                            (juce::uint8) juce::jlimit (0, 255, (int) p->getRed() + delta),
+                p->setARGB (255, (juce::uint8) juce::jlimit (0, 255, (int) p->getRed() + delta),
                             (juce::uint8) juce::jlimit (0, 255, (int) p->getGreen() + delta),
                             (juce::uint8) juce::jlimit (0, 255, (int) p->getBlue() + delta));
             }

@@ -48,7 +48,8 @@ namespace art
 
         void topBar (juce::Graphics& g)
         {
-            juce::ColourGradient cg (juce::Colour (0xff202125), 0.0f, 0.0f, juce::Colour (0xff121315), 0.0f, (float) topBarHeight, false);
+            juce::ColourGradient cg (juce::Colour (0xff202125), 0.0f, 0.0f, juce::Colour (0xff121315), 0.0f,
+                                     (float) topBarHeight, false);
             g.setGradientFill (cg);
             g.fillRect (0, 0, W, topBarHeight);
             g.setColour (juce::Colours::white.withAlpha (0.06f));
@@ -61,9 +62,9 @@ namespace art
             g.setGradientFill (shade);
             g.fillRect (0, topBarHeight + 1, W, 14);
 
-            for (const auto& r : { PG::bypassButton, PG::phaseButton, PG::scExtButton, PG::osSelector, PG::noiseSelector,
-                                   PG::presetPrevious, PG::presetName, PG::presetNext, PG::abSwitch, PG::abCopyButton,
-                                   PG::modButton, PG::matchButton, PG::gmModeButton, PG::menuButton })
+            for (const auto& r : { PG::bypassButton, PG::phaseButton, PG::scExtButton, PG::osSelector,
+                                   PG::noiseSelector, PG::presetPrevious, PG::presetName, PG::presetNext, PG::abSwitch,
+                                   PG::abCopyButton, PG::modButton, PG::matchButton, PG::gmModeButton, PG::menuButton })
                 well (g, toRect (r).expanded (2.0f, 1.0f), 6.0f);
         }
 
@@ -87,7 +88,8 @@ namespace art
             // cross recess, turned a little as a real one would be
             for (float a : { 0.35f, 0.35f + juce::MathConstants<float>::halfPi })
             {
-                const auto p1 = polar (cx, cy, r * 0.62f, a), p2 = polar (cx, cy, r * 0.62f, a + juce::MathConstants<float>::pi);
+                const auto p1 = polar (cx, cy, r * 0.62f, a),
+                           p2 = polar (cx, cy, r * 0.62f, a + juce::MathConstants<float>::pi);
                 g.setColour (juce::Colours::white.withAlpha (0.35f));
                 g.drawLine ({ p1.translated (0.0f, 0.8f), p2.translated (0.0f, 0.8f) }, 2.6f);
                 g.setColour (juce::Colour (0xff1d1e20));
@@ -107,8 +109,8 @@ namespace art
             if (arc)
             {
                 juce::Path p;
-                p.addCentredArc (c.x, c.y, tickInner, tickInner, 0.0f,
-                                 PG::angleTo (c, spots.front()), PG::angleTo (c, spots.back()), true);
+                p.addCentredArc (c.x, c.y, tickInner, tickInner, 0.0f, PG::angleTo (c, spots.front()),
+                                 PG::angleTo (c, spots.back()), true);
                 g.strokePath (p, juce::PathStrokeType (1.3f));
             }
 
@@ -134,7 +136,8 @@ namespace art
             for (size_t i = 0; i < N; ++i)
             {
                 const float a = PG::angleTo (c, spots[i]);
-                const float halfW = textWidth (labels[(int) i], font) * 0.5f + 2.0f, halfH = font.getAscent() * 0.36f + 2.0f;
+                const float halfW = textWidth (labels[(int) i], font) * 0.5f + 2.0f,
+                            halfH = font.getAscent() * 0.36f + 2.0f;
                 const float reach = std::abs (std::sin (a)) * halfW + std::abs (std::cos (a)) * halfH;
                 const float r0 = std::hypot (spots[i].x - c.x, spots[i].y - c.y);
                 const float r = juce::jmax (r0, tickOuter + 1.0f + reach);
@@ -154,8 +157,8 @@ namespace art
         }
 
         // Ticks around a small knob or screw, at proportions of a 270-degree travel.
-        void smallScale (juce::Graphics& g, float cx, float cy, float r1, float r2, std::initializer_list<float> proportions,
-                         float thickness = 1.6f)
+        void smallScale (juce::Graphics& g, float cx, float cy, float r1, float r2,
+                         std::initializer_list<float> proportions, float thickness = 1.6f)
         {
             g.setColour (colours::legend);
             for (float p : proportions)
@@ -192,10 +195,17 @@ namespace art
         {
             const auto face = toRect (PG::ioMeter);
             const auto outer = face.expanded (13.0f, 12.0f);
-            softShadow (g, [&] { juce::Path p; p.addRoundedRectangle (outer, 12.0f); return p; }(),
+            softShadow (g,
+                        [&]
+                        {
+                            juce::Path p;
+                            p.addRoundedRectangle (outer, 12.0f);
+                            return p;
+                        }(),
                         juce::Colours::black.withAlpha (0.6f), 8, { 2, 5 });
 
-            juce::ColourGradient cg (juce::Colour (0xff2a2b2f), 0.0f, outer.getY(), juce::Colour (0xff111214), 0.0f, outer.getBottom(), false);
+            juce::ColourGradient cg (juce::Colour (0xff2a2b2f), 0.0f, outer.getY(), juce::Colour (0xff111214), 0.0f,
+                                     outer.getBottom(), false);
             g.setGradientFill (cg);
             g.fillRoundedRectangle (outer, 12.0f);
             g.setColour (juce::Colours::white.withAlpha (0.14f));
@@ -219,9 +229,16 @@ namespace art
                                                               (float) PG::grColumnLeft.h);
             const auto outer = inner.withTrimmedTop (-12.0f).withTrimmedBottom (-2.0f).expanded (11.0f, 0.0f);
 
-            softShadow (g, [&] { juce::Path p; p.addRoundedRectangle (outer, 10.0f); return p; }(),
+            softShadow (g,
+                        [&]
+                        {
+                            juce::Path p;
+                            p.addRoundedRectangle (outer, 10.0f);
+                            return p;
+                        }(),
                         juce::Colours::black.withAlpha (0.6f), 8, { 2, 5 });
-            juce::ColourGradient cg (juce::Colour (0xff2a2b2f), 0.0f, outer.getY(), juce::Colour (0xff111214), 0.0f, outer.getBottom(), false);
+            juce::ColourGradient cg (juce::Colour (0xff2a2b2f), 0.0f, outer.getY(), juce::Colour (0xff111214), 0.0f,
+                                     outer.getBottom(), false);
             g.setGradientFill (cg);
             g.fillRoundedRectangle (outer, 10.0f);
             g.setColour (juce::Colours::white.withAlpha (0.14f));
@@ -235,12 +252,14 @@ namespace art
         void knobScales (juce::Graphics& g)
         {
             const auto rc = PG::bigKnobCentre (PG::releaseKnob);
-            bigScale (g, rc, PG::rlsHotspots, { "40", "76", "112", "148", "184", "220", "256", "292", "328", "364", "400" }, 3, true);
+            bigScale (g, rc, PG::rlsHotspots,
+                      { "40", "76", "112", "148", "184", "220", "256", "292", "328", "364", "400" }, 3, true);
             legend (g, "RELEASE", rc.x, 298.0f);
             smallLegend (g, "ms", rc.x, 548.0f, 16.0f);
 
             const auto oc = PG::bigKnobCentre (PG::outputKnob);
-            bigScale (g, oc, PG::outHotspots, { "-12", "-10", "-8", "-6", "-4", "-2", "0", "+2", "+4", "+6", "+8" }, 1, true);
+            bigScale (g, oc, PG::outHotspots, { "-12", "-10", "-8", "-6", "-4", "-2", "0", "+2", "+4", "+6", "+8" }, 1,
+                      true);
             legend (g, "OUTPUT", oc.x, 298.0f);
             smallLegend (g, "dB", oc.x + 54.0f, oc.y + 84.0f, 16.0f);
 
@@ -268,7 +287,8 @@ namespace art
                 auto p = [] (float db) { return std::pow ((db + 24.0f) / 36.0f, 1.7f); };
                 smallScale (g, cx, cy, 27.0f, 33.0f, { p (-24.0f), p (0.0f), p (12.0f) }, 2.0f);
                 smallScale (g, cx, cy, 27.0f, 31.0f, { p (-12.0f), p (-6.0f), p (6.0f) }, 1.2f);
-                const auto a = around (cx, cy, 42.0f, 0.0f), b = around (cx, cy, 42.0f, 1.0f), z = around (cx, cy, 40.0f, p (0.0f));
+                const auto a = around (cx, cy, 42.0f, 0.0f), b = around (cx, cy, 42.0f, 1.0f),
+                           z = around (cx, cy, 40.0f, p (0.0f));
                 printed (g, "-24", numbers, a.x - 2.0f, a.y, colours::legendDim);
                 printed (g, "+12", numbers, b.x + 2.0f, b.y, colours::legendDim);
                 printed (g, "0", numbers, z.x, z.y, colours::legendDim);
@@ -340,7 +360,8 @@ namespace art
             juce::Graphics g (image);
             topBar (g);
 
-            for (auto [x, y] : { std::pair { 62.0f, 96.0f }, { 62.0f, 1030.0f }, { 1468.0f, 96.0f }, { 1468.0f, 1030.0f } })
+            for (auto [x, y] :
+                 { std::pair { 62.0f, 96.0f }, { 62.0f, 1030.0f }, { 1468.0f, 96.0f }, { 1468.0f, 1030.0f } })
                 rackScrew (g, x, y);
 
             nameplate (g);
@@ -387,15 +408,21 @@ namespace art
         auto angleOf = [] (float u) { return (2.0f * u - 1.0f) * PG::needleHalfAngle; };
 
         // warm, evenly lit paper
-        juce::ColourGradient paper (juce::Colour (0xfff6ecce), fw * 0.5f, fh * 0.55f,
-                                    juce::Colour (0xffd7c596), 0.0f, -20.0f, true);
+        juce::ColourGradient paper (juce::Colour (0xfff6ecce), fw * 0.5f, fh * 0.55f, juce::Colour (0xffd7c596), 0.0f,
+                                    -20.0f, true);
         g.setGradientFill (paper);
         g.fillRect (0.0f, 0.0f, fw, fh);
 
         const auto ink = colours::vuInk;
         const auto red = juce::Colour (0xffc0291d);
 
-        struct Mark { float u; juce::String label; bool major; bool hot; };
+        struct Mark
+        {
+            float u;
+            juce::String label;
+            bool major;
+            bool hot;
+        };
         std::vector<Mark> marks;
 
         if (! peakFace)
@@ -404,10 +431,12 @@ namespace art
             {
                 const int v = juce::roundToInt (s.db);
                 const bool labelled = v != -4;
-                marks.push_back ({ s.proportion, labelled ? juce::String (std::abs (v)) : juce::String(), labelled, v > 0 });
+                marks.push_back (
+                    { s.proportion, labelled ? juce::String (std::abs (v)) : juce::String(), labelled, v > 0 });
             }
             // -15 VU between the -20 and -10 points
-            marks.push_back ({ (PG::vuScaleTable[0].proportion + PG::vuScaleTable[1].proportion) * 0.5f, {}, false, false });
+            marks.push_back (
+                { (PG::vuScaleTable[0].proportion + PG::vuScaleTable[1].proportion) * 0.5f, {}, false, false });
 
             // black arc up to 0 VU, red band above it
             const float u0 = PG::vuScaleTable[8].proportion;
@@ -425,15 +454,16 @@ namespace art
             for (int db : { -60, -50, -40, -30, -24, -20, -18, -15, -12, -9, -6, -3, 0 })
             {
                 const bool labelled = db != -50 && db != -40 && db != -24 && db != -18;
-                marks.push_back ({ PG::peakFaceProportion ((float) db), labelled ? juce::String (std::abs (db)) : juce::String(),
-                                   labelled, db > -3 });
+                marks.push_back ({ PG::peakFaceProportion ((float) db),
+                                   labelled ? juce::String (std::abs (db)) : juce::String(), labelled, db > -3 });
             }
             juce::Path arc;
             arc.addCentredArc (px, py, R, R, 0.0f, angleOf (0.0f), angleOf (1.0f), true);
             g.setColour (ink);
             g.strokePath (arc, juce::PathStrokeType (1.6f));
             juce::Path band;
-            band.addCentredArc (px, py, R + 3.0f, R + 3.0f, 0.0f, angleOf (PG::peakFaceProportion (-3.0f)), angleOf (1.0f), true);
+            band.addCentredArc (px, py, R + 3.0f, R + 3.0f, 0.0f, angleOf (PG::peakFaceProportion (-3.0f)),
+                                angleOf (1.0f), true);
             g.setColour (red);
             g.strokePath (band, juce::PathStrokeType (6.0f));
 
@@ -471,13 +501,16 @@ namespace art
         }
 
         // the bezel's shadow on the face
-        juce::ColourGradient top (juce::Colours::black.withAlpha (0.38f), 0.0f, 0.0f, juce::Colours::transparentBlack, 0.0f, 16.0f, false);
+        juce::ColourGradient top (juce::Colours::black.withAlpha (0.38f), 0.0f, 0.0f, juce::Colours::transparentBlack,
+                                  0.0f, 16.0f, false);
         g.setGradientFill (top);
         g.fillRect (0.0f, 0.0f, fw, 16.0f);
-        juce::ColourGradient left (juce::Colours::black.withAlpha (0.2f), 0.0f, 0.0f, juce::Colours::transparentBlack, 8.0f, 0.0f, false);
+        juce::ColourGradient left (juce::Colours::black.withAlpha (0.2f), 0.0f, 0.0f, juce::Colours::transparentBlack,
+                                   8.0f, 0.0f, false);
         g.setGradientFill (left);
         g.fillRect (0.0f, 0.0f, 8.0f, fh);
-        juce::ColourGradient right (juce::Colours::black.withAlpha (0.2f), fw, 0.0f, juce::Colours::transparentBlack, fw - 8.0f, 0.0f, false);
+        juce::ColourGradient right (juce::Colours::black.withAlpha (0.2f), fw, 0.0f, juce::Colours::transparentBlack,
+                                    fw - 8.0f, 0.0f, false);
         g.setGradientFill (right);
         g.fillRect (fw - 8.0f, 0.0f, 8.0f, fh);
     }

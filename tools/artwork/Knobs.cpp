@@ -47,17 +47,19 @@ namespace art
             juce::Image base, cap;
 
             float bodyRadius() const { return R * 0.70f; }
-            float capRadius() const  { return R * 0.50f; }
+            float capRadius() const { return R * 0.50f; }
 
             void drawBase (juce::Graphics& g) const
             {
                 // cast shadow on the panel, and the tight contact shadow
                 softShadow (g, circle (x, y, R), juce::Colours::black.withAlpha (0.55f),
-                            juce::roundToInt (R * 0.13f) + 2, { juce::roundToInt (R * 0.04f) + 1, juce::roundToInt (R * 0.09f) + 1 });
+                            juce::roundToInt (R * 0.13f) + 2,
+                            { juce::roundToInt (R * 0.04f) + 1, juce::roundToInt (R * 0.09f) + 1 });
                 softShadow (g, circle (x, y, R), juce::Colours::black.withAlpha (0.6f), 2, { 0, 1 });
 
                 // skirt: dark anodised metal, lit from above
-                juce::ColourGradient cg (juce::Colour (0xff3a3b3f), x, y - R, juce::Colour (0xff0f1011), x, y + R, false);
+                juce::ColourGradient cg (juce::Colour (0xff3a3b3f), x, y - R, juce::Colour (0xff0f1011), x, y + R,
+                                         false);
                 g.setGradientFill (cg);
                 g.fillPath (circle (x, y, R));
 
@@ -65,7 +67,8 @@ namespace art
                 const int wedges = 144;
                 for (int i = 0; i < wedges; ++i)
                 {
-                    const float a0 = 2.0f * pi * (float) i / (float) wedges, a1 = 2.0f * pi * (float) (i + 1) / (float) wedges;
+                    const float a0 = 2.0f * pi * (float) i / (float) wedges,
+                                a1 = 2.0f * pi * (float) (i + 1) / (float) wedges;
                     const float mid = (a0 + a1) * 0.5f;
                     const float s = std::pow (std::abs (std::cos (mid + 0.55f)), 6.0f);
                     juce::Path w;
@@ -98,7 +101,8 @@ namespace art
                 // painted pointer line on the skirt
                 const float w = juce::jmax (1.6f, R * 0.045f);
                 g.setColour (juce::Colours::black.withAlpha (0.5f));
-                radialLine (g, x + 0.6f, y + 0.8f, bodyRadius() + R * 0.04f, R - juce::jmax (3.0f, R * 0.07f), angle, w);
+                radialLine (g, x + 0.6f, y + 0.8f, bodyRadius() + R * 0.04f, R - juce::jmax (3.0f, R * 0.07f), angle,
+                            w);
                 g.setColour (colours::legend);
                 radialLine (g, x, y, bodyRadius() + R * 0.04f, R - juce::jmax (3.0f, R * 0.07f), angle, w);
             }
@@ -133,7 +137,8 @@ namespace art
                 softShadow (g, outline, juce::Colours::black.withAlpha (0.7f), juce::roundToInt (R * 0.06f) + 1,
                             { 0, juce::roundToInt (R * 0.04f) + 1 });
 
-                juce::ColourGradient cg (juce::Colour (0xff2a2b2e), x - R * 0.3f, y - R * 0.7f, juce::Colour (0xff070708), x + R * 0.3f, y + R * 0.7f, false);
+                juce::ColourGradient cg (juce::Colour (0xff2a2b2e), x - R * 0.3f, y - R * 0.7f,
+                                         juce::Colour (0xff070708), x + R * 0.3f, y + R * 0.7f, false);
                 g.setGradientFill (cg);
                 g.fillPath (outline);
 
@@ -147,8 +152,8 @@ namespace art
             void drawCap (juce::Graphics& g) const
             {
                 const float r = capRadius();
-                softShadow (g, circle (x, y, r), juce::Colours::black.withAlpha (0.6f), juce::roundToInt (R * 0.04f) + 1,
-                            { 0, juce::roundToInt (R * 0.02f) + 1 });
+                softShadow (g, circle (x, y, r), juce::Colours::black.withAlpha (0.6f),
+                            juce::roundToInt (R * 0.04f) + 1, { 0, juce::roundToInt (R * 0.02f) + 1 });
 
                 g.setColour (juce::Colour (0xffa7a9ad));
                 g.fillPath (circle (x, y, r));
@@ -157,13 +162,15 @@ namespace art
                 const int wedges = 180;
                 for (int i = 0; i < wedges; ++i)
                 {
-                    const float a0 = 2.0f * pi * (float) i / (float) wedges, a1 = 2.0f * pi * (float) (i + 1) / (float) wedges;
+                    const float a0 = 2.0f * pi * (float) i / (float) wedges,
+                                a1 = 2.0f * pi * (float) (i + 1) / (float) wedges;
                     const float mid = (a0 + a1) * 0.5f;
                     const float c = std::cos (2.0f * (mid + 0.55f));
                     const float s = 0.5f + 0.5f * c;
                     juce::Path w;
                     w.addPieSegment (x - r, y - r, r * 2.0f, r * 2.0f, a0, a1 + 0.01f, 0.0f);
-                    g.setColour ((s > 0.5f ? juce::Colours::white : juce::Colours::black).withAlpha (std::abs (s - 0.5f) * 0.55f));
+                    g.setColour ((s > 0.5f ? juce::Colours::white : juce::Colours::black)
+                                     .withAlpha (std::abs (s - 0.5f) * 0.55f));
                     g.fillPath (w);
                 }
 
@@ -171,14 +178,17 @@ namespace art
                 juce::Random rng (0x5eed + (juce::int64) (R * 10.0f));
                 for (float rr = r * 0.12f; rr < r; rr += juce::jmax (0.9f, r * 0.035f))
                 {
-                    g.setColour ((rng.nextBool() ? juce::Colours::white : juce::Colours::black).withAlpha (0.03f + 0.04f * rng.nextFloat()));
+                    g.setColour ((rng.nextBool() ? juce::Colours::white : juce::Colours::black)
+                                     .withAlpha (0.03f + 0.04f * rng.nextFloat()));
                     g.drawEllipse (x - rr, y - rr, rr * 2.0f, rr * 2.0f, 0.7f);
                 }
 
                 // chamfered edge
-                juce::ColourGradient chamfer (juce::Colours::white.withAlpha (0.7f), x, y - r, juce::Colours::black.withAlpha (0.6f), x, y + r, false);
+                juce::ColourGradient chamfer (juce::Colours::white.withAlpha (0.7f), x, y - r,
+                                              juce::Colours::black.withAlpha (0.6f), x, y + r, false);
                 g.setGradientFill (chamfer);
-                g.drawEllipse (x - r + 0.6f, y - r + 0.6f, r * 2.0f - 1.2f, r * 2.0f - 1.2f, juce::jmax (1.0f, r * 0.04f));
+                g.drawEllipse (x - r + 0.6f, y - r + 0.6f, r * 2.0f - 1.2f, r * 2.0f - 1.2f,
+                               juce::jmax (1.0f, r * 0.04f));
                 g.setColour (juce::Colours::black.withAlpha (0.6f));
                 g.drawEllipse (x - r, y - r, r * 2.0f, r * 2.0f, 0.8f);
             }
@@ -225,17 +235,22 @@ namespace art
             const auto c = PG::bigKnobCentre (r);
             const auto marks = markAngles (c, spots);
             const float scale = (float) frameWidth / (float) r.w;
-            const SkirtedKnob knob (frameWidth, frameHeight, (c.x - (float) r.x) * scale, (c.y - (float) r.y) * scale, 76.0f * scale);
-            return { file, strip (frameWidth, frameHeight, frames, [&] (juce::Graphics& g, int i) { knob.draw (g, angleAt (marks, i, frames)); }) };
+            const SkirtedKnob knob (frameWidth, frameHeight, (c.x - (float) r.x) * scale, (c.y - (float) r.y) * scale,
+                                    76.0f * scale);
+            return { file,
+                     strip (frameWidth, frameHeight, frames,
+                            [&] (juce::Graphics& g, int i) { knob.draw (g, angleAt (marks, i, frames)); }) };
         }
 
         Output smallKnob (const juce::String& file, int fw, int fh, float radius, int frames)
         {
             const SkirtedKnob knob (fw, fh, (float) fw * 0.5f, (float) fh * 0.5f, radius);
-            return { file, strip (fw, fh, frames, [&] (juce::Graphics& g, int i)
-            {
-                knob.draw (g, juce::degreesToRadians (-135.0f + 270.0f * (float) i / (float) (frames - 1)));
-            }) };
+            return { file,
+                     strip (fw, fh, frames,
+                            [&] (juce::Graphics& g, int i) {
+                                knob.draw (
+                                    g, juce::degreesToRadians (-135.0f + 270.0f * (float) i / (float) (frames - 1)));
+                            }) };
         }
 
         //======================================================================
@@ -253,7 +268,8 @@ namespace art
                 g.setColour (juce::Colours::black.withAlpha (0.5f));
                 g.drawEllipse (cx - cr, cy - cr, cr * 2.0f, cr * 2.0f, 0.8f);
             }
-            juce::ColourGradient holeShade (juce::Colour (0xff050506), cx, cy - hole, juce::Colour (0xff3a3b3e), cx, cy + hole, false);
+            juce::ColourGradient holeShade (juce::Colour (0xff050506), cx, cy - hole, juce::Colour (0xff3a3b3e), cx,
+                                            cy + hole, false);
             g.setGradientFill (holeShade);
             g.fillPath (circle (cx, cy, hole));
 
@@ -277,7 +293,8 @@ namespace art
             g.setColour (juce::Colour (0xff141517));
             g.fillPath (p);
             juce::ColourGradient inside (juce::Colours::black, cx - down.x * w, cy - down.y * w,
-                                         juce::Colour (0xff3a3b3e), cx + down.x * w * 0.5f, cy + down.y * w * 0.5f, false);
+                                         juce::Colour (0xff3a3b3e), cx + down.x * w * 0.5f, cy + down.y * w * 0.5f,
+                                         false);
             g.setGradientFill (inside);
             g.fillPath (p, juce::AffineTransform::scale (0.98f, 0.98f, cx, cy));
 
@@ -289,12 +306,16 @@ namespace art
             g.fillEllipse (side.x - dr, side.y - dr, dr * 2.0f, dr * 2.0f);
         }
 
-        Output screwStrip (const juce::String& file, int size, float cx, float cy, float r, int frames, juce::Colour collar)
+        Output screwStrip (const juce::String& file, int size, float cx, float cy, float r, int frames,
+                           juce::Colour collar)
         {
-            return { file, strip (size, size, frames, [&] (juce::Graphics& g, int i)
-            {
-                screw (g, cx, cy, r, juce::degreesToRadians (-135.0f + 270.0f * (float) i / (float) (frames - 1)), collar);
-            }) };
+            return { file,
+                     strip (size, size, frames,
+                            [&] (juce::Graphics& g, int i) {
+                                screw (g, cx, cy, r,
+                                       juce::degreesToRadians (-135.0f + 270.0f * (float) i / (float) (frames - 1)),
+                                       collar);
+                            }) };
         }
     }
 
@@ -317,7 +338,8 @@ namespace art
     {
         Outputs out;
         out.push_back (screwStrip ("K417_Kscrw_sc.png", 37, 18.5f, 18.5f, 14.5f, 81, juce::Colours::transparentBlack));
-        out.push_back (screwStrip ("K417_Kscrw_link.png", 38, 19.0f, 19.0f, 14.5f, 81, juce::Colours::transparentBlack));
+        out.push_back (
+            screwStrip ("K417_Kscrw_link.png", 38, 19.0f, 19.0f, 14.5f, 81, juce::Colours::transparentBlack));
         // the SC screw sits in the upper part of its 73 x 110 knob, where its hit circle is
         out.push_back (screwStrip ("K417_Kscrw_SC_FF.png", 73, 36.5f, 27.5f, 15.0f, 81, colours::feedForward));
         out.push_back (screwStrip ("K417_Kscrw_SC_FB.png", 73, 36.5f, 27.5f, 15.0f, 81, colours::feedBack));

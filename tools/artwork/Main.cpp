@@ -48,7 +48,8 @@ int main (int argc, char* argv[])
     } releaseFonts;
 
     if (argc < 6)
-        return fail ("usage: k417_artwork <output folder> <sans> <sans bold> <condensed> <condensed bold> [--only <text>]");
+        return fail (
+            "usage: k417_artwork <output folder> <sans> <sans bold> <condensed> <condensed bold> [--only <text>]");
 
     const juce::File outDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     juce::String only;
@@ -91,17 +92,18 @@ int main (int argc, char* argv[])
     std::atomic<bool> ok { true };
     const size_t numWriters = 6;
     for (size_t w = 0; w < numWriters; ++w)
-        writers.emplace_back ([&, w]
-        {
-            for (size_t i = w; i < all.size(); i += numWriters)
+        writers.emplace_back (
+            [&, w]
             {
-                const auto& o = all[i];
-                if (only.isNotEmpty() && ! o.fileName.contains (only))
-                    continue;
-                if (! o.image.isValid() || ! writePng (outDir.getChildFile (o.fileName), o.image))
-                    ok = false;
-            }
-        });
+                for (size_t i = w; i < all.size(); i += numWriters)
+                {
+                    const auto& o = all[i];
+                    if (only.isNotEmpty() && ! o.fileName.contains (only))
+                        continue;
+                    if (! o.image.isValid() || ! writePng (outDir.getChildFile (o.fileName), o.image))
+                        ok = false;
+                }
+            });
     for (auto& t : writers)
         t.join();
 

@@ -35,11 +35,13 @@ namespace art
         Output needleStrip (const juce::String& file, juce::Colour colour)
         {
             const int frames = PG::vuNeedleFrames;
-            return { file, strip (240, 152, frames, [&] (juce::Graphics& g, int k)
-            {
-                const float u = (float) k / (float) (frames - 1);
-                needle (g, (2.0f * u - 1.0f) * PG::needleHalfAngle, colour);
-            }) };
+            return { file,
+                     strip (240, 152, frames,
+                            [&] (juce::Graphics& g, int k)
+                            {
+                                const float u = (float) k / (float) (frames - 1);
+                                needle (g, (2.0f * u - 1.0f) * PG::needleHalfAngle, colour);
+                            }) };
         }
 
         //======================================================================
@@ -47,47 +49,54 @@ namespace art
         // LEDs up to k / 110 of the length.
         juce::Colour barColour (float u, bool peak)
         {
-            const auto green = juce::Colour (0xff6bd25a), yellow = juce::Colour (0xfff0cd45), red = juce::Colour (0xffff4632);
+            const auto green = juce::Colour (0xff6bd25a), yellow = juce::Colour (0xfff0cd45),
+                       red = juce::Colour (0xffff4632);
             if (peak)
-                return u < PG::peakFaceProportion (-12.0f) ? green : (u < PG::peakFaceProportion (-3.0f) ? yellow : red);
+                return u < PG::peakFaceProportion (-12.0f) ? green
+                                                           : (u < PG::peakFaceProportion (-3.0f) ? yellow : red);
             return u < PG::vuScaleTable[7].proportion ? green : (u < PG::vuScaleTable[8].proportion ? yellow : red);
         }
 
         Output barStrip (const juce::String& file, bool peak)
         {
             const int frames = PG::ioBarFrames, leds = 36;
-            return { file, strip (155, 38, frames, [&] (juce::Graphics& g, int k)
-            {
-                const juce::Rectangle<float> slot (2.0f, 11.0f, 151.0f, 16.0f);
-                g.setColour (juce::Colours::white.withAlpha (0.18f));
-                g.fillRoundedRectangle (slot.translated (0.0f, 1.0f), 3.0f);
-                g.setColour (juce::Colour (0xff0a0a0b));
-                g.fillRoundedRectangle (slot, 3.0f);
+            return { file,
+                     strip (155, 38, frames,
+                            [&] (juce::Graphics& g, int k)
+                            {
+                                const juce::Rectangle<float> slot (2.0f, 11.0f, 151.0f, 16.0f);
+                                g.setColour (juce::Colours::white.withAlpha (0.18f));
+                                g.fillRoundedRectangle (slot.translated (0.0f, 1.0f), 3.0f);
+                                g.setColour (juce::Colour (0xff0a0a0b));
+                                g.fillRoundedRectangle (slot, 3.0f);
 
-                const float x0 = slot.getX() + 3.0f, len = slot.getWidth() - 6.0f;
-                const float pitch = len / (float) leds, ledW = pitch * 0.72f;
-                const int lit = juce::roundToInt ((float) k * (float) leds / (float) (frames - 1));
-                for (int j = 0; j < leds; ++j)
-                {
-                    const float u = ((float) j + 0.5f) / (float) leds;
-                    const auto c = barColour (u, peak);
-                    const juce::Rectangle<float> led (x0 + (float) j * pitch + (pitch - ledW) * 0.5f, slot.getY() + 3.0f, ledW, slot.getHeight() - 6.0f);
-                    if (j < lit)
-                    {
-                        g.setColour (c.withAlpha (0.35f));
-                        g.fillRoundedRectangle (led.expanded (1.0f, 1.5f), 1.5f);
-                        juce::ColourGradient cg (c.brighter (0.6f), 0.0f, led.getY(), c, 0.0f, led.getBottom(), false);
-                        g.setGradientFill (cg);
-                    }
-                    else
-                    {
-                        g.setColour (c.darker (2.2f).withAlpha (0.85f));
-                    }
-                    g.fillRoundedRectangle (led, 0.8f);
-                }
-                g.setColour (juce::Colours::black);
-                g.drawRoundedRectangle (slot.reduced (0.5f), 3.0f, 1.0f);
-            }) };
+                                const float x0 = slot.getX() + 3.0f, len = slot.getWidth() - 6.0f;
+                                const float pitch = len / (float) leds, ledW = pitch * 0.72f;
+                                const int lit = juce::roundToInt ((float) k * (float) leds / (float) (frames - 1));
+                                for (int j = 0; j < leds; ++j)
+                                {
+                                    const float u = ((float) j + 0.5f) / (float) leds;
+                                    const auto c = barColour (u, peak);
+                                    const juce::Rectangle<float> led (x0 + (float) j * pitch + (pitch - ledW) * 0.5f,
+                                                                      slot.getY() + 3.0f, ledW,
+                                                                      slot.getHeight() - 6.0f);
+                                    if (j < lit)
+                                    {
+                                        g.setColour (c.withAlpha (0.35f));
+                                        g.fillRoundedRectangle (led.expanded (1.0f, 1.5f), 1.5f);
+                                        juce::ColourGradient cg (c.brighter (0.6f), 0.0f, led.getY(), c, 0.0f,
+                                                                 led.getBottom(), false);
+                                        g.setGradientFill (cg);
+                                    }
+                                    else
+                                    {
+                                        g.setColour (c.darker (2.2f).withAlpha (0.85f));
+                                    }
+                                    g.fillRoundedRectangle (led, 0.8f);
+                                }
+                                g.setColour (juce::Colours::black);
+                                g.drawRoundedRectangle (slot.reduced (0.5f), 3.0f, 1.0f);
+                            }) };
         }
 
         //======================================================================
@@ -103,7 +112,8 @@ namespace art
             auto ground = blank (104, 371);
             {
                 juce::Graphics g (ground);
-                juce::ColourGradient cg (juce::Colour (0xff17181a), 0.0f, 0.0f, juce::Colour (0xff0d0d0e), 0.0f, fh, false);
+                juce::ColourGradient cg (juce::Colour (0xff17181a), 0.0f, 0.0f, juce::Colour (0xff0d0d0e), 0.0f, fh,
+                                         false);
                 g.setGradientFill (cg);
                 g.fillRect (0.0f, 0.0f, fw, fh);
 
@@ -120,7 +130,8 @@ namespace art
                         g.fillRect (lampX + lampW + 2.0f, y - 0.5f, major ? 4.0f : 2.5f, 1.0f);
                     if (major)
                     {
-                        const auto label = juce::String (juce::roundToInt ((float) (i + 1) * PG::grFullScaleDb / (float) lamps));
+                        const auto label =
+                            juce::String (juce::roundToInt ((float) (i + 1) * PG::grFullScaleDb / (float) lamps));
                         if (left)
                             textRight (g, label, font, labelX - 2.0f, y, colours::legendDim);
                         else
@@ -134,8 +145,9 @@ namespace art
                     textLeft (g, "0", font, labelX + 2.0f, zeroY, colours::legendDim);
 
                 // read-out window
-                const auto window = juce::Rectangle<float> ((float) PG::grReadoutInFrame.x, (float) PG::grReadoutInFrame.y,
-                                                            (float) PG::grReadoutInFrame.w, (float) PG::grReadoutInFrame.h);
+                const auto window =
+                    juce::Rectangle<float> ((float) PG::grReadoutInFrame.x, (float) PG::grReadoutInFrame.y,
+                                            (float) PG::grReadoutInFrame.w, (float) PG::grReadoutInFrame.h);
                 well (g, window.expanded (3.0f, 3.0f), 3.0f, 1.2f);
                 g.setColour (juce::Colour (0xff050505));
                 g.fillRect (window);
@@ -144,36 +156,41 @@ namespace art
                 text (g, "dB", cond (14.0f, 0.1f), lampX + lampW * 0.5f, 278.0f, colours::legendDim.withAlpha (0.7f));
             }
 
-            return { file, strip (104, 371, frames, [&] (juce::Graphics& g, int k)
-            {
-                g.drawImageAt (ground, 0, 0);
-                for (int i = 0; i < lamps; ++i)
-                {
-                    const juce::Rectangle<float> lamp (lampX, top + (float) i * pitch, lampW, lampH);
-                    const bool hot = i >= 12;
-                    const auto c = hot ? juce::Colour (0xffff5a2a) : colours::amberLamp;
-                    if (i < k)
-                    {
-                        g.setColour (c.withAlpha (0.22f));
-                        g.fillRoundedRectangle (lamp.expanded (3.0f, 3.0f), 4.0f);
-                        juce::ColourGradient cg (juce::Colour (0xfffff0d0), lamp.getCentreX(), lamp.getCentreY(),
-                                                 c, lamp.getX(), lamp.getCentreY(), true);
-                        cg.addColour (0.45, c.brighter (0.4f));
-                        g.setGradientFill (cg);
-                        g.fillRoundedRectangle (lamp, 2.0f);
-                    }
-                    else
-                    {
-                        juce::ColourGradient cg (c.darker (2.6f), 0.0f, lamp.getY(), c.darker (4.0f), 0.0f, lamp.getBottom(), false);
-                        g.setGradientFill (cg);
-                        g.fillRoundedRectangle (lamp, 2.0f);
-                    }
-                    g.setColour (juce::Colours::white.withAlpha (i < k ? 0.35f : 0.08f));
-                    g.drawHorizontalLine ((int) lamp.getY() + 1, lamp.getX() + 2.0f, lamp.getRight() - 2.0f);
-                    g.setColour (juce::Colours::black.withAlpha (0.8f));
-                    g.drawRoundedRectangle (lamp, 2.0f, 0.8f);
-                }
-            }) };
+            return { file,
+                     strip (104, 371, frames,
+                            [&] (juce::Graphics& g, int k)
+                            {
+                                g.drawImageAt (ground, 0, 0);
+                                for (int i = 0; i < lamps; ++i)
+                                {
+                                    const juce::Rectangle<float> lamp (lampX, top + (float) i * pitch, lampW, lampH);
+                                    const bool hot = i >= 12;
+                                    const auto c = hot ? juce::Colour (0xffff5a2a) : colours::amberLamp;
+                                    if (i < k)
+                                    {
+                                        g.setColour (c.withAlpha (0.22f));
+                                        g.fillRoundedRectangle (lamp.expanded (3.0f, 3.0f), 4.0f);
+                                        juce::ColourGradient cg (juce::Colour (0xfffff0d0), lamp.getCentreX(),
+                                                                 lamp.getCentreY(), c, lamp.getX(), lamp.getCentreY(),
+                                                                 true);
+                                        cg.addColour (0.45, c.brighter (0.4f));
+                                        g.setGradientFill (cg);
+                                        g.fillRoundedRectangle (lamp, 2.0f);
+                                    }
+                                    else
+                                    {
+                                        juce::ColourGradient cg (c.darker (2.6f), 0.0f, lamp.getY(), c.darker (4.0f),
+                                                                 0.0f, lamp.getBottom(), false);
+                                        g.setGradientFill (cg);
+                                        g.fillRoundedRectangle (lamp, 2.0f);
+                                    }
+                                    g.setColour (juce::Colours::white.withAlpha (i < k ? 0.35f : 0.08f));
+                                    g.drawHorizontalLine ((int) lamp.getY() + 1, lamp.getX() + 2.0f,
+                                                          lamp.getRight() - 2.0f);
+                                    g.setColour (juce::Colours::black.withAlpha (0.8f));
+                                    g.drawRoundedRectangle (lamp, 2.0f, 0.8f);
+                                }
+                            }) };
         }
 
         //======================================================================
@@ -184,14 +201,17 @@ namespace art
             const juce::Rectangle<float> r (1.5f, 2.0f, 117.0f, 34.0f);
             g.setColour (juce::Colours::white.withAlpha (0.12f));
             g.fillRoundedRectangle (r.translated (0.0f, 1.0f), 5.0f);
-            juce::ColourGradient cg (juce::Colour (0xff060607), 0.0f, r.getY(), juce::Colour (0xff141517), 0.0f, r.getBottom(), false);
+            juce::ColourGradient cg (juce::Colour (0xff060607), 0.0f, r.getY(), juce::Colour (0xff141517), 0.0f,
+                                     r.getBottom(), false);
             g.setGradientFill (cg);
             g.fillRoundedRectangle (r, 5.0f);
-            juce::ColourGradient shade (juce::Colours::black.withAlpha (0.7f), 0.0f, r.getY(), juce::Colours::transparentBlack, 0.0f, r.getY() + 8.0f, false);
+            juce::ColourGradient shade (juce::Colours::black.withAlpha (0.7f), 0.0f, r.getY(),
+                                        juce::Colours::transparentBlack, 0.0f, r.getY() + 8.0f, false);
             g.setGradientFill (shade);
             g.fillRoundedRectangle (r, 5.0f);
             // faint glass reflection
-            juce::ColourGradient glass (juce::Colours::white.withAlpha (0.05f), 0.0f, r.getY() + 2.0f, juce::Colours::transparentWhite, 0.0f, r.getCentreY(), false);
+            juce::ColourGradient glass (juce::Colours::white.withAlpha (0.05f), 0.0f, r.getY() + 2.0f,
+                                        juce::Colours::transparentWhite, 0.0f, r.getCentreY(), false);
             g.setGradientFill (glass);
             g.fillRoundedRectangle (r.reduced (2.0f), 4.0f);
             g.setColour (juce::Colours::black);
