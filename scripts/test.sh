@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit tests and the host test on a
+# Checks the layout of the sources, builds everything and runs every test: the
+# unit tests and the host test on a
 # release-type build, then the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the race tests under ThreadSanitizer.
 set -euo pipefail
@@ -35,6 +36,9 @@ run_ctest_split () {
     run_ctest "$dir" "$name" -E "$POINTER_TESTS"
     run_ctest "$dir" "$name-pointer" -R "$POINTER_TESTS" -j 1
 }
+
+echo "== layout of the sources (.clang-format)"
+bash scripts/check-format.sh
 
 echo "== unit and host tests"
 cmake -S . -B build/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_LOG_ASSERTIONS=ON
