@@ -148,30 +148,27 @@ void GRMeter::repaintChanges()
             add (rightChanges.toComponent (rightChanges.getChangedArea (drawnRightFrame, rightFrame), rightBarBounds));
     }
 
-    const juce::String oldTexts[] = { readoutTexts[0], readoutTexts[1] };
-    const juce::Colour oldColours[] = { readoutColours[0], readoutColours[1] };
-    const juce::Rectangle<int> oldInk[] = { readoutInk[0], readoutInk[1] };
-    rememberDrawnState();
+    const juce::Rectangle<int> oldInk[] = { readouts[0].getInk(), readouts[1].getInk() };
+    const auto changed = rememberDrawnState();
     for (int i = 0; i < (mono ? 1 : 2); ++i)
-        if (readoutTexts[i] != oldTexts[i] || readoutColours[i] != oldColours[i])
-            add (oldInk[i].getUnion (readoutInk[i]));
+        if (changed[(size_t) i])
+            add (oldInk[i].getUnion (readouts[i].getInk()));
 
     for (const auto& area : lastTickRepaint)
         repaint (area);
 }
 
-void GRMeter::rememberDrawnState()
+std::array<bool, 2> GRMeter::rememberDrawnState()
 {
     drawnLeftFrame = leftFrame;
     drawnRightFrame = rightFrame;
     drawnMono = isMono();
     const float holds[] = { leftHold.getCurrentValue(), rightHold.getCurrentValue() };
-    for (int i = 0; i < 2; ++i)
-    {
-        readoutTexts[i] = readoutText (holds[i]);
-        readoutColours[i] = readoutColour (holds[i]);
-    }
+    std::array<bool, 2> changed {};
+    for (size_t i = 0; i < 2; ++i)
+        changed[i] = readouts[i].setText (readoutText (holds[i]), readoutColour (holds[i]));
     layoutReadouts();
+    return changed;
 }
 
 juce::Font GRMeter::readoutFont() const
@@ -183,22 +180,9 @@ juce::Font GRMeter::readoutFont() const
 
 void GRMeter::layoutReadouts()
 {
-    // Laid out once per change of text or size and drawn from here. The font
-    // is taller than the read-out box, so the glyphs reach above and below
-    // it: their own bounds, not the box, say where a read-out draws.
     const auto font = readoutFont();
-    const juce::Rectangle<int> areas[] = { getLeftReadoutBounds(), getRightReadoutBounds() };
-    for (int i = 0; i < 2; ++i)
-    {
-        readoutGlyphs[i].clear();
-        readoutInk[i] = {};
-        if (areas[i].isEmpty() || readoutTexts[i].isEmpty())
-            continue;
-        readoutGlyphs[i].addFittedText (font, readoutTexts[i], (float) areas[i].getX(), (float) areas[i].getY(),
-                                        (float) areas[i].getWidth(), (float) areas[i].getHeight(),
-                                        juce::Justification::centred, 1);
-        readoutInk[i] = readoutGlyphs[i].getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (2);
-    }
+    readouts[0].layout (font, getLeftReadoutBounds());
+    readouts[1].layout (font, getRightReadoutBounds());
 }
 
 //==============================================================================
@@ -223,10 +207,7 @@ void GRMeter::paint (juce::Graphics& g)
 void GRMeter::drawReadout (juce::Graphics& g, int index) const
 {
     // Laid out with the tick, fitted and centred in its box on one line.
-    if (! g.getClipBounds().intersects (readoutInk[index]))
-        return;
-    g.setColour (readoutColours[index]);
-    readoutGlyphs[index].draw (g);
+    readouts[index].draw (g);
 }
 
 float GRMeter::readoutValue (float holdDb)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <array>
 #include <functional>
 
 #include "dsp/MeterBallisticsFilter.h"
 #include "widgets/FrameChanges.h"
+#include "widgets/MeterReadout.h"
 #include "widgets/ScaledFrames.h"
 
 // The compressor's gain reduction as two vertical lamp columns (left, and
@@ -68,7 +70,7 @@ private:
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
     void drawReadout (juce::Graphics& g, int index) const;
     void repaintChanges();
-    void rememberDrawnState();
+    std::array<bool, 2> rememberDrawnState(); // which read-outs changed
     void layoutReadouts();
     juce::Font readoutFont() const;
 
@@ -95,10 +97,7 @@ private:
     FrameChanges leftChanges, rightChanges;
     int drawnLeftFrame = 0, drawnRightFrame = 0;
     bool drawnMono = false;
-    juce::String readoutTexts[2];
-    juce::Colour readoutColours[2];
-    juce::GlyphArrangement readoutGlyphs[2];
-    juce::Rectangle<int> readoutInk[2]; // what the glyphs cover; the text may spill out of its box
+    MeterReadout readouts[2];
     juce::RectangleList<int> lastTickRepaint;
 
     // The frames resampled to the current size.

@@ -254,30 +254,27 @@ void IOMeter::repaintChanges()
     const auto& bar = mode == peakFace ? peakBarChanges : vuBarChanges;
     add (bar.toComponent (bar.getChangedArea (drawnBarFrame, barFrame), barBounds));
 
-    const juce::String oldTexts[] = { readoutTexts[0], readoutTexts[1] };
-    const juce::Colour oldColours[] = { readoutColours[0], readoutColours[1] };
-    const juce::Rectangle<int> oldInk[] = { readoutInk[0], readoutInk[1] };
-    rememberDrawnState();
+    const juce::Rectangle<int> oldInk[] = { readouts[0].getInk(), readouts[1].getInk() };
+    const auto changed = rememberDrawnState();
     for (int i = 0; i < 2; ++i)
-        if (readoutTexts[i] != oldTexts[i] || readoutColours[i] != oldColours[i])
-            add (oldInk[i].getUnion (readoutInk[i]));
+        if (changed[(size_t) i])
+            add (oldInk[i].getUnion (readouts[i].getInk()));
 
     for (const auto& area : lastTickRepaint)
         repaint (area);
 }
 
-void IOMeter::rememberDrawnState()
+std::array<bool, 2> IOMeter::rememberDrawnState()
 {
     drawnInputFrame = inputNeedleFrame;
     drawnOutputFrame = outputNeedleFrame;
     drawnBarFrame = barFrame;
     const float holds[] = { inputHold.getCurrentValue(), outputHold.getCurrentValue() };
-    for (int i = 0; i < 2; ++i)
-    {
-        readoutTexts[i] = readoutText (holds[i]);
-        readoutColours[i] = readoutColour (holds[i]);
-    }
+    std::array<bool, 2> changed {};
+    for (size_t i = 0; i < 2; ++i)
+        changed[i] = readouts[i].setText (readoutText (holds[i]), readoutColour (holds[i]));
     layoutReadouts();
+    return changed;
 }
 
 juce::Font IOMeter::readoutFont() const
@@ -289,22 +286,9 @@ juce::Font IOMeter::readoutFont() const
 
 void IOMeter::layoutReadouts()
 {
-    // Laid out once per change of text or size and drawn from here. The font
-    // is taller than the read-out box, so the glyphs reach above and below
-    // it: their own bounds, not the box, say where a read-out draws.
     const auto font = readoutFont();
-    const juce::Rectangle<int> areas[] = { getInputReadoutBounds(), getOutputReadoutBounds() };
-    for (int i = 0; i < 2; ++i)
-    {
-        readoutGlyphs[i].clear();
-        readoutInk[i] = {};
-        if (areas[i].isEmpty() || readoutTexts[i].isEmpty())
-            continue;
-        readoutGlyphs[i].addFittedText (font, readoutTexts[i], (float) areas[i].getX(), (float) areas[i].getY(),
-                                        (float) areas[i].getWidth(), (float) areas[i].getHeight(),
-                                        juce::Justification::centred, 1);
-        readoutInk[i] = readoutGlyphs[i].getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (2);
-    }
+    readouts[0].layout (font, getInputReadoutBounds());
+    readouts[1].layout (font, getOutputReadoutBounds());
 }
 
 //==============================================================================
@@ -322,14 +306,8 @@ void IOMeter::paint (juce::Graphics& g)
 
     // The read-outs were laid out with the tick, fitted and centred in their
     // boxes on one line.
-    const auto clip = g.getClipBounds();
-    for (int i = 0; i < 2; ++i)
-    {
-        if (! clip.intersects (readoutInk[i]))
-            continue;
-        g.setColour (readoutColours[i]);
-        readoutGlyphs[i].draw (g);
-    }
+    for (const auto& readout : readouts)
+        readout.draw (g);
 }
 
 juce::String IOMeter::readoutText (float holdDb) { return juce::String (holdDb, 2); }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <array>
 #include <functional>
 
 #include "dsp/MeterBallisticsFilter.h"
 #include "widgets/FrameChanges.h"
+#include "widgets/MeterReadout.h"
 #include "widgets/ScaledFrames.h"
 
 // The needle proportion of a VU reading (dB) on the printed VU scale: the
@@ -98,7 +100,7 @@ private:
     float needleProportion (float needleDb, float rangeStart, float rangeEnd) const;
     juce::Rectangle<int> readoutBounds (float referenceLeft) const noexcept;
     void repaintChanges();
-    void rememberDrawnState();
+    std::array<bool, 2> rememberDrawnState(); // which read-outs changed
     void layoutReadouts();
     juce::Font readoutFont() const;
 
@@ -130,10 +132,7 @@ private:
     // repainted them, so that the next tick repaints only what differs.
     FrameChanges blackNeedleChanges, redNeedleChanges, vuBarChanges, peakBarChanges;
     int drawnInputFrame = 0, drawnOutputFrame = 0, drawnBarFrame = 0;
-    juce::String readoutTexts[2];
-    juce::Colour readoutColours[2];
-    juce::GlyphArrangement readoutGlyphs[2];
-    juce::Rectangle<int> readoutInk[2]; // what the glyphs cover; the text may spill out of its box
+    MeterReadout readouts[2];
     juce::RectangleList<int> lastTickRepaint;
 
     // The frames resampled to the current size.
