@@ -47,39 +47,10 @@ namespace
                                 (int) (y * (float) w.editor->getHeight() / 1124.0f));
     }
 
-    class HostEditorTest : public ::testing::Test
+    class HostEditorTest : public HostSupport::EditorFixture
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
-            ASSERT_TRUE (input.ok()) << "no X display with the XTest extension";
-            plugin = load();
-            ASSERT_NE (plugin, nullptr);
-            plugin->prepareToPlay (48000.0, 512);
-        }
-
-        void TearDown() override
-        {
-            if (window != nullptr)
-            {
-                window.reset();
-                // The plug-in's image cache keeps the panel's strips for a few
-                // seconds after the editor closes; unloading the library
-                // before its timer has let them go trips a JUCE assertion.
-                pump (7500);
-            }
-            if (plugin != nullptr)
-                plugin->releaseResources();
-            plugin.reset();
-        }
-
-        void open()
-        {
-            window = std::make_unique<EditorWindow> (*plugin);
-            ASSERT_NE (window->editor, nullptr);
-            pump (500);
-        }
+        HostEditorTest() : EditorFixture (inputSettle()) {}
 
         juce::AudioProcessorParameter* param (const juce::String& name)
         {
@@ -88,10 +59,6 @@ namespace
                     return p;
             return nullptr;
         }
-
-        XTestInput input { inputSettle() };
-        std::unique_ptr<juce::AudioPluginInstance> plugin;
-        std::unique_ptr<EditorWindow> window;
     };
 }
 

@@ -74,36 +74,9 @@ namespace
         return out;
     }
 
-    struct HostEditorWindowTest : ::testing::Test
+    struct HostEditorWindowTest : HostSupport::EditorFixture
     {
-        void SetUp() override
-        {
-            ASSERT_TRUE (bundle().isDirectory());
-            ASSERT_TRUE (pointer.ok()) << "no X display with the XTest extension";
-            plugin = load();
-            ASSERT_NE (plugin, nullptr);
-            plugin->prepareToPlay (48000.0, 512);
-        }
-
-        void TearDown() override
-        {
-            if (window != nullptr)
-            {
-                window.reset();
-                // Let the plug-in's image cache release its strips before unloading.
-                pump (7500);
-            }
-            if (plugin != nullptr)
-                plugin->releaseResources();
-            plugin.reset();
-        }
-
-        void open (juce::Point<int> at = { 0, 0 })
-        {
-            window = std::make_unique<EditorWindow> (*plugin, at);
-            ASSERT_NE (window->editor, nullptr);
-            pump (500);
-        }
+        HostEditorWindowTest() : EditorFixture (pointerSettle()) {}
 
         // A point given in the editor's 765 x 562 design space, on the screen.
         juce::Point<int> at (float x, float y) const
@@ -122,10 +95,6 @@ namespace
                                          (int) (33.0f * sy))
                 + e.getScreenPosition();
         }
-
-        XTestInput pointer { pointerSettle() };
-        std::unique_ptr<juce::AudioPluginInstance> plugin;
-        std::unique_ptr<EditorWindow> window;
     };
 }
 
@@ -144,7 +113,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
         { 1920, 1200, 765, 562, 1470, 1080, 1470, 1080 },
     };
 
-    const auto screen = pointer.screenSize();
+    const auto screen = input.screenSize();
     const Row* row = nullptr;
     for (const auto& r : rows)
         if (r.screenW == screen.x && r.screenH == screen.y)
@@ -155,7 +124,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     open();
     EXPECT_EQ (window->editor->getWidth(), row->freshW);
     EXPECT_EQ (window->editor->getHeight(), row->freshH);
-    writeShot (pointer.grab (window->editor->getScreenBounds()),
+    writeShot (input.grab (window->editor->getScreenBounds()),
                "host-open-" + juce::String (screen.x) + "x" + juce::String (screen.y) + ".png");
 
     // The host asks for far more than the screen holds: it gets the limit.
@@ -167,7 +136,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     if (row->maxW == row->freshW)
     {
         const auto beyond =
-            pointer.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
+            input.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
         const auto first = beyond.getPixelAt (0, 0);
         EXPECT_EQ (countPixels (beyond, [first] (juce::Colour c) { return c != first; }), 0) << "the view grew";
     }
@@ -196,50 +165,50 @@ TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
     const auto white = [] (juce::Colour c) { return c.getBrightness() > 0.8f; };
     const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
 
-    const auto barOff = pointer.grab (bar);
+    const auto barOff = input.grab (bar);
     EXPECT_LT (countPixels (barOff, black), bar.getWidth() * bar.getHeight() / 4) << "help bar already shown";
 
     // A click on the background of the bottom strip switches it on.
-    pointer.click (at (12.0f, 545.0f));
-    pointer.moveTo (at (311.75f, 390.0f)); // the Ratio knob
+    input.click (at (12.0f, 545.0f));
+    input.moveTo (at (311.75f, 390.0f)); // the Ratio knob
     pump (400);
-    const auto overRatio = pointer.grab (bar);
+    const auto overRatio = input.grab (bar);
     EXPECT_GT (countPixels (overRatio, black), bar.getWidth() * bar.getHeight() / 2) << "help bar not shown";
     EXPECT_GT (countPixels (overRatio, white), 50) << "no text over the Ratio knob";
-    writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-ratio.png");
+    writeShot (input.grab (window->editor->getScreenBounds()), "host-help-bar-ratio.png");
 
-    pointer.moveTo (at (459.5f, 391.2f)); // the Vth knob
+    input.moveTo (at (459.5f, 391.2f)); // the Vth knob
     pump (400);
-    const auto overVth = pointer.grab (bar);
+    const auto overVth = input.grab (bar);
     EXPECT_GT (countPixels (overVth, white), 50) << "no text over the Vth knob";
     EXPECT_GT (differingPixels (overRatio, overVth), 200) << "the text did not follow the pointer";
-    writeShot (pointer.grab (window->editor->getScreenBounds()), "host-help-bar-vth.png");
+    writeShot (input.grab (window->editor->getScreenBounds()), "host-help-bar-vth.png");
 
     // Held on the Vth knob and dragged off onto the Release knob, the bar
     // keeps explaining Vth until the button is let go.
-    XTestFakeButtonEvent (pointer.display, 1, True, CurrentTime);
-    XFlush (pointer.display);
+    XTestFakeButtonEvent (input.display, 1, True, CurrentTime);
+    XFlush (input.display);
     pump (100);
-    pointer.moveTo (at (459.5f, 330.0f));
-    pointer.moveTo (at (164.5f, 226.1f));
+    input.moveTo (at (459.5f, 330.0f));
+    input.moveTo (at (164.5f, 226.1f));
     pump (400);
-    EXPECT_LT (differingPixels (pointer.grab (bar), overVth), 50) << "the text left the held knob";
-    XTestFakeButtonEvent (pointer.display, 1, False, CurrentTime);
-    XFlush (pointer.display);
-    pointer.moveTo (at (165.0f, 227.0f));
+    EXPECT_LT (differingPixels (input.grab (bar), overVth), 50) << "the text left the held knob";
+    XTestFakeButtonEvent (input.display, 1, False, CurrentTime);
+    XFlush (input.display);
+    input.moveTo (at (165.0f, 227.0f));
     pump (400);
-    EXPECT_GT (differingPixels (pointer.grab (bar), overVth), 200) << "the text did not follow after the release";
+    EXPECT_GT (differingPixels (input.grab (bar), overVth), 200) << "the text did not follow after the release";
 
     // Outside the window the bar is empty.
-    pointer.moveTo ({ 1000, 700 });
+    input.moveTo ({ 1000, 700 });
     pump (400);
-    EXPECT_LT (countPixels (pointer.grab (bar), white), 5);
+    EXPECT_LT (countPixels (input.grab (bar), white), 5);
 
     // Another click on the strip switches it off again.
-    pointer.click (at (12.0f, 545.0f));
-    pointer.moveTo ({ 1000, 700 });
+    input.click (at (12.0f, 545.0f));
+    input.moveTo ({ 1000, 700 });
     pump (400);
-    EXPECT_LT (countPixels (pointer.grab (bar), black), bar.getWidth() * bar.getHeight() / 4) << "help bar still shown";
+    EXPECT_LT (countPixels (input.grab (bar), black), bar.getWidth() * bar.getHeight() / 4) << "help bar still shown";
 }
 
 TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
@@ -252,27 +221,27 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
 
     const auto menuButton = at (745.5f, 11.5f);
     const juce::Rectangle<int> menuArea (menuButton.x, menuButton.y, 260, 200);
-    const auto closed = pointer.grab (menuArea);
+    const auto closed = input.grab (menuArea);
 
-    pointer.click (menuButton);
+    input.click (menuButton);
     pump (300);
-    const auto shown = pointer.grab (menuArea);
+    const auto shown = input.grab (menuArea);
     EXPECT_GT (differingPixels (closed, shown), 2000) << "no menu appeared";
-    writeShot (pointer.grab ({ 0, 0, 1100, 700 }), "host-menu-open.png");
+    writeShot (input.grab ({ 0, 0, 1100, 700 }), "host-menu-open.png");
 
     // Escape dismisses it and changes nothing.
-    pointer.key (XK_Escape);
+    input.key (XK_Escape);
     if (juce::PopupMenu::dismissAllActiveMenus())
         ADD_FAILURE() << "the host saw a menu of its own";
     pump (300);
-    auto afterEscape = pointer.grab (menuArea);
+    auto afterEscape = input.grab (menuArea);
     if (differingPixels (closed, afterEscape) > 200)
     {
         // Without a window manager the menu may not have the keyboard: a
         // click outside it dismisses it as well.
-        pointer.click ({ 1500, 900 });
+        input.click ({ 1500, 900 });
         pump (300);
-        afterEscape = pointer.grab (menuArea);
+        afterEscape = input.grab (menuArea);
     }
     EXPECT_LT (differingPixels (closed, afterEscape), 200) << "the menu did not close";
 
@@ -281,11 +250,11 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
     EXPECT_EQ (stateBefore, stateAfter);
 
     // Open it again and choose "About", its first item.
-    pointer.click (menuButton);
+    input.click (menuButton);
     pump (300);
-    pointer.click (menuButton + juce::Point<int> (30, 12));
+    input.click (menuButton + juce::Point<int> (30, 12));
     pump (500);
-    const auto about = pointer.grab (window->editor->getScreenBounds());
+    const auto about = input.grab (window->editor->getScreenBounds());
     writeShot (about, "host-about.png");
 
     // The overlay: the middle of the window is the About panel's dark glass.
@@ -293,9 +262,9 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
     EXPECT_GT (countPixels (centre, [] (juce::Colour c) { return c.getBrightness() < 0.15f; }), 365 * 100 / 2);
 
     // A click outside the link closes it.
-    pointer.click (at (100.0f, 100.0f));
+    input.click (at (100.0f, 100.0f));
     pump (400);
-    const auto closedAgain = pointer.grab (window->editor->getScreenBounds());
+    const auto closedAgain = input.grab (window->editor->getScreenBounds());
     EXPECT_GT (differingPixels (about, closedAgain), 10000) << "the About window did not close";
 }
 
@@ -313,20 +282,20 @@ TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
         const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
         const auto otherBar = helpBarOnScreen() + juce::Point<int> (800, 0);
         const int area = otherBar.getWidth() * otherBar.getHeight();
-        EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
+        EXPECT_LT (countPixels (input.grab (otherBar), black), area / 4);
 
         // Switched on in the first window, shown in the second.
-        pointer.click (at (12.0f, 545.0f));
-        pointer.moveTo ({ 1000, 1000 });
+        input.click (at (12.0f, 545.0f));
+        input.moveTo ({ 1000, 1000 });
         pump (400);
-        EXPECT_GT (countPixels (pointer.grab (otherBar), black), area / 2) << "the second editor did not follow";
-        writeShot (pointer.grab ({ 0, 0, 1565, 562 }), "host-two-editors-help-bar.png");
+        EXPECT_GT (countPixels (input.grab (otherBar), black), area / 2) << "the second editor did not follow";
+        writeShot (input.grab ({ 0, 0, 1565, 562 }), "host-two-editors-help-bar.png");
 
         // And off again.
-        pointer.click (at (12.0f, 545.0f));
-        pointer.moveTo ({ 1000, 1000 });
+        input.click (at (12.0f, 545.0f));
+        input.moveTo ({ 1000, 1000 });
         pump (400);
-        EXPECT_LT (countPixels (pointer.grab (otherBar), black), area / 4);
+        EXPECT_LT (countPixels (input.grab (otherBar), black), area / 4);
     }
     pump (2000);
     second->releaseResources();

@@ -7,6 +7,8 @@
 
 #include <JuceHeader.h>
 
+#include "XTestInput.h"
+
 namespace HostSupport
 {
     inline juce::File bundle()
@@ -77,6 +79,49 @@ namespace HostSupport
 
         juce::AudioPluginInstance& plugin;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    // A loaded and prepared instance, its editor in a host window once open()
+    // is called, and the X pointer and keys to drive it.
+    class EditorFixture : public ::testing::Test
+    {
+    protected:
+        explicit EditorFixture (XTestInput::Settle settle) : input (settle) {}
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+            ASSERT_TRUE (input.ok()) << "no X display with the XTest extension";
+            plugin = load();
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (48000.0, 512);
+        }
+
+        void TearDown() override
+        {
+            if (window != nullptr)
+            {
+                window.reset();
+                // The plug-in's image cache keeps the panel's strips for a few
+                // seconds after the editor closes; unloading the library
+                // before its timer has let them go trips a JUCE assertion.
+                pump (7500);
+            }
+            if (plugin != nullptr)
+                plugin->releaseResources();
+            plugin.reset();
+        }
+
+        void open (juce::Point<int> at = { 0, 0 })
+        {
+            window = std::make_unique<EditorWindow> (*plugin, at);
+            ASSERT_NE (window->editor, nullptr);
+            pump (500);
+        }
+
+        XTestInput input;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<EditorWindow> window;
     };
 
     inline juce::File screenshotFolder()
