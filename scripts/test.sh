@@ -27,9 +27,10 @@ run_ctest () {
     return "$rc"
 }
 
-# Tests that move the X pointer (real XTest events into a window) run after the
-# others, in their own X server, so no other test's window can take a click.
-POINTER_TESTS='^Host|PresetBrowserUserTest'
+# Tests that move the X pointer (real XTest events into a window) or need the
+# keyboard focus (a popup menu closes when it loses it) run after the others,
+# one at a time, so no other test's window can take a click or the focus.
+POINTER_TESTS='^Host|PresetBrowserUserTest|DesktopTest'
 
 run_ctest_split () {
     local dir=$1 name=$2

@@ -276,7 +276,14 @@ TEST_F (PluginEditorTest, PressesOnTheBottomStripSwitchTheHelpBar)
     EXPECT_EQ (GlobalSettings::helpBarOn.load(), 1);
 }
 
-TEST_F (PluginEditorTest, HelpKeyFollowsThePointerAndThePressedControl)
+// These two need the desktop: one moves the real pointer, the other shows a
+// menu that closes itself as soon as another program's window takes the
+// keyboard focus. The test script runs the "Desktop" suites one at a time.
+class PluginEditorDesktopTest : public PluginEditorTest
+{
+};
+
+TEST_F (PluginEditorDesktopTest, HelpKeyFollowsThePointerAndThePressedControl)
 {
     auto& e = open();
     e.setTopLeftPosition (0, 0);
@@ -462,7 +469,7 @@ TEST_F (PluginEditorTest, DismissedAndUnknownItemsChangeNothing)
     EXPECT_EQ (GlobalSettings::helpBarOn.load(), 0);
 }
 
-TEST_F (PluginEditorTest, MenuShownThenEditorDeletedBeforeTheChoice)
+TEST_F (PluginEditorDesktopTest, MenuShownThenEditorDeletedBeforeTheChoice)
 {
     auto& e = open();
     e.setTopLeftPosition (100, 100);
