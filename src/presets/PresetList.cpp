@@ -1,9 +1,10 @@
 #include "presets/PresetList.h"
+#include "presets/DefaultPresetFile.h"
 #include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
 #include "processor/StateBytes.h"
-#include "presets/PresetStateTarget.h"
+#include "processor/PresetStateTarget.h"
 
 #include <filesystem>
 #include <set>
@@ -224,3 +225,16 @@ bool PresetList::replaceFileContent (const juce::File& file, const juce::MemoryB
 {
     return replaceFileContentDurably (file, bytes);
 }
+
+juce::var PresetList::getDefaultPresetValue (const juce::String& key, const juce::String& childType) const
+{
+    return DefaultPresetFile (findDefaultPresetFile()).getValue (key, childType);
+}
+
+bool PresetList::setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
+                                        const juce::var& valueForNewEntry) const
+{
+    return DefaultPresetFile (findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+}
+
+std::unique_ptr<PresetStore> createPresetStore() { return std::make_unique<PresetList>(); }

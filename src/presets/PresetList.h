@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-class PresetStateTarget;
+#include "processor/PresetStore.h"
 
 // Processor-side owner of the presets folder,
 // <common documents>/Quorix/K417 VRT Tavro/Presets, and the rules for the
@@ -12,19 +12,19 @@ class PresetStateTarget;
 // the backslash is an ordinary character, not a separator. Extensions and the
 // Default preset's name are compared ignoring letter case, as on the file
 // systems the presets are shared with.
-class PresetList
+class PresetList : public PresetStore
 {
 public:
     PresetList(); // creates the presets folder when it is missing
-    ~PresetList();
+    ~PresetList() override;
 
-    const juce::File& getPresetsFolder() const noexcept { return presetsFolder; }
+    const juce::File& getPresetsFolder() const noexcept override { return presetsFolder; }
 
-    void setValueTreeState (juce::AudioProcessorValueTreeState* s) noexcept { valueTreeState = s; }
-    void setUndoManager (juce::UndoManager* u) noexcept { undoManager = u; }
+    void setValueTreeState (juce::AudioProcessorValueTreeState* s) noexcept override { valueTreeState = s; }
+    void setUndoManager (juce::UndoManager* u) noexcept override { undoManager = u; }
 
     // Writes the Default preset when it is missing and loads it into the processor.
-    void scanPresetFiles (PresetStateTarget& owner);
+    void scanPresetFiles (PresetStateTarget& owner) override;
 
     // Returns the list of full preset paths, with the Default preset's path
     // appended when it had to be written: then the live state gets the entries
@@ -43,14 +43,19 @@ public:
     // that exact name first, else the first name equal to it ignoring case.
     // juce::File() when there is none. A file of that name in a sub-folder is
     // an ordinary user preset.
-    juce::File findDefaultPresetFile() const;
+    juce::File findDefaultPresetFile() const override;
 
     // The preset file that a stored preset name (a path relative to the presets
     // folder, without the extension) stands for, or juce::File() when the name
     // is empty, absolute, contains a ".." part or leads outside the presets
     // folder through a symbolic link. A stored name is never trusted to point
     // anywhere else.
-    juce::File getPresetFileForName (const juce::String& relativeName) const;
+    juce::File getPresetFileForName (const juce::String& relativeName) const override;
+
+    // Entries of the Default preset file (see DefaultPresetFile).
+    juce::var getDefaultPresetValue (const juce::String& key, const juce::String& childType) const override;
+    bool setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
+                                const juce::var& valueForNewEntry) const override;
 
     // Whether the file (existing or not) lies inside the presets folder once
     // every symbolic link on its way is resolved.

@@ -6,7 +6,6 @@
 #include "processor/ParameterTexts.h"
 #include "processor/PlatformPaths.h"
 #include "processor/StateBytes.h"
-#include "presets/DefaultPresetFile.h"
 
 namespace
 {
@@ -55,9 +54,9 @@ PluginProcessor::PluginProcessor()
 
     if (! WrapperChecks::isAAX (wrapperType))
     {
-        presetList.setValueTreeState (&valueTreeState);
-        presetList.setUndoManager (&undoManager);
-        presetList.scanPresetFiles (*this);
+        presetList->setValueTreeState (&valueTreeState);
+        presetList->setUndoManager (&undoManager);
+        presetList->scanPresetFiles (*this);
     }
 
     setUpMeters();
@@ -617,13 +616,13 @@ bool PluginProcessor::stateHasExtra()
 
 juce::var PluginProcessor::getDefaultPresetValue (const juce::String& key, const juce::String& childType)
 {
-    return DefaultPresetFile (presetList.findDefaultPresetFile()).getValue (key, childType);
+    return presetList->getDefaultPresetValue (key, childType);
 }
 
 bool PluginProcessor::setDefaultPresetValue (const juce::var& value, const juce::String& key,
                                              const juce::String& childType, const juce::var& valueForNewEntry)
 {
-    return DefaultPresetFile (presetList.findDefaultPresetFile()).setValue (value, key, childType, valueForNewEntry);
+    return presetList->setDefaultPresetValue (value, key, childType, valueForNewEntry);
 }
 
 float PluginProcessor::takeGainReductionLeft() noexcept { return engine.getCompressor().takeGainReductionLeft(); }

@@ -6,12 +6,12 @@
 
 #include "dsp/LatencyDelay.h"
 #include "dsp/SubProcessor.h"
-#include "presets/PresetList.h"
 #include "processor/Identifiers.h"
-#include "presets/PresetStateTarget.h"
 #include "processor/HostGainReductionFeed.h"
 #include "processor/MeterParameterPublisher.h"
 #include "processor/ParameterTexts.h"
+#include "processor/PresetStateTarget.h"
+#include "processor/PresetStore.h"
 #include "processor/ProcessorMeters.h"
 #include "processor/ZAVGainReductionExtension.h"
 
@@ -130,7 +130,7 @@ public:
 
     // Message thread.
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
-    PresetList& getPresetList() noexcept { return presetList; }
+    PresetStore& getPresetList() noexcept { return *presetList; }
     const juce::String& getWrapperName() const noexcept { return wrapperName; }
     const juce::String& getOsName() const noexcept { return osName; }
     const juce::String& getPreviousVersion() const noexcept { return previousVersion; }
@@ -188,7 +188,7 @@ private:
     juce::String osName;
     juce::String previousVersion;
     ZAVGainReductionExtension gainReductionExtension;
-    PresetList presetList;
+    std::unique_ptr<PresetStore> presetList { createPresetStore() };
     std::atomic<bool> stateModified { false };
     juce::MemoryBlock aBlock, bBlock;
     bool abFlag = false;

@@ -147,7 +147,7 @@ TEST_F (PresetListTest, DefaultInASubFolderIsAnOrdinaryPreset)
     auto p = makeProcessor();
     EXPECT_TRUE (defaultFile().existsAsFile());
     EXPECT_FLOAT_EQ (release (*p), 40.0f);
-    EXPECT_EQ (namesOf (p->getPresetList().findPresetFiles()),
+    EXPECT_EQ (namesOf (PresetList().findPresetFiles()),
                juce::StringArray ({ "Default.K417Preset", "Drums/Default.K417Preset" }));
 }
 
