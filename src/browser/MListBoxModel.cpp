@@ -1,4 +1,5 @@
 #include "browser/MListBoxModel.h"
+#include "browser/PresetDragDescription.h"
 
 #include "browser/MListBox.h"
 #include "processor/CheckedXml.h"
@@ -339,16 +340,9 @@ juce::var MListBoxModel::getDragSourceDescription (const juce::SparseSet<int>& r
     if (paths.isEmpty())
         return {};
 
-    juce::Array<juce::var> list;
     for (const auto& p : paths)
-    {
         if (! p.endsWithIgnoreCase (presetExtension))
             return {};
-        list.add (p);
-    }
 
-    auto* description = new juce::DynamicObject();
-    description->setProperty ("kind", "files");
-    description->setProperty ("paths", list);
-    return juce::var (description);
+    return PresetDragDescription::makeFilesDrag (paths);
 }

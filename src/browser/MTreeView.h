@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "browser/FolderDropHandler.h"
 #include "browser/MTreeViewItem.h"
 
 // The folder tree of the preset browser: rows of MTreeViewItems in a
@@ -41,6 +42,11 @@ public:
     bool isMultiSelectEnabled() const noexcept { return multiSelectEnabled; }
     void setOpenCloseButtonsVisible (bool shouldBeVisible);
     bool areOpenCloseButtonsVisible() const noexcept { return openCloseButtonsVisible; }
+
+    // What the folders do with drops; not owned, and must outlive the tree's
+    // items (or be reset to nullptr first). Without one no folder takes a drop.
+    void setDropHandler (FolderDropHandler* handler) noexcept { dropHandler = handler; }
+    FolderDropHandler* getDropHandler() const noexcept { return dropHandler; }
 
     void setIndentSize (int newIndentSize);
     int getIndentSize() const noexcept;
@@ -122,6 +128,7 @@ private:
 
     std::unique_ptr<MTreeViewport> viewport;
     MTreeViewItem* rootItem = nullptr;
+    FolderDropHandler* dropHandler = nullptr;
     std::unique_ptr<InsertPointHighlight> dragInsertPointHighlight;
     std::unique_ptr<TargetGroupHighlight> dragTargetGroupHighlight;
     int indentSize = -1;

@@ -2,8 +2,7 @@
 #include "browser/MTreeView.h"
 #include "JuceCompat.h"
 #include "browser/PresetTreeRefresh.h"
-#include "presets/PresetDragAndDrop.h"
-#include "presets/PresetNotifier.h"
+#include "browser/PresetDragDescription.h"
 
 #include <algorithm>
 #include <atomic>
@@ -404,45 +403,55 @@ juce::var MTreeViewItem::getDragSourceDescription()
     if (! folder.isDirectory())
         return {};
 
-    return PresetDragAndDrop::makeDirDrag (folder.getFullPathName());
+    return PresetDragDescription::makeDirDrag (folder.getFullPathName());
+}
+
+FolderDropHandler* MTreeViewItem::getDropHandler() const noexcept
+{
+    return ownerView != nullptr ? ownerView->getDropHandler() : nullptr;
 }
 
 bool MTreeViewItem::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).isInterestedInFileDrag (files, folder);
+    auto* handler = getDropHandler();
+    return handler != nullptr && handler->isInterestedInFileDrag (files, folder);
 }
 
 void MTreeViewItem::filesDropped (const juce::StringArray& files, int)
 {
-    if (! folder.isDirectory())
+    auto* handler = getDropHandler();
+    if (handler == nullptr || ! folder.isDirectory())
         return;
 
     // Imports always copy; Shift is not looked at.
-    const auto result = PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this)).importFiles (files, folder);
+    const auto outcome = handler->importFiles (files, folder);
     PresetTreeRefresh::refreshAfterImport (*this);
 
-    if (result.hasMessage())
-        PresetNotifier::show (result.title, result.message);
+    if (outcome.message.isNotEmpty())
+        handler->showMessage (outcome.title, outcome.message);
 }
 
 bool MTreeViewItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    return PresetDragAndDrop (PresetTreeRefresh::presetsRootOf (*this))
-        .isInterestedInDragSource (details.description, folder);
+    auto* handler = getDropHandler();
+    return handler != nullptr && handler->isInterestedInDragSource (details.description, folder);
 }
 
 void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int)
 {
+    auto* handler = getDropHandler();
+    if (handler == nullptr)
+        return;
+
     const auto copy = juce::ModifierKeys::currentModifiers.isShiftDown();
-    const PresetDragAndDrop dragAndDrop (PresetTreeRefresh::presetsRootOf (*this));
 
     juce::File source;
-    const auto isFolder = PresetDragAndDrop::parseDirDrag (details.description, source);
-    const auto result = dragAndDrop.drop (details.description, folder, copy);
+    const auto isFolder = PresetDragDescription::parseDirDrag (details.description, source);
+    const auto outcome = handler->drop (details.description, folder, copy);
 
     // A folder drop refreshes only when it was done; a preset drop always
     // (some presets may have gone even when others could not).
-    if (! isFolder || result.succeeded)
+    if (! isFolder || outcome.succeeded)
     {
         const auto target = folder;
         auto callback = onFolderSelected;
@@ -451,8 +460,8 @@ void MTreeViewItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
             callback (target);
     }
 
-    if (result.hasMessage())
-        PresetNotifier::show (result.title, result.message);
+    if (outcome.message.isNotEmpty())
+        handler->showMessage (outcome.title, outcome.message);
 }
 
 //==============================================================================

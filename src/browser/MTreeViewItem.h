@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class FolderDropHandler;
 class MTreeView;
 
 // One node of the browser's folder tree: one folder on disk. It carries the
@@ -64,6 +65,8 @@ public:
     //==========================================================================
     MTreeViewItem* getParentItem() const noexcept { return parentItem; }
     MTreeView* getOwnerView() const noexcept { return ownerView; }
+    // The owner view's drop handler, if there is one.
+    FolderDropHandler* getDropHandler() const noexcept;
     const juce::File& getFolder() const noexcept { return folder; }
 
     int getNumSubItems() const noexcept;

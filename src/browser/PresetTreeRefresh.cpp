@@ -23,14 +23,6 @@ namespace
     }
 }
 
-juce::File PresetTreeRefresh::presetsRootOf (const MTreeViewItem& item)
-{
-    const auto* top = &item;
-    while (top->getParentItem() != nullptr && top->getParentItem()->getFolder().getFullPathName().isNotEmpty())
-        top = top->getParentItem();
-    return top->getFolder();
-}
-
 void PresetTreeRefresh::refreshAfterDrop (MTreeViewItem& item, const juce::File& targetFolder)
 {
     auto* view = item.getOwnerView();

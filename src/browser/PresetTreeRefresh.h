@@ -14,7 +14,4 @@ class PresetTreeRefresh
 public:
     static void refreshAfterDrop (MTreeViewItem& item, const juce::File& targetFolder);
     static void refreshAfterImport (MTreeViewItem& item);
-
-    // The folder at the top of the item's branch: the presets folder in the browser.
-    static juce::File presetsRootOf (const MTreeViewItem& item);
 };

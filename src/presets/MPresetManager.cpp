@@ -414,6 +414,8 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     actionsHost = std::make_unique<ActionsHost> (*this);
     actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
 
+    dropHandler = std::make_unique<PresetDropHandler> (presetsRoot);
+    tree.setDropHandler (dropHandler.get());
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);
     tree.setLookAndFeel (&treeLookAndFeel);

@@ -11,6 +11,7 @@
 #include "browser/MTreeViewItem.h"
 #include "browser/TreeEditorLAF.h"
 #include "presets/PresetBrowserActions.h"
+#include "presets/PresetDropHandler.h"
 #include "presets/PresetFileOperations.h"
 #include "processor/PlatformTrash.h"
 #include "widgets/ButtonLAF.h"
@@ -164,6 +165,7 @@ public:
     std::function<void (const juce::File&)> folderSelected;
     LookAndFeel_MTree treeLookAndFeel;
     juce::File presetsRoot;
+    std::unique_ptr<PresetDropHandler> dropHandler; // outlives the tree
     juce::File favouritesFolder;
     MTreeView tree;
     MTreeViewItem* rootFolderItem = nullptr;

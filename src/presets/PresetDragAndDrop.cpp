@@ -1,4 +1,5 @@
 #include "presets/PresetDragAndDrop.h"
+#include "browser/PresetDragDescription.h"
 #include "presets/PresetList.h"
 #include "presets/PresetPaths.h"
 #include "processor/Identifiers.h"
@@ -21,8 +22,6 @@ namespace
         std::error_code error;
         return fs::copy_file (toPath (from), toPath (to), fs::copy_options::none, error) && ! error;
     }
-
-    const juce::Identifier kindKey { "kind" }, pathKey { "path" }, pathsKey { "paths" };
 }
 
 const char* const PresetDragAndDrop::copyFolderTitle = "Copy Folder";
@@ -35,55 +34,6 @@ const char* const PresetDragAndDrop::importPresetTitle = "Import Preset";
 PresetDragAndDrop::PresetDragAndDrop (juce::File presetsRoot) : root (std::move (presetsRoot)) {}
 
 PresetDragAndDrop::~PresetDragAndDrop() = default;
-
-//==============================================================================
-juce::var PresetDragAndDrop::makeDirDrag (const juce::String& folderPath)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kindKey, "dir");
-    object->setProperty (pathKey, folderPath);
-    return juce::var (object);
-}
-
-juce::var PresetDragAndDrop::makeFilesDrag (const juce::StringArray& presetPaths)
-{
-    juce::Array<juce::var> paths;
-    for (const auto& p : presetPaths)
-        paths.add (p);
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kindKey, "files");
-    object->setProperty (pathsKey, paths);
-    return juce::var (object);
-}
-
-bool PresetDragAndDrop::parseDirDrag (const juce::var& description, juce::File& folder)
-{
-    auto* object = description.getDynamicObject();
-    if (object == nullptr || object->getProperty (kindKey).toString() != "dir")
-        return false;
-
-    const auto path = object->getProperty (pathKey).toString();
-    folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    return true;
-}
-
-bool PresetDragAndDrop::parseFilesDrag (const juce::var& description, juce::Array<juce::File>& files)
-{
-    auto* object = description.getDynamicObject();
-    if (object == nullptr || object->getProperty (kindKey).toString() != "files")
-        return false;
-
-    files.clear();
-    if (const auto* paths = object->getProperty (pathsKey).getArray())
-        for (const auto& p : *paths)
-        {
-            const auto path = p.toString();
-            files.add (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
-        }
-
-    return ! files.isEmpty();
-}
 
 //==============================================================================
 bool PresetDragAndDrop::isTargetFolder (const juce::File& target) const
@@ -102,7 +52,7 @@ bool PresetDragAndDrop::isDroppablePreset (const juce::File& file) const
 bool PresetDragAndDrop::isInterestedInDragSource (const juce::var& description, const juce::File& target) const
 {
     juce::File source;
-    if (parseDirDrag (description, source))
+    if (PresetDragDescription::parseDirDrag (description, source))
     {
         if (! source.isDirectory() || ! isTargetFolder (target))
             return false;
@@ -115,7 +65,7 @@ bool PresetDragAndDrop::isInterestedInDragSource (const juce::var& description, 
     }
 
     juce::Array<juce::File> files;
-    if (parseFilesDrag (description, files))
+    if (PresetDragDescription::parseFilesDrag (description, files))
     {
         if (! isTargetFolder (target))
             return false;
@@ -183,7 +133,7 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& sourc
     const auto title = copy ? copyFolderTitle : moveFolderTitle;
     const auto failed = juce::String (copy ? "Copy" : "Move") + " failed. Check permissions or disk.";
 
-    if (! isInterestedInDragSource (makeDirDrag (source.getFullPathName()), target))
+    if (! isInterestedInDragSource (PresetDragDescription::makeDirDrag (source.getFullPathName()), target))
         return Result::nothing();
 
     const auto destination = target.getChildFile (source.getFileName());
@@ -245,11 +195,11 @@ PresetDragAndDrop::Result PresetDragAndDrop::drop (const juce::var& description,
                                                    bool copy) const
 {
     juce::File folder;
-    if (parseDirDrag (description, folder))
+    if (PresetDragDescription::parseDirDrag (description, folder))
         return dropFolder (folder, target, copy);
 
     juce::Array<juce::File> files;
-    if (parseFilesDrag (description, files))
+    if (PresetDragDescription::parseFilesDrag (description, files))
         return dropPresets (files, target, copy);
 
     return Result::nothing();

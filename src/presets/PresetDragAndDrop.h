@@ -10,9 +10,7 @@
 // these with their own folder as the target and show the Result's message
 // when it has one.
 //
-// Descriptions are juce::DynamicObjects: {"kind": "dir", "path": folder} for a
-// folder of the tree, {"kind": "files", "paths": [preset, ...]} for rows of the
-// preset list.
+// The descriptions are the browser's (PresetDragDescription).
 class PresetDragAndDrop
 {
 public:
@@ -21,12 +19,6 @@ public:
     // Targets and sources must lie inside this folder.
     explicit PresetDragAndDrop (juce::File presetsRoot);
     ~PresetDragAndDrop();
-
-    static juce::var makeDirDrag (const juce::String& folderPath);
-    static juce::var makeFilesDrag (const juce::StringArray& presetPaths);
-
-    static bool parseDirDrag (const juce::var& description, juce::File& folder);
-    static bool parseFilesDrag (const juce::var& description, juce::Array<juce::File>& files);
 
     // A folder accepts another folder unless it is that folder or lies inside
     // it (compared by resolved paths, so a link can't smuggle a folder into

@@ -7,7 +7,9 @@
 
 #include "TreeTestHelpers.h"
 #include "browser/FavoritesTreeItem.h"
+#include "browser/FolderDropHandler.h"
 #include "browser/LookAndFeel_MTree.h"
+#include "browser/PresetDragDescription.h"
 #include "browser/SuperRootItem.h"
 
 using TreeTest::pump;
@@ -398,4 +400,91 @@ TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
     // Rows: Favorites, Presets, Bass (selected), Reese, Sub Bass, Keys 9, Keys 10, Pads.
     EXPECT_EQ (tree.view.getNumRowsInTree(), 8);
     tree.view.setLookAndFeel (nullptr);
+}
+
+namespace
+{
+    struct RecordingDropHandler : public FolderDropHandler
+    {
+        bool isInterestedInDragSource (const juce::var&, const juce::File& target) override
+        {
+            targets.add (target);
+            return accepts;
+        }
+
+        bool isInterestedInFileDrag (const juce::StringArray&, const juce::File& target) override
+        {
+            targets.add (target);
+            return accepts;
+        }
+
+        Outcome drop (const juce::var&, const juce::File& target, bool copy) override
+        {
+            targets.add (target);
+            copies.add (copy);
+            return outcome;
+        }
+
+        Outcome importFiles (const juce::StringArray& files, const juce::File& target) override
+        {
+            targets.add (target);
+            imported.addArray (files);
+            return outcome;
+        }
+
+        void showMessage (const juce::String& title, const juce::String& message) override
+        {
+            messages.add (title + " / " + message);
+        }
+
+        bool accepts = true;
+        Outcome outcome;
+        juce::Array<juce::File> targets;
+        juce::Array<bool> copies;
+        juce::StringArray imported, messages;
+    };
+}
+
+TEST_F (FolderTree, FoldersHandTheirDropsToTheTreesHandlerAndTakeNoneWithout)
+{
+    makeFolder ("Drums");
+    BrowserTree tree (root);
+    auto* drums = findChild (*tree.presetsItem, "Drums");
+    ASSERT_NE (drums, nullptr);
+
+    const juce::DragAndDropTarget::SourceDetails details (
+        PresetDragDescription::makeDirDrag (root.getChildFile ("Other").getFullPathName()), &tree.view, {});
+    const juce::StringArray files { "/somewhere/a.K417Preset" };
+
+    // No handler: nothing is taken and nothing happens.
+    EXPECT_FALSE (drums->isInterestedInDragSource (details));
+    EXPECT_FALSE (drums->isInterestedInFileDrag (files));
+    drums->itemDropped (details, 0);
+    drums->filesDropped (files, 0);
+
+    RecordingDropHandler handler;
+    tree.view.setDropHandler (&handler);
+
+    EXPECT_TRUE (drums->isInterestedInDragSource (details));
+    EXPECT_TRUE (drums->isInterestedInFileDrag (files));
+    handler.accepts = false;
+    EXPECT_FALSE (drums->isInterestedInDragSource (details));
+
+    // A refused folder drop shows its message; an import always copies.
+    handler.outcome.title = "Move Folder";
+    handler.outcome.message = "A folder with the same name already exists here.";
+    drums->itemDropped (details, 0);
+    EXPECT_EQ (handler.copies, juce::Array<bool> ({ false }));
+    EXPECT_EQ (handler.messages,
+               juce::StringArray ({ "Move Folder / A folder with the same name already exists here." }));
+
+    handler.outcome = {};
+    drums->filesDropped (files, 0);
+    EXPECT_EQ (handler.imported, files);
+    EXPECT_EQ (handler.messages.size(), 1);
+
+    for (const auto& target : handler.targets)
+        EXPECT_EQ (target, root.getChildFile ("Drums"));
+
+    tree.view.setDropHandler (nullptr);
 }

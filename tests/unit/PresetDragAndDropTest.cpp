@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
+#include "browser/PresetDragDescription.h"
 #include "presets/PresetDragAndDrop.h"
 #include "processor/Identifiers.h"
 
@@ -54,7 +55,7 @@ namespace
             juce::StringArray paths;
             for (const auto& f : files)
                 paths.add (f.getFullPathName());
-            return PresetDragAndDrop::makeFilesDrag (paths);
+            return PresetDragDescription::makeFilesDrag (paths);
         }
 
         juce::File base, root;
@@ -64,7 +65,7 @@ namespace
 
 TEST_F (PresetDragAndDropTest, DescriptionsRoundTripAndOthersAreRefused)
 {
-    const auto dir = PresetDragAndDrop::makeDirDrag ("/a/b");
+    const auto dir = PresetDragDescription::makeDirDrag ("/a/b");
     auto* object = dir.getDynamicObject();
     ASSERT_NE (object, nullptr);
     ASSERT_EQ (object->getProperties().size(), 2);
@@ -73,30 +74,30 @@ TEST_F (PresetDragAndDropTest, DescriptionsRoundTripAndOthersAreRefused)
     EXPECT_EQ (object->getProperties().getName (1).toString(), "path");
 
     juce::File f;
-    ASSERT_TRUE (PresetDragAndDrop::parseDirDrag (dir, f));
+    ASSERT_TRUE (PresetDragDescription::parseDirDrag (dir, f));
     EXPECT_EQ (f, juce::File ("/a/b"));
 
-    const auto files = PresetDragAndDrop::makeFilesDrag ({ "/a/x.K417Preset", "/b/y.K417Preset" });
+    const auto files = PresetDragDescription::makeFilesDrag ({ "/a/x.K417Preset", "/b/y.K417Preset" });
     juce::Array<juce::File> list { juce::File ("/stale") };
-    ASSERT_TRUE (PresetDragAndDrop::parseFilesDrag (files, list));
+    ASSERT_TRUE (PresetDragDescription::parseFilesDrag (files, list));
     EXPECT_EQ (list, juce::Array<juce::File> ({ juce::File ("/a/x.K417Preset"), juce::File ("/b/y.K417Preset") }));
-    EXPECT_FALSE (PresetDragAndDrop::parseDirDrag (files, f));
-    EXPECT_FALSE (PresetDragAndDrop::parseFilesDrag (dir, list));
+    EXPECT_FALSE (PresetDragDescription::parseDirDrag (files, f));
+    EXPECT_FALSE (PresetDragDescription::parseFilesDrag (dir, list));
 
     // Kind compared exactly; not an object; no paths.
     auto* other = new juce::DynamicObject();
     other->setProperty ("kind", "DIR");
-    EXPECT_FALSE (PresetDragAndDrop::parseDirDrag (juce::var (other), f));
-    EXPECT_FALSE (PresetDragAndDrop::parseDirDrag ("dir", f));
-    EXPECT_FALSE (PresetDragAndDrop::parseFilesDrag (juce::var(), list));
-    EXPECT_FALSE (PresetDragAndDrop::parseFilesDrag (PresetDragAndDrop::makeFilesDrag ({}), list));
+    EXPECT_FALSE (PresetDragDescription::parseDirDrag (juce::var (other), f));
+    EXPECT_FALSE (PresetDragDescription::parseDirDrag ("dir", f));
+    EXPECT_FALSE (PresetDragDescription::parseFilesDrag (juce::var(), list));
+    EXPECT_FALSE (PresetDragDescription::parseFilesDrag (PresetDragDescription::makeFilesDrag ({}), list));
 
     // A missing or relative path is no folder at all.
     auto* noPath = new juce::DynamicObject();
     noPath->setProperty ("kind", "dir");
-    ASSERT_TRUE (PresetDragAndDrop::parseDirDrag (juce::var (noPath), f));
+    ASSERT_TRUE (PresetDragDescription::parseDirDrag (juce::var (noPath), f));
     EXPECT_EQ (f, juce::File());
-    ASSERT_TRUE (PresetDragAndDrop::parseDirDrag (PresetDragAndDrop::makeDirDrag ("../x"), f));
+    ASSERT_TRUE (PresetDragDescription::parseDirDrag (PresetDragDescription::makeDirDrag ("../x"), f));
     EXPECT_EQ (f, juce::File());
 }
 
@@ -125,19 +126,20 @@ TEST_F (PresetDragAndDropTest, AcceptanceTable)
         bool accepted;
     };
     const std::vector<Case> cases {
-        { "folder onto itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), drums, false },
-        { "folder onto its child", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), kicks, false },
-        { "folder onto its grandchild", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), deep, false },
-        { "folder onto a link into itself", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), linkIntoDrums,
+        { "folder onto itself", PresetDragDescription::makeDirDrag (drums.getFullPathName()), drums, false },
+        { "folder onto its child", PresetDragDescription::makeDirDrag (drums.getFullPathName()), kicks, false },
+        { "folder onto its grandchild", PresetDragDescription::makeDirDrag (drums.getFullPathName()), deep, false },
+        { "folder onto a link into itself", PresetDragDescription::makeDirDrag (drums.getFullPathName()), linkIntoDrums,
           false },
-        { "folder onto its parent", PresetDragAndDrop::makeDirDrag (kicks.getFullPathName()), drums, true },
-        { "folder onto a sibling", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), keys, true },
-        { "presets folder anywhere", PresetDragAndDrop::makeDirDrag (root.getFullPathName()), keys, false },
-        { "folder outside the tree", PresetDragAndDrop::makeDirDrag (outside.getFullPathName()), keys, false },
-        { "folder onto a folder outside", PresetDragAndDrop::makeDirDrag (drums.getFullPathName()), outside, false },
-        { "missing folder", PresetDragAndDrop::makeDirDrag (root.getChildFile ("Gone").getFullPathName()), keys,
+        { "folder onto its parent", PresetDragDescription::makeDirDrag (kicks.getFullPathName()), drums, true },
+        { "folder onto a sibling", PresetDragDescription::makeDirDrag (drums.getFullPathName()), keys, true },
+        { "presets folder anywhere", PresetDragDescription::makeDirDrag (root.getFullPathName()), keys, false },
+        { "folder outside the tree", PresetDragDescription::makeDirDrag (outside.getFullPathName()), keys, false },
+        { "folder onto a folder outside", PresetDragDescription::makeDirDrag (drums.getFullPathName()), outside,
           false },
-        { "folder onto a missing target", PresetDragAndDrop::makeDirDrag (keys.getFullPathName()),
+        { "missing folder", PresetDragDescription::makeDirDrag (root.getChildFile ("Gone").getFullPathName()), keys,
+          false },
+        { "folder onto a missing target", PresetDragDescription::makeDirDrag (keys.getFullPathName()),
           root.getChildFile ("Gone"), false },
         { "presets onto a folder", filesDrag ({ bass, lead }), drums, true },
         { "presets onto their own folder", filesDrag ({ bass }), root, true },
@@ -202,7 +204,7 @@ TEST_F (PresetDragAndDropTest, FolderMoveAndShiftCopy)
     // Move: the source goes.
     const auto pads = folder ("Pads");
     preset ("Pads/Soft", "soft");
-    r = dnd.drop (PresetDragAndDrop::makeDirDrag (pads.getFullPathName()), drums, false);
+    r = dnd.drop (PresetDragDescription::makeDirDrag (pads.getFullPathName()), drums, false);
     ASSERT_TRUE (r.succeeded);
     EXPECT_FALSE (pads.exists());
     EXPECT_EQ (drums.getChildFile ("Pads/Soft.K417Preset").loadFileAsString(), "soft");

@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "browser/MListBoxModel.h"
 #include "presets/MPresetManager.h"
+#include "browser/PresetDragDescription.h"
 #include "presets/PresetDragAndDrop.h"
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
@@ -269,11 +270,11 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     drums->setOpen (false);
 
     const juce::DragAndDropTarget::SourceDetails withDefault (
-        PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName(), def.getFullPathName() }), &m.list, {});
+        PresetDragDescription::makeFilesDrag ({ bass.getFullPathName(), def.getFullPathName() }), &m.list, {});
     EXPECT_FALSE (keys->isInterestedInDragSource (withDefault));
 
-    const juce::DragAndDropTarget::SourceDetails presets (PresetDragAndDrop::makeFilesDrag ({ bass.getFullPathName() }),
-                                                          &m.list, {});
+    const juce::DragAndDropTarget::SourceDetails presets (
+        PresetDragDescription::makeFilesDrag ({ bass.getFullPathName() }), &m.list, {});
     ASSERT_TRUE (keys->isInterestedInDragSource (presets));
     keys->itemDropped (presets, 0);
 
@@ -300,7 +301,7 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     auto* presetsItem = m.rootFolderItem;
     ASSERT_NE (presetsItem, nullptr);
     const juce::DragAndDropTarget::SourceDetails folder (
-        PresetDragAndDrop::makeDirDrag (root.getChildFile ("Keys").getFullPathName()), &m.tree, {});
+        PresetDragDescription::makeDirDrag (root.getChildFile ("Keys").getFullPathName()), &m.tree, {});
     ASSERT_TRUE (presetsItem->isInterestedInDragSource (folder));
     presetsItem->itemDropped (folder, 0);
     EXPECT_EQ (messages, juce::StringArray ({ "Move Folder / A folder with the same name already exists here." }));

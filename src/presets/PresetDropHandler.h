@@ -1,0 +1,22 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "browser/FolderDropHandler.h"
+
+// The preset browser's drops: what PresetDragAndDrop does on disk below the
+// presets folder, with its messages shown through the PresetNotifier.
+class PresetDropHandler : public FolderDropHandler
+{
+public:
+    explicit PresetDropHandler (juce::File presetsRoot);
+
+    bool isInterestedInDragSource (const juce::var& description, const juce::File& target) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files, const juce::File& target) override;
+    Outcome drop (const juce::var& description, const juce::File& target, bool copy) override;
+    Outcome importFiles (const juce::StringArray& files, const juce::File& target) override;
+    void showMessage (const juce::String& title, const juce::String& message) override;
+
+private:
+    juce::File root;
+};
