@@ -38,8 +38,9 @@ run_ctest_split () {
     run_ctest "$dir" "$name-pointer" -R "$POINTER_TESTS" -j 1
 }
 
-echo "== layout of the sources (.clang-format)"
+echo "== layout of the sources (.clang-format) and the folders' includes"
 bash scripts/check-format.sh
+bash scripts/check-includes.sh
 
 echo "== unit and host tests"
 cmake -S . -B build/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_LOG_ASSERTIONS=ON
