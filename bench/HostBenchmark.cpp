@@ -3,10 +3,11 @@
 // and fed blocks of a busy programme signal; each processBlock call is timed
 // on the thread's CPU clock. Run on demand, never as part of the tests:
 //
-//   k417_host_benchmark [bundle] [--blocks N] [--runs N] [--double]
+//   k417_host_benchmark [bundle ...] [--blocks N] [--runs N] [--double]
 //
-// The bundle defaults to the one built next to this program. Prints a plain
-// table on stdout.
+// The bundle defaults to the one built next to this program; given several
+// (an older build and a newer one), it measures them side by side in the
+// same run. Prints a plain table on stdout.
 
 #include <JuceHeader.h>
 #include <algorithm>
@@ -121,7 +122,7 @@ namespace
 
     struct Options
     {
-        juce::File bundle;
+        std::vector<juce::File> bundles;
         int blocks = 200;
         int runs = 9;
         bool doublePrecision = false;
@@ -190,27 +191,19 @@ namespace
         juce::MidiBuffer midi;
     };
 
-    std::unique_ptr<Player> makePlayer (const Options& options, double rate, int mode,
-                                        const juce::AudioBuffer<double>& signal)
+    std::unique_ptr<Player> makePlayer (const juce::PluginDescription& description, bool doublePrecision, double rate,
+                                        int mode, const juce::AudioBuffer<double>& signal)
     {
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, options.bundle.getFullPathName());
-        if (found.isEmpty())
-        {
-            std::fprintf (stderr, "no VST3 plug-in found in %s\n", options.bundle.getFullPathName().toRawUTF8());
-            return nullptr;
-        }
-
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+        auto instance = format.createInstanceFromDescription (description, rate, blockSize, error);
         if (instance == nullptr)
         {
             std::fprintf (stderr, "the plug-in did not load: %s\n", error.toRawUTF8());
             return nullptr;
         }
 
-        auto player = std::make_unique<Player> (std::move (instance), signal, options.doublePrecision);
+        auto player = std::make_unique<Player> (std::move (instance), signal, doublePrecision);
         player->plugin->prepareToPlay (rate, blockSize);
         if (! configure (*player->plugin, mode))
             return nullptr;
@@ -240,79 +233,163 @@ namespace
     }
 
     //==============================================================================
-    // A case: ~0.5 s of settling, then runs of N blocks, each run's CPU time
-    // the sum of its processBlock calls.
-    bool runSignalCase (const Options& options, double rate, int mode)
+    struct Case
     {
-        const auto signal = makeSignal (rate);
-        auto player = makePlayer (options, rate, mode, signal);
-        if (player == nullptr)
-            return false;
+        double rate;
+        int mode;
+        bool silenceAfterSignal;
+    };
 
-        player->playFor (0.5, false);
-        pump (100);
+    const Case cases[] = {
+        { 48000.0, 0, false }, { 48000.0, 1, false }, { 48000.0, 2, false }, { 48000.0, 3, false },
+        { 96000.0, 3, false }, { 48000.0, 0, true },  { 48000.0, 3, true },
+    };
 
-        std::vector<double> runs;
-        for (int r = 0; r < options.runs; ++r)
+    // One case of one bundle: its instances, and each run's CPU time (the sum
+    // of its processBlock calls).
+    //
+    // A plain case is settled with ~0.5 s of the signal. Silence after a loud
+    // signal is where every state decays towards zero and denormals would
+    // slow a stage down: two instances get 2 s of the signal, then the quiet
+    // one 5 s of silence; each run then plays, block by block, the signal to
+    // the loud one and silence to the quiet one, so machine load affects both
+    // alike.
+    struct Measurement
+    {
+        int build = 0;
+        Case what {};
+        std::unique_ptr<Player> loud, quiet;
+        std::vector<double> loudRuns, quietRuns;
+
+        bool setUp (const juce::PluginDescription& description, bool doublePrecision,
+                    const juce::AudioBuffer<double>& signal)
         {
-            double seconds = 0.0;
-            for (int b = 0; b < options.blocks; ++b)
-                seconds += player->play (false);
-            runs.push_back (seconds);
+            loud = makePlayer (description, doublePrecision, what.rate, what.mode, signal);
+            if (loud == nullptr)
+                return false;
+            if (! what.silenceAfterSignal)
+            {
+                loud->playFor (0.5, false);
+                return true;
+            }
+
+            quiet = makePlayer (description, doublePrecision, what.rate, what.mode, signal);
+            if (quiet == nullptr)
+                return false;
+            for (int i = 0; i < (int) (2.0 * what.rate) / blockSize; ++i)
+            {
+                loud->play (false);
+                quiet->play (false);
+            }
+            quiet->playFor (5.0, true);
+            return true;
         }
 
-        const double med = nsPerStereoSample (median (runs), options.blocks);
-        const double min = nsPerStereoSample (minimum (runs), options.blocks);
-        std::printf ("%-8d %-8s %8d %12.1f %10.1f %8.2f %14.1f\n", (int) rate, osTexts[mode].toRawUTF8(),
-                     player->plugin->getLatencySamples(), med, min, min > 0.0 ? med / min : 0.0,
-                     realTimeFactor (median (runs), options.blocks, rate));
-        std::fflush (stdout);
-        return true;
-    }
-
-    // Silence after a loud signal, where every state decays towards zero and
-    // denormals would slow a stage down. Two instances with the same setting:
-    // both get 2 s of the signal, then one gets 5 s of silence; then, block
-    // by block, one keeps getting the signal and the other silence, so machine
-    // load affects both alike. Each run's ratio is its silent CPU time over
-    // its signal CPU time.
-    bool runSilenceCase (const Options& options, double rate, int mode)
-    {
-        const auto signal = makeSignal (rate);
-        auto loud = makePlayer (options, rate, mode, signal);
-        auto quiet = makePlayer (options, rate, mode, signal);
-        if (loud == nullptr || quiet == nullptr)
-            return false;
-
-        for (int i = 0; i < (int) (2.0 * rate) / blockSize; ++i)
+        void run (int blocks)
         {
-            loud->play (false);
-            quiet->play (false);
-        }
-        quiet->playFor (5.0, true);
-        pump (100);
-
-        std::vector<double> silentRuns, signalRuns, ratios;
-        for (int r = 0; r < options.runs; ++r)
-        {
-            double silent = 0.0, busy = 0.0;
-            for (int b = 0; b < options.blocks; ++b)
+            double busy = 0.0, silent = 0.0;
+            for (int b = 0; b < blocks; ++b)
             {
                 busy += loud->play (false);
-                silent += quiet->play (true);
+                if (quiet != nullptr)
+                    silent += quiet->play (true);
             }
-            silentRuns.push_back (silent);
-            signalRuns.push_back (busy);
-            ratios.push_back (busy > 0.0 ? silent / busy : 0.0);
+            loudRuns.push_back (busy);
+            if (quiet != nullptr)
+                quietRuns.push_back (silent);
         }
+    };
 
-        std::printf ("%-8d %-8s %12.1f %10.1f %12.1f %9.2f %6.2f-%-6.2f %14.1f\n", (int) rate,
-                     osTexts[mode].toRawUTF8(), nsPerStereoSample (median (silentRuns), options.blocks),
-                     nsPerStereoSample (minimum (silentRuns), options.blocks),
-                     nsPerStereoSample (median (signalRuns), options.blocks), median (ratios), minimum (ratios),
-                     maximum (ratios), realTimeFactor (median (silentRuns), options.blocks, rate));
+    juce::String buildName (int build) { return juce::String::charToString ((juce::juce_wchar) ('A' + build)); }
+
+    void printSignalRow (const Measurement& m, int blocks)
+    {
+        const double med = nsPerStereoSample (median (m.loudRuns), blocks);
+        const double min = nsPerStereoSample (minimum (m.loudRuns), blocks);
+        std::printf ("%-6s %-8d %-8s %8d %12.1f %10.1f %8.2f %14.1f\n", buildName (m.build).toRawUTF8(),
+                     (int) m.what.rate, osTexts[m.what.mode].toRawUTF8(), m.loud->plugin->getLatencySamples(), med, min,
+                     min > 0.0 ? med / min : 0.0, realTimeFactor (median (m.loudRuns), blocks, m.what.rate));
+    }
+
+    // Each run's ratio is its silent CPU time over its signal CPU time.
+    void printSilenceRow (const Measurement& m, int blocks)
+    {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < m.loudRuns.size(); ++r)
+            ratios.push_back (m.loudRuns[r] > 0.0 ? m.quietRuns[r] / m.loudRuns[r] : 0.0);
+
+        std::printf ("%-6s %-8d %-8s %12.1f %10.1f %12.1f %9.2f %6.2f-%-6.2f %14.1f\n", buildName (m.build).toRawUTF8(),
+                     (int) m.what.rate, osTexts[m.what.mode].toRawUTF8(),
+                     nsPerStereoSample (median (m.quietRuns), blocks),
+                     nsPerStereoSample (minimum (m.quietRuns), blocks), nsPerStereoSample (median (m.loudRuns), blocks),
+                     median (ratios), minimum (ratios), maximum (ratios),
+                     realTimeFactor (median (m.quietRuns), blocks, m.what.rate));
+    }
+
+    // Every case of every bundle is set up first; then each round gives every
+    // one of them one run, so a slow minute of a shared machine falls on all
+    // cases and all builds alike.
+    int runAll (const Options& options)
+    {
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        std::printf ("builds:\n");
+        for (int b = 0; b < (int) options.bundles.size(); ++b)
+        {
+            const auto& bundle = options.bundles[(size_t) b];
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, bundle.getFullPathName());
+            if (found.isEmpty())
+            {
+                std::fprintf (stderr, "no VST3 plug-in found in %s\n", bundle.getFullPathName().toRawUTF8());
+                return 1;
+            }
+            std::printf ("  %s  %s %s, %s\n", buildName (b).toRawUTF8(), found[0]->name.toRawUTF8(),
+                         found[0]->version.toRawUTF8(), bundle.getFullPathName().toRawUTF8());
+            descriptions.add (found.removeAndReturn (0));
+        }
+        std::printf ("%s precision, stereo, blocks of %d, %d blocks per run, %d runs per case, "
+                     "CPU time of the calling thread\n",
+                     options.doublePrecision ? "double" : "single", blockSize, options.blocks, options.runs);
+        std::printf ("setting: Vth -10.00, Ratio 5:1, Release 100.0 ms, the rest at its default\n\n");
         std::fflush (stdout);
-        return true;
+
+        const auto signal48 = makeSignal (48000.0);
+        const auto signal96 = makeSignal (96000.0);
+
+        std::vector<Measurement> measurements;
+        for (const auto& what : cases)
+            for (int b = 0; b < descriptions.size(); ++b)
+            {
+                Measurement m;
+                m.build = b;
+                m.what = what;
+                if (! m.setUp (*descriptions[b], options.doublePrecision, what.rate > 48000.0 ? signal96 : signal48))
+                    return 1;
+                measurements.push_back (std::move (m));
+            }
+        pump (200);
+
+        for (int r = 0; r < options.runs; ++r)
+            for (auto& m : measurements)
+                m.run (options.blocks);
+        pump (200);
+
+        std::printf ("signal: ns per stereo sample; spread = median / min; RTF = real-time factor of the median run\n");
+        std::printf ("%-6s %-8s %-8s %8s %12s %10s %8s %14s\n", "build", "rate", "OS", "latency", "median ns", "min ns",
+                     "spread", "RTF (median)");
+        for (const auto& m : measurements)
+            if (! m.what.silenceAfterSignal)
+                printSignalRow (m, options.blocks);
+
+        std::printf ("\nsilence after signal (2 s of signal, 5 s of silence, then silence; a second instance "
+                     "plays the signal block by block beside it)\n");
+        std::printf ("%-6s %-8s %-8s %12s %10s %12s %9s %13s %14s\n", "build", "rate", "OS", "silence ns", "min ns",
+                     "signal ns", "sil/sig", "(min-max)", "RTF (median)");
+        for (const auto& m : measurements)
+            if (m.what.silenceAfterSignal)
+                printSilenceRow (m, options.blocks);
+        return 0;
     }
 
     juce::File defaultBundle()
@@ -332,54 +409,14 @@ namespace
 
     int usage()
     {
-        std::fprintf (stderr, "usage: k417_host_benchmark [bundle.vst3] [--blocks N] [--runs N] [--double]\n");
+        std::fprintf (stderr, "usage: k417_host_benchmark [bundle.vst3 ...] [--blocks N] [--runs N] [--double]\n");
         return 2;
-    }
-
-    int runAll (const Options& options)
-    {
-        {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, options.bundle.getFullPathName());
-            if (found.isEmpty())
-            {
-                std::fprintf (stderr, "no VST3 plug-in found in %s\n", options.bundle.getFullPathName().toRawUTF8());
-                return 1;
-            }
-            std::printf ("%s %s from %s\n", found[0]->name.toRawUTF8(), found[0]->version.toRawUTF8(),
-                         options.bundle.getFullPathName().toRawUTF8());
-        }
-        std::printf ("%s precision, stereo, blocks of %d, %d blocks per run, %d runs per case, "
-                     "CPU time of the calling thread\n",
-                     options.doublePrecision ? "double" : "single", blockSize, options.blocks, options.runs);
-        std::printf ("setting: Vth -10.00, Ratio 5:1, Release 100.0 ms, the rest at its default\n\n");
-
-        std::printf ("signal: ns per stereo sample; spread = median / min; RTF = real-time factor of the median run\n");
-        std::printf ("%-8s %-8s %8s %12s %10s %8s %14s\n", "rate", "OS", "latency", "median ns", "min ns", "spread",
-                     "RTF (median)");
-        const std::pair<double, int> cases[] = {
-            { 48000.0, 0 }, { 48000.0, 1 }, { 48000.0, 2 }, { 48000.0, 3 }, { 96000.0, 3 }
-        };
-        for (const auto& [rate, mode] : cases)
-            if (! runSignalCase (options, rate, mode))
-                return 1;
-
-        std::printf ("\nsilence after signal (2 s of signal, 5 s of silence, then silence; a second instance "
-                     "plays the signal block by block beside it)\n");
-        std::printf ("%-8s %-8s %12s %10s %12s %9s %13s %14s\n", "rate", "OS", "silence ns", "min ns", "signal ns",
-                     "sil/sig", "(min-max)", "RTF (median)");
-        for (const int mode : { 0, 3 })
-            if (! runSilenceCase (options, 48000.0, mode))
-                return 1;
-        return 0;
     }
 }
 
 int main (int argc, char** argv)
 {
     Options options;
-    options.bundle = defaultBundle();
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -393,16 +430,19 @@ int main (int argc, char** argv)
         else if (arg == "--double")
             options.doublePrecision = true;
         else if (! arg.empty() && arg[0] != '-')
-            options.bundle = bundleOf (juce::File::getCurrentWorkingDirectory().getChildFile (arg));
+            options.bundles.push_back (bundleOf (juce::File::getCurrentWorkingDirectory().getChildFile (arg)));
         else
             return usage();
     }
+    if (options.bundles.empty())
+        options.bundles.push_back (defaultBundle());
 
-    if (! options.bundle.isDirectory())
-    {
-        std::fprintf (stderr, "no bundle at %s\n", options.bundle.getFullPathName().toRawUTF8());
-        return 1;
-    }
+    for (const auto& bundle : options.bundles)
+        if (! bundle.isDirectory())
+        {
+            std::fprintf (stderr, "no bundle at %s\n", bundle.getFullPathName().toRawUTF8());
+            return 1;
+        }
 
     // The plug-in makes its presets folder in the user's documents: a
     // temporary home keeps it out of the real one.
