@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastTanh.h"
+
+#if K417_AIRSATURATOR_SSE2 && K417_HAS_AVX_DISPATCH
+#include <immintrin.h>
+#define K417_AIRSATURATOR_AVX2 1
+#else
+#define K417_AIRSATURATOR_AVX2 0
+#endif
 
 namespace
 {
@@ -24,9 +32,68 @@ namespace
     {
         return std::abs (a - b) <= std::numeric_limits<double>::epsilon() * std::fmax (std::abs (a), std::abs (b));
     }
+
+#if K417_AIRSATURATOR_SSE2
+    // The clip error tanh(b h) / b - h of the driven sample h at the clip
+    // drive b, and the blend weight: the smoothstep of the envelope over the
+    // threshold, clamped to 0 .. 1 as minpd and maxpd clamp. On any number of
+    // lanes, each lane the same operations.
+    template <typename V, typename Bits>
+    K417_LANES_INLINE void clipErrorAndBlend (const V& h, const V& drive, const V& envelope, double inverseThreshold,
+                                              V& error, V& blend) noexcept
+    {
+        V saturated;
+        fastTanhLanes<V, Bits> (drive * h, saturated);
+        error = saturated / drive - h;
+
+        const V one = V {} + 1.0, zero = V {};
+        const V x = envelope * inverseThreshold;
+        const Bits over = one < x;
+        const V atMostOne = (V) ((over & (Bits) one) | (~over & (Bits) x));
+        const Bits under = zero > atMostOne;
+        const V k = (V) ((under & (Bits) zero) | (~under & (Bits) atMostOne));
+        blend = (k * k) * (3.0 - 2.0 * k);
+    }
+
+    // The clip step over a chunk: n stereo samples, the two channels
+    // interleaved; in place (the drive becomes the error, the envelope the
+    // blend weight).
+    void clipChunk (const double* driven, double* drive, double* blend, int n, double inverseThreshold) noexcept
+    {
+        for (int i = 0; i < 2 * n; i += 2)
+        {
+            __m128d error, weight;
+            clipErrorAndBlend<__m128d, __m128i> (_mm_load_pd (driven + i), _mm_load_pd (drive + i),
+                                                 _mm_load_pd (blend + i), inverseThreshold, error, weight);
+            _mm_store_pd (drive + i, error);
+            _mm_store_pd (blend + i, weight);
+        }
+    }
+#endif
+
+#if K417_AIRSATURATOR_AVX2
+    // The same two stereo samples at a time, for processors with AVX2.
+    K417_TARGET_AVX2 void clipChunkWide (const double* driven, double* drive, double* blend, int n,
+                                         double inverseThreshold) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= 2 * n; i += 4)
+        {
+            __m256d error, weight;
+            clipErrorAndBlend<__m256d, __m256i> (_mm256_load_pd (driven + i), _mm256_load_pd (drive + i),
+                                                 _mm256_load_pd (blend + i), inverseThreshold, error, weight);
+            _mm256_store_pd (drive + i, error);
+            _mm256_store_pd (blend + i, weight);
+        }
+
+        if (i < 2 * n)
+            clipChunk (driven + i, drive + i, blend + i, n - i / 2, inverseThreshold);
+    }
+#endif
 }
 
-AirSaturator::AirSaturator()
+AirSaturator::AirSaturator() : wide (cpuHasAvx2())
 {
     states.resize (2);
     rebuildOversampler();
@@ -205,13 +272,12 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
     // Multiplications by reciprocals: exact for the drive of 4, within an
     // ulp for the blend threshold.
     const __m128d inverseG = _mm_set1_pd (1.0 / gain);
-    const __m128d inverseThreshold = _mm_set1_pd (1.0 / blendThreshold);
+    const double inverseThreshold = 1.0 / blendThreshold;
     const __m128d v = _mm_set1_pd (followerCoefficient);
     const __m128d attack = _mm_set1_pd (attackCoefficient), release = _mm_set1_pd (releaseCoefficient);
     const __m128d gainOfEnvelope = _mm_set1_pd (envelopeGain), scale = _mm_set1_pd (envelopeScale);
     const __m128d lowestDrive = _mm_set1_pd (1e-6), ceiling = _mm_set1_pd (driveCeiling);
     const __m128d weight = _mm_set1_pd (errorWeight);
-    const __m128d zero = _mm_setzero_pd(), two = _mm_set1_pd (2.0), three = _mm_set1_pd (3.0);
 
     const __m128d hb0 = _mm_set1_pd (highPass.b0), hb1 = _mm_set1_pd (highPass.b1), hb2 = _mm_set1_pd (highPass.b2);
     const __m128d ha1 = _mm_set1_pd (highPass.a1), ha2 = _mm_set1_pd (highPass.a2);
@@ -228,10 +294,11 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
 
     // Three passes over short chunks: the envelope recurrence, then the clip
     // error and blend weight (no recurrence, so the long tanh computations of
-    // neighbouring samples overlap), then the two filters and the blend. The
-    // arithmetic per sample is unchanged.
+    // neighbouring samples overlap, and with AVX2 two stereo samples share a
+    // register), then the two filters and the blend. The arithmetic per
+    // sample is unchanged.
     constexpr int chunk = 64;
-    alignas (16) __m128d driven[chunk], clipDrive[chunk], blend[chunk];
+    alignas (32) double driven[2 * chunk], clipDrive[2 * chunk], blend[2 * chunk];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -251,23 +318,21 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
             const __m128d c = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
             e = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, c), target), _mm_mul_pd (c, e));
 
-            driven[i] = h;
-            clipDrive[i] = _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e)));
-            blend[i] = e;
+            _mm_store_pd (driven + 2 * i, h);
+            _mm_store_pd (clipDrive + 2 * i, _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e))));
+            _mm_store_pd (blend + 2 * i, e);
         }
+
+#if K417_AIRSATURATOR_AVX2
+        if (wide)
+            clipChunkWide (driven, clipDrive, blend, n, inverseThreshold);
+        else
+#endif
+            clipChunk (driven, clipDrive, blend, n, inverseThreshold);
 
         for (int i = 0; i < n; ++i)
         {
-            const __m128d h = driven[i], drv = clipDrive[i];
-            clipDrive[i] = _mm_sub_pd (_mm_div_pd (fastTanh2 (_mm_mul_pd (drv, h)), drv), h);
-
-            const __m128d k = _mm_max_pd (zero, _mm_min_pd (one, _mm_mul_pd (blend[i], inverseThreshold)));
-            blend[i] = _mm_mul_pd (_mm_mul_pd (k, k), _mm_sub_pd (three, _mm_mul_pd (two, k)));
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d h = driven[i], err = clipDrive[i];
+            const __m128d h = _mm_load_pd (driven + 2 * i), err = _mm_load_pd (clipDrive + 2 * i);
 
             const __m128d p = _mm_add_pd (_mm_mul_pd (hb0, err), hs1);
             hs1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, err), _mm_mul_pd (ha1, p)), hs2);
@@ -283,7 +348,7 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
 
             if (shelfBlendOn)
             {
-                const __m128d j = blend[i];
+                const __m128d j = _mm_load_pd (blend + 2 * i);
                 out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, j), d), _mm_mul_pd (j, s));
             }
 
