@@ -291,71 +291,96 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
     __m128d ss1 = _mm_set_pd (b.shelf.s1, a.shelf.s1), ss2 = _mm_set_pd (b.shelf.s2, a.shelf.s2);
 
     const __m128d oneMinusV = _mm_sub_pd (one, v);
+    const __m128d oneMinusAttack = _mm_sub_pd (one, attack), oneMinusRelease = _mm_sub_pd (one, release);
 
     // Three passes over short chunks: the envelope recurrence, then the clip
     // error and blend weight (no recurrence, so the long tanh computations of
     // neighbouring samples overlap, and with AVX2 two stereo samples share a
     // register), then the two filters and the blend. The arithmetic per
     // sample is unchanged.
-    constexpr int chunk = 64;
-    alignas (32) double driven[2 * chunk], clipDrive[2 * chunk], blend[2 * chunk];
+    static constexpr int chunk = 64;
+    alignas (32) double driven[2][2 * chunk], clipDrive[2][2 * chunk], blend[2][2 * chunk];
 
-    for (int start = 0; start < numSamples; start += chunk)
+    const int chunks = (numSamples + chunk - 1) / chunk;
+    const auto lengthOf = [chunks, numSamples] (int k)
+    { return k >= 0 && k < chunks ? std::min (chunk, numSamples - k * chunk) : 0; };
+
+    for (int step = 0; step <= chunks; ++step)
     {
-        const int n = std::min (chunk, numSamples - start);
-        double* l = left + start;
-        double* r = twoChannels ? right + start : nullptr;
+        // The envelope pass of chunk `step` runs in one loop with the filter
+        // pass of the chunk before it, so that their two recurrences overlap.
+        const int n1 = lengthOf (step), n3 = lengthOf (step - 1);
+        double* const d1 = driven[step & 1];
+        double* const c1 = clipDrive[step & 1];
+        double* const b1 = blend[step & 1];
+        double* const d3 = driven[(step + 1) & 1];
+        double* const c3 = clipDrive[(step + 1) & 1];
+        double* const b3 = blend[(step + 1) & 1];
+        const double* const l1 = n1 > 0 ? left + step * chunk : nullptr;
+        const double* const r1 = twoChannels && n1 > 0 ? right + step * chunk : nullptr;
+        double* const l3 = n3 > 0 ? left + (step - 1) * chunk : nullptr;
+        double* const r3 = twoChannels && n3 > 0 ? right + (step - 1) * chunk : nullptr;
 
-        for (int i = 0; i < n; ++i)
+        if (n3 > 0)
         {
-            const __m128d x = twoChannels ? _mm_set_pd (r[i], l[i]) : _mm_set_sd (l[i]);
-            const __m128d h = _mm_mul_pd (g, x);
-
-            f = _mm_add_pd (_mm_mul_pd (oneMinusV, h), _mm_mul_pd (v, f));
-
-            const __m128d target = _mm_andnot_pd (signMask, _mm_mul_pd (gainOfEnvelope, f));
-            const __m128d rising = _mm_cmpgt_pd (target, e);
-            const __m128d c = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
-            e = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, c), target), _mm_mul_pd (c, e));
-
-            _mm_store_pd (driven + 2 * i, h);
-            _mm_store_pd (clipDrive + 2 * i, _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e))));
-            _mm_store_pd (blend + 2 * i, e);
+#if K417_AIRSATURATOR_AVX2
+            if (wide)
+                clipChunkWide (d3, c3, b3, n3, inverseThreshold);
+            else
+#endif
+                clipChunk (d3, c3, b3, n3, inverseThreshold);
         }
 
-#if K417_AIRSATURATOR_AVX2
-        if (wide)
-            clipChunkWide (driven, clipDrive, blend, n, inverseThreshold);
-        else
-#endif
-            clipChunk (driven, clipDrive, blend, n, inverseThreshold);
-
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunk; ++i)
         {
-            const __m128d h = _mm_load_pd (driven + 2 * i), err = _mm_load_pd (clipDrive + 2 * i);
-
-            const __m128d p = _mm_add_pd (_mm_mul_pd (hb0, err), hs1);
-            hs1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, err), _mm_mul_pd (ha1, p)), hs2);
-            hs2 = _mm_sub_pd (_mm_mul_pd (hb2, err), _mm_mul_pd (ha2, p));
-
-            const __m128d d = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (weight, p), h), inverseG);
-
-            const __m128d s = _mm_add_pd (_mm_mul_pd (sb0, d), ss1);
-            ss1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, d), _mm_mul_pd (sa1, s)), ss2);
-            ss2 = _mm_sub_pd (_mm_mul_pd (sb2, d), _mm_mul_pd (sa2, s));
-
-            __m128d out = d;
-
-            if (shelfBlendOn)
+            if (i < n1)
             {
-                const __m128d j = _mm_load_pd (blend + 2 * i);
-                out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, j), d), _mm_mul_pd (j, s));
+                const __m128d x = twoChannels ? _mm_set_pd (r1[i], l1[i]) : _mm_set_sd (l1[i]);
+                const __m128d h = _mm_mul_pd (g, x);
+
+                f = _mm_add_pd (_mm_mul_pd (oneMinusV, h), _mm_mul_pd (v, f));
+
+                const __m128d target = _mm_andnot_pd (signMask, _mm_mul_pd (gainOfEnvelope, f));
+
+                // Both candidates, then the one the comparison picks: the
+                // envelope's recurrence waits for one multiply and one add.
+                const __m128d rising = _mm_cmpgt_pd (target, e);
+                const __m128d attacked = _mm_add_pd (_mm_mul_pd (oneMinusAttack, target), _mm_mul_pd (attack, e));
+                const __m128d released = _mm_add_pd (_mm_mul_pd (oneMinusRelease, target), _mm_mul_pd (release, e));
+                e = _mm_or_pd (_mm_and_pd (rising, attacked), _mm_andnot_pd (rising, released));
+
+                _mm_store_pd (d1 + 2 * i, h);
+                _mm_store_pd (c1 + 2 * i, _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e))));
+                _mm_store_pd (b1 + 2 * i, e);
             }
 
-            _mm_storel_pd (l + i, out);
+            if (i < n3)
+            {
+                const __m128d h = _mm_load_pd (d3 + 2 * i), err = _mm_load_pd (c3 + 2 * i);
 
-            if constexpr (twoChannels)
-                _mm_storeh_pd (r + i, out);
+                const __m128d p = _mm_add_pd (_mm_mul_pd (hb0, err), hs1);
+                hs1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, err), _mm_mul_pd (ha1, p)), hs2);
+                hs2 = _mm_sub_pd (_mm_mul_pd (hb2, err), _mm_mul_pd (ha2, p));
+
+                const __m128d d = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (weight, p), h), inverseG);
+
+                const __m128d s = _mm_add_pd (_mm_mul_pd (sb0, d), ss1);
+                ss1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, d), _mm_mul_pd (sa1, s)), ss2);
+                ss2 = _mm_sub_pd (_mm_mul_pd (sb2, d), _mm_mul_pd (sa2, s));
+
+                __m128d out = d;
+
+                if (shelfBlendOn)
+                {
+                    const __m128d j = _mm_load_pd (b3 + 2 * i);
+                    out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, j), d), _mm_mul_pd (j, s));
+                }
+
+                _mm_storel_pd (l3 + i, out);
+
+                if constexpr (twoChannels)
+                    _mm_storeh_pd (r3 + i, out);
+            }
         }
     }
 
