@@ -354,8 +354,34 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<double>& out
     if (fractionalDelay > 0.0)
     {
         const double a = thiranAlpha;
+        int ch = 0;
 
-        for (int ch = 0; ch < channels; ++ch)
+#if K417_HALFBAND_SSE2
+        // Two channels as the two lanes of one register: the allpass's
+        // recurrence of both runs side by side, the same operations per lane.
+        for (; ch + 2 <= channels; ch += 2)
+        {
+            double* l = output.getChannelPointer ((size_t) ch);
+            double* r = output.getChannelPointer ((size_t) ch + 1);
+            const __m128d alpha = _mm_set1_pd (a);
+            __m128d x1 = _mm_loadu_pd (thiranInput.data() + ch), y1 = _mm_loadu_pd (thiranOutput.data() + ch);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128d x = _mm_set_pd (r[i], l[i]);
+                const __m128d y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+                x1 = x;
+                y1 = y;
+                _mm_storel_pd (l + i, y);
+                _mm_storeh_pd (r + i, y);
+            }
+
+            _mm_storeu_pd (thiranInput.data() + ch, x1);
+            _mm_storeu_pd (thiranOutput.data() + ch, y1);
+        }
+#endif
+
+        for (; ch < channels; ++ch)
         {
             double* samples = output.getChannelPointer ((size_t) ch);
             double x1 = thiranInput[(size_t) ch], y1 = thiranOutput[(size_t) ch];
