@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "dsp/AirSaturator.h"
 #include "dsp/HalfBandOversampler.h"
@@ -23,6 +25,15 @@ namespace
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (ch, i, 0.4 * std::sin (0.031 * i + ch) + 0.1 * (random.nextDouble() - 0.5));
+    }
+
+    // On a shared machine the fastest repetition is the most faithful figure:
+    // with --benchmark_repetitions=N the "_min" row holds it.
+    void addMinimum (benchmark::internal::Benchmark* b)
+    {
+        b->ComputeStatistics ("min",
+                              [] (const std::vector<double>& v)
+                              { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); });
     }
 
     void report (benchmark::State& state)
@@ -53,7 +64,7 @@ static void BM_AirSaturator (benchmark::State& state)
 
     report (state);
 }
-BENCHMARK (BM_AirSaturator)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_AirSaturator)->Unit (benchmark::kMicrosecond)->Apply (addMinimum);
 
 // One 8x up and down round trip of a 512-sample stereo block.
 template <typename Oversampler>
@@ -82,14 +93,14 @@ static void BM_JuceFirOversampler8x (benchmark::State& state)
                                                  true, true);
     runOversamplerRoundTrip (state, oversampler);
 }
-BENCHMARK (BM_JuceFirOversampler8x)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_JuceFirOversampler8x)->Unit (benchmark::kMicrosecond)->Apply (addMinimum);
 
 static void BM_HalfBandOversampler8x (benchmark::State& state)
 {
     HalfBandOversampler oversampler (2, 3);
     runOversamplerRoundTrip (state, oversampler);
 }
-BENCHMARK (BM_HalfBandOversampler8x)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HalfBandOversampler8x)->Unit (benchmark::kMicrosecond)->Apply (addMinimum);
 
 // The per-sample algorithm alone on an already up-sampled block (8 x 512).
 static void BM_AirSaturatorPerSampleLoop (benchmark::State& state)
@@ -113,4 +124,4 @@ static void BM_AirSaturatorPerSampleLoop (benchmark::State& state)
 
     report (state);
 }
-BENCHMARK (BM_AirSaturatorPerSampleLoop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_AirSaturatorPerSampleLoop)->Unit (benchmark::kMicrosecond)->Apply (addMinimum);

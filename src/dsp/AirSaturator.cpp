@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastTanh.h"
+
+#if K417_AIRSATURATOR_SSE2 && K417_HAS_AVX_DISPATCH
+#include <immintrin.h>
+#define K417_AIRSATURATOR_AVX2 1
+#else
+#define K417_AIRSATURATOR_AVX2 0
+#endif
 
 namespace
 {
@@ -24,9 +32,68 @@ namespace
     {
         return std::abs (a - b) <= std::numeric_limits<double>::epsilon() * std::fmax (std::abs (a), std::abs (b));
     }
+
+#if K417_AIRSATURATOR_SSE2
+    // The clip error tanh(b h) / b - h of the driven sample h at the clip
+    // drive b, and the blend weight: the smoothstep of the envelope over the
+    // threshold, clamped to 0 .. 1 as minpd and maxpd clamp. On any number of
+    // lanes, each lane the same operations.
+    template <typename V, typename Bits>
+    K417_LANES_INLINE void clipErrorAndBlend (const V& h, const V& drive, const V& envelope, double inverseThreshold,
+                                              V& error, V& blend) noexcept
+    {
+        V saturated;
+        fastTanhLanes<V, Bits> (drive * h, saturated);
+        error = saturated / drive - h;
+
+        const V one = V {} + 1.0, zero = V {};
+        const V x = envelope * inverseThreshold;
+        const Bits over = one < x;
+        const V atMostOne = (V) ((over & (Bits) one) | (~over & (Bits) x));
+        const Bits under = zero > atMostOne;
+        const V k = (V) ((under & (Bits) zero) | (~under & (Bits) atMostOne));
+        blend = (k * k) * (3.0 - 2.0 * k);
+    }
+
+    // The clip step over a chunk: n stereo samples, the two channels
+    // interleaved; in place (the drive becomes the error, the envelope the
+    // blend weight).
+    void clipChunk (const double* driven, double* drive, double* blend, int n, double inverseThreshold) noexcept
+    {
+        for (int i = 0; i < 2 * n; i += 2)
+        {
+            __m128d error, weight;
+            clipErrorAndBlend<__m128d, __m128i> (_mm_load_pd (driven + i), _mm_load_pd (drive + i),
+                                                 _mm_load_pd (blend + i), inverseThreshold, error, weight);
+            _mm_store_pd (drive + i, error);
+            _mm_store_pd (blend + i, weight);
+        }
+    }
+#endif
+
+#if K417_AIRSATURATOR_AVX2
+    // The same two stereo samples at a time, for processors with AVX2.
+    K417_TARGET_AVX2 void clipChunkWide (const double* driven, double* drive, double* blend, int n,
+                                         double inverseThreshold) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= 2 * n; i += 4)
+        {
+            __m256d error, weight;
+            clipErrorAndBlend<__m256d, __m256i> (_mm256_load_pd (driven + i), _mm256_load_pd (drive + i),
+                                                 _mm256_load_pd (blend + i), inverseThreshold, error, weight);
+            _mm256_store_pd (drive + i, error);
+            _mm256_store_pd (blend + i, weight);
+        }
+
+        if (i < 2 * n)
+            clipChunk (driven + i, drive + i, blend + i, n - i / 2, inverseThreshold);
+    }
+#endif
 }
 
-AirSaturator::AirSaturator()
+AirSaturator::AirSaturator() : wide (cpuHasAvx2())
 {
     states.resize (2);
     rebuildOversampler();
@@ -205,13 +272,12 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
     // Multiplications by reciprocals: exact for the drive of 4, within an
     // ulp for the blend threshold.
     const __m128d inverseG = _mm_set1_pd (1.0 / gain);
-    const __m128d inverseThreshold = _mm_set1_pd (1.0 / blendThreshold);
+    const double inverseThreshold = 1.0 / blendThreshold;
     const __m128d v = _mm_set1_pd (followerCoefficient);
     const __m128d attack = _mm_set1_pd (attackCoefficient), release = _mm_set1_pd (releaseCoefficient);
     const __m128d gainOfEnvelope = _mm_set1_pd (envelopeGain), scale = _mm_set1_pd (envelopeScale);
     const __m128d lowestDrive = _mm_set1_pd (1e-6), ceiling = _mm_set1_pd (driveCeiling);
     const __m128d weight = _mm_set1_pd (errorWeight);
-    const __m128d zero = _mm_setzero_pd(), two = _mm_set1_pd (2.0), three = _mm_set1_pd (3.0);
 
     const __m128d hb0 = _mm_set1_pd (highPass.b0), hb1 = _mm_set1_pd (highPass.b1), hb2 = _mm_set1_pd (highPass.b2);
     const __m128d ha1 = _mm_set1_pd (highPass.a1), ha2 = _mm_set1_pd (highPass.a2);
@@ -225,72 +291,96 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
     __m128d ss1 = _mm_set_pd (b.shelf.s1, a.shelf.s1), ss2 = _mm_set_pd (b.shelf.s2, a.shelf.s2);
 
     const __m128d oneMinusV = _mm_sub_pd (one, v);
+    const __m128d oneMinusAttack = _mm_sub_pd (one, attack), oneMinusRelease = _mm_sub_pd (one, release);
 
     // Three passes over short chunks: the envelope recurrence, then the clip
     // error and blend weight (no recurrence, so the long tanh computations of
-    // neighbouring samples overlap), then the two filters and the blend. The
-    // arithmetic per sample is unchanged.
-    constexpr int chunk = 64;
-    alignas (16) __m128d driven[chunk], clipDrive[chunk], blend[chunk];
+    // neighbouring samples overlap, and with AVX2 two stereo samples share a
+    // register), then the two filters and the blend. The arithmetic per
+    // sample is unchanged.
+    static constexpr int chunk = 64;
+    alignas (32) double driven[2][2 * chunk], clipDrive[2][2 * chunk], blend[2][2 * chunk];
 
-    for (int start = 0; start < numSamples; start += chunk)
+    const int chunks = (numSamples + chunk - 1) / chunk;
+    const auto lengthOf = [chunks, numSamples] (int k)
+    { return k >= 0 && k < chunks ? std::min (chunk, numSamples - k * chunk) : 0; };
+
+    for (int step = 0; step <= chunks; ++step)
     {
-        const int n = std::min (chunk, numSamples - start);
-        double* l = left + start;
-        double* r = twoChannels ? right + start : nullptr;
+        // The envelope pass of chunk `step` runs in one loop with the filter
+        // pass of the chunk before it, so that their two recurrences overlap.
+        const int n1 = lengthOf (step), n3 = lengthOf (step - 1);
+        double* const d1 = driven[step & 1];
+        double* const c1 = clipDrive[step & 1];
+        double* const b1 = blend[step & 1];
+        double* const d3 = driven[(step + 1) & 1];
+        double* const c3 = clipDrive[(step + 1) & 1];
+        double* const b3 = blend[(step + 1) & 1];
+        const double* const l1 = n1 > 0 ? left + step * chunk : nullptr;
+        const double* const r1 = twoChannels && n1 > 0 ? right + step * chunk : nullptr;
+        double* const l3 = n3 > 0 ? left + (step - 1) * chunk : nullptr;
+        double* const r3 = twoChannels && n3 > 0 ? right + (step - 1) * chunk : nullptr;
 
-        for (int i = 0; i < n; ++i)
+        if (n3 > 0)
         {
-            const __m128d x = twoChannels ? _mm_set_pd (r[i], l[i]) : _mm_set_sd (l[i]);
-            const __m128d h = _mm_mul_pd (g, x);
-
-            f = _mm_add_pd (_mm_mul_pd (oneMinusV, h), _mm_mul_pd (v, f));
-
-            const __m128d target = _mm_andnot_pd (signMask, _mm_mul_pd (gainOfEnvelope, f));
-            const __m128d rising = _mm_cmpgt_pd (target, e);
-            const __m128d c = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
-            e = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, c), target), _mm_mul_pd (c, e));
-
-            driven[i] = h;
-            clipDrive[i] = _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e)));
-            blend[i] = e;
+#if K417_AIRSATURATOR_AVX2
+            if (wide)
+                clipChunkWide (d3, c3, b3, n3, inverseThreshold);
+            else
+#endif
+                clipChunk (d3, c3, b3, n3, inverseThreshold);
         }
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < chunk; ++i)
         {
-            const __m128d h = driven[i], drv = clipDrive[i];
-            clipDrive[i] = _mm_sub_pd (_mm_div_pd (fastTanh2 (_mm_mul_pd (drv, h)), drv), h);
-
-            const __m128d k = _mm_max_pd (zero, _mm_min_pd (one, _mm_mul_pd (blend[i], inverseThreshold)));
-            blend[i] = _mm_mul_pd (_mm_mul_pd (k, k), _mm_sub_pd (three, _mm_mul_pd (two, k)));
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d h = driven[i], err = clipDrive[i];
-
-            const __m128d p = _mm_add_pd (_mm_mul_pd (hb0, err), hs1);
-            hs1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, err), _mm_mul_pd (ha1, p)), hs2);
-            hs2 = _mm_sub_pd (_mm_mul_pd (hb2, err), _mm_mul_pd (ha2, p));
-
-            const __m128d d = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (weight, p), h), inverseG);
-
-            const __m128d s = _mm_add_pd (_mm_mul_pd (sb0, d), ss1);
-            ss1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, d), _mm_mul_pd (sa1, s)), ss2);
-            ss2 = _mm_sub_pd (_mm_mul_pd (sb2, d), _mm_mul_pd (sa2, s));
-
-            __m128d out = d;
-
-            if (shelfBlendOn)
+            if (i < n1)
             {
-                const __m128d j = blend[i];
-                out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, j), d), _mm_mul_pd (j, s));
+                const __m128d x = twoChannels ? _mm_set_pd (r1[i], l1[i]) : _mm_set_sd (l1[i]);
+                const __m128d h = _mm_mul_pd (g, x);
+
+                f = _mm_add_pd (_mm_mul_pd (oneMinusV, h), _mm_mul_pd (v, f));
+
+                const __m128d target = _mm_andnot_pd (signMask, _mm_mul_pd (gainOfEnvelope, f));
+
+                // Both candidates, then the one the comparison picks: the
+                // envelope's recurrence waits for one multiply and one add.
+                const __m128d rising = _mm_cmpgt_pd (target, e);
+                const __m128d attacked = _mm_add_pd (_mm_mul_pd (oneMinusAttack, target), _mm_mul_pd (attack, e));
+                const __m128d released = _mm_add_pd (_mm_mul_pd (oneMinusRelease, target), _mm_mul_pd (release, e));
+                e = _mm_or_pd (_mm_and_pd (rising, attacked), _mm_andnot_pd (rising, released));
+
+                _mm_store_pd (d1 + 2 * i, h);
+                _mm_store_pd (c1 + 2 * i, _mm_max_pd (lowestDrive, _mm_min_pd (ceiling, _mm_mul_pd (scale, e))));
+                _mm_store_pd (b1 + 2 * i, e);
             }
 
-            _mm_storel_pd (l + i, out);
+            if (i < n3)
+            {
+                const __m128d h = _mm_load_pd (d3 + 2 * i), err = _mm_load_pd (c3 + 2 * i);
 
-            if constexpr (twoChannels)
-                _mm_storeh_pd (r + i, out);
+                const __m128d p = _mm_add_pd (_mm_mul_pd (hb0, err), hs1);
+                hs1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, err), _mm_mul_pd (ha1, p)), hs2);
+                hs2 = _mm_sub_pd (_mm_mul_pd (hb2, err), _mm_mul_pd (ha2, p));
+
+                const __m128d d = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (weight, p), h), inverseG);
+
+                const __m128d s = _mm_add_pd (_mm_mul_pd (sb0, d), ss1);
+                ss1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, d), _mm_mul_pd (sa1, s)), ss2);
+                ss2 = _mm_sub_pd (_mm_mul_pd (sb2, d), _mm_mul_pd (sa2, s));
+
+                __m128d out = d;
+
+                if (shelfBlendOn)
+                {
+                    const __m128d j = _mm_load_pd (b3 + 2 * i);
+                    out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, j), d), _mm_mul_pd (j, s));
+                }
+
+                _mm_storel_pd (l3 + i, out);
+
+                if constexpr (twoChannels)
+                    _mm_storeh_pd (r3 + i, out);
+            }
         }
     }
 

@@ -69,6 +69,10 @@ private:
     void processLanes (double* left, double* right, ChannelState& a, ChannelState& b, int numSamples) const noexcept;
 #endif
 
+    // The clip step runs two stereo samples to a register where the
+    // processor has AVX2.
+    bool wide = false;
+
     double baseRate = 44100.0;
     int maximumBlock = 512;
     int channelCount = 2;

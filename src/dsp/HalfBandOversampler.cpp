@@ -4,11 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/CpuFeatures.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define K417_HALFBAND_SSE2 1
 #else
 #define K417_HALFBAND_SSE2 0
+#endif
+
+#if K417_HAS_AVX_DISPATCH
+#include <immintrin.h>
 #endif
 
 namespace
@@ -70,9 +76,77 @@ namespace
             out[i] = acc;
         }
     }
+
+#if K417_HAS_AVX_DISPATCH
+    // The same sums four outputs to a register, for processors with AVX (the
+    // caller checks). Only additions and multiplications: no fused
+    // multiply-add can be formed, so every output is the SSE2 path's to the bit.
+    K417_TARGET_AVX void evenTapSumsAvx (const double* w, int c, const double* taps, int m, double* out, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 16 <= n; i += 16)
+        {
+            const double* lo = w + i;
+            const double* hi = w + i + c;
+            __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
+                    a3 = _mm256_setzero_pd();
+
+            for (int j = 0; j < m; ++j)
+            {
+                const __m256d h = _mm256_set1_pd (taps[j]);
+                const double* l = lo + j;
+                const double* r = hi - j;
+                a0 = _mm256_add_pd (a0, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l), _mm256_loadu_pd (r)), h));
+                a1 = _mm256_add_pd (
+                    a1, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l + 4), _mm256_loadu_pd (r + 4)), h));
+                a2 = _mm256_add_pd (
+                    a2, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l + 8), _mm256_loadu_pd (r + 8)), h));
+                a3 = _mm256_add_pd (
+                    a3, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l + 12), _mm256_loadu_pd (r + 12)), h));
+            }
+
+            _mm256_storeu_pd (out + i, a0);
+            _mm256_storeu_pd (out + i + 4, a1);
+            _mm256_storeu_pd (out + i + 8, a2);
+            _mm256_storeu_pd (out + i + 12, a3);
+        }
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const double* lo = w + i;
+            const double* hi = w + i + c;
+            __m256d a0 = _mm256_setzero_pd();
+
+            for (int j = 0; j < m; ++j)
+                a0 = _mm256_add_pd (a0,
+                                    _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (lo + j), _mm256_loadu_pd (hi - j)),
+                                                   _mm256_set1_pd (taps[j])));
+
+            _mm256_storeu_pd (out + i, a0);
+        }
+
+        if (i < n)
+            evenTapSums (w + i, c, taps, m, out + i, n - i);
+    }
+#endif
+
+    void evenTapSums (const double* w, int c, const double* taps, int m, double* out, int n, bool wide) noexcept
+    {
+#if K417_HAS_AVX_DISPATCH
+        if (wide)
+        {
+            evenTapSumsAvx (w, c, taps, m, out, n);
+            return;
+        }
+#endif
+        juce::ignoreUnused (wide);
+        evenTapSums (w, c, taps, m, out, n);
+    }
 }
 
-HalfBandOversampler::HalfBandOversampler (int channels, int numStages) : numChannels (std::max (1, channels))
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
+    : numChannels (std::max (1, channels)), wide (cpuHasAvx())
 {
     // The transition widths and attenuations JUCE uses at maximum quality,
     // computed in single precision as it does.
@@ -182,7 +256,7 @@ double HalfBandOversampler::getUncompensatedLatency() const noexcept
 double HalfBandOversampler::getLatencyInSamples() const noexcept { return getUncompensatedLatency() + fractionalDelay; }
 
 void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* sums, const double* input,
-                                    double* output, int n) noexcept
+                                    double* output, int n, bool wide) noexcept
 {
     const int c = f.c;
     double* incoming = history + c;
@@ -190,7 +264,7 @@ void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* 
     for (int i = 0; i < n; ++i)
         incoming[i] = 2.0 * input[i];
 
-    evenTapSums (history, c, f.taps.data(), (int) f.taps.size(), sums, n);
+    evenTapSums (history, c, f.taps.data(), (int) f.taps.size(), sums, n, wide);
 
     const double* odd = history + (c + 1) / 2;
 
@@ -204,7 +278,7 @@ void HalfBandOversampler::upsample (const HalfBand& f, double* history, double* 
 }
 
 void HalfBandOversampler::downsample (const HalfBand& f, double* even, double* odd, const double* input, double* output,
-                                      int n) noexcept
+                                      int n, bool wide) noexcept
 {
     const int c = f.c;
     const int d = (c + 1) / 2;
@@ -215,7 +289,7 @@ void HalfBandOversampler::downsample (const HalfBand& f, double* even, double* o
         odd[d + i] = input[2 * i + 1];
     }
 
-    evenTapSums (even, c, f.taps.data(), (int) f.taps.size(), output, n);
+    evenTapSums (even, c, f.taps.data(), (int) f.taps.size(), output, n, wide);
 
     for (int i = 0; i < n; ++i)
         output[i] += odd[i] * f.centre;
@@ -244,8 +318,8 @@ HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const double>
         {
             const double* in =
                 s == 0 ? input.getChannelPointer ((size_t) ch) : stages[s - 1].output.getReadPointer (ch);
-            upsample (st.up, st.upHistory.getWritePointer (ch), st.sums.data(), in, st.output.getWritePointer (ch),
-                      len);
+            upsample (st.up, st.upHistory.getWritePointer (ch), st.sums.data(), in, st.output.getWritePointer (ch), len,
+                      wide);
         }
     }
 
@@ -273,15 +347,41 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<double>& out
         {
             double* out = s == 0 ? output.getChannelPointer ((size_t) ch) : stages[s - 1].output.getWritePointer (ch);
             downsample (st.down, st.downEven.getWritePointer (ch), st.downOdd.getWritePointer (ch),
-                        st.output.getReadPointer (ch), out, len);
+                        st.output.getReadPointer (ch), out, len, wide);
         }
     }
 
     if (fractionalDelay > 0.0)
     {
         const double a = thiranAlpha;
+        int ch = 0;
 
-        for (int ch = 0; ch < channels; ++ch)
+#if K417_HALFBAND_SSE2
+        // Two channels as the two lanes of one register: the allpass's
+        // recurrence of both runs side by side, the same operations per lane.
+        for (; ch + 2 <= channels; ch += 2)
+        {
+            double* l = output.getChannelPointer ((size_t) ch);
+            double* r = output.getChannelPointer ((size_t) ch + 1);
+            const __m128d alpha = _mm_set1_pd (a);
+            __m128d x1 = _mm_loadu_pd (thiranInput.data() + ch), y1 = _mm_loadu_pd (thiranOutput.data() + ch);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128d x = _mm_set_pd (r[i], l[i]);
+                const __m128d y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+                x1 = x;
+                y1 = y;
+                _mm_storel_pd (l + i, y);
+                _mm_storeh_pd (r + i, y);
+            }
+
+            _mm_storeu_pd (thiranInput.data() + ch, x1);
+            _mm_storeu_pd (thiranOutput.data() + ch, y1);
+        }
+#endif
+
+        for (; ch < channels; ++ch)
         {
             double* samples = output.getChannelPointer ((size_t) ch);
             double x1 = thiranInput[(size_t) ch], y1 = thiranOutput[(size_t) ch];

@@ -60,12 +60,14 @@ private:
     };
 
     static HalfBand design (float transitionWidth, float stopbandDb);
-    static void upsample (const HalfBand& f, double* history, double* sums, const double* input, double* output,
-                          int n) noexcept;
-    static void downsample (const HalfBand& f, double* even, double* odd, const double* input, double* output,
-                            int n) noexcept;
+    static void upsample (const HalfBand& f, double* history, double* sums, const double* input, double* output, int n,
+                          bool wide) noexcept;
+    static void downsample (const HalfBand& f, double* even, double* odd, const double* input, double* output, int n,
+                            bool wide) noexcept;
 
     int numChannels = 1;
+    // The filters run four outputs to a register where the processor has AVX.
+    bool wide = false;
     int maximumBlock = 0;
     std::vector<Stage> stages;
 

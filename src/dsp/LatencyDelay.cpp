@@ -58,14 +58,28 @@ void LatencyDelay::processBuffer (juce::AudioBuffer<double>& io) noexcept
     const int channels = juce::jmin (2, io.getNumChannels(), buffer.getNumChannels());
     const int n = io.getNumSamples();
 
+    // pushSample() then popSample() for every sample, with the positions
+    // stepped by a compare instead of a division: both stay in 0 .. size - 1
+    // and the delay is at most size - 1.
     for (int c = 0; c < channels; ++c)
     {
         auto* data = io.getWritePointer (c);
+        auto* line = buffer.getWritePointer (c);
+        const int d = intDelay[c];
+        int w = writePos[(size_t) c], r = readPos[(size_t) c];
+
         for (int i = 0; i < n; ++i)
         {
-            pushSample (c, data[i]);
-            data[i] = popSample (c);
+            line[w] = data[i];
+            w = w == 0 ? size - 1 : w - 1;
+
+            const int at = r + d;
+            data[i] = line[at >= size ? at - size : at];
+            r = r == 0 ? size - 1 : r - 1;
         }
+
+        writePos[(size_t) c] = w;
+        readPos[(size_t) c] = r;
     }
 }
 

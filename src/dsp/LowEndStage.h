@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "dsp/Biquad.h"
+#include "dsp/FastTanh.h"
+
+#define K417_LOWEND_SSE2 K417_FAST_TANH_SSE2
 
 // Low-end stage after the compressor, at the base rate: a 180 Hz bell lifted
 // by a base gain ("Alt Drv": 0.3 dB normal, 1.7 dB high) plus up to 0.3 dB as
@@ -44,6 +47,14 @@ private:
     };
 
     double targetBaseGainDb() const noexcept;
+
+#if K417_LOWEND_SSE2
+    template <bool twoChannels>
+    void processLanes (double* left, double* right, ChannelState& first, ChannelState& second, int numSamples,
+                       double target) const noexcept;
+#else
+    void processChannel (double* samples, ChannelState& state, int numSamples, double target) const noexcept;
+#endif
 
     double rate = 44100.0;
     int maximumBlock = 512;
