@@ -4,29 +4,42 @@
 #include <atomic>
 #include <cmath>
 
+#include "dsp/TwoLanes.h"
+
 // The compressor's tabulated curves: the gain computer, the level-dependent
 // shaper of the main path and of the drive path, and the helpers they share.
-// Pure functions, safe to call per sample on the audio thread.
+// Pure functions, safe to call per sample on the audio thread. The curves
+// the per-sample loop evaluates take a double or the two channels' TwoLanes:
+// the same algorithm, lane by lane (the lanes select where the scalar form
+// branches).
 
 // One shaper record: c0 is the clip level, c1..c5 the coefficients of
 // u, u^2, u^3, u^5 and u^7; fade scales the drive effect down at very low levels.
-struct ShaperRecord
+template <typename Value>
+struct ShaperRecordOf
 {
-    double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0;
-    double fade = 1.0;
+    Value c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0;
+    Value fade = 1.0;
 };
+
+using ShaperRecord = ShaperRecordOf<double>;
+using ShaperLanes = ShaperRecordOf<TwoLanes>;
 
 // Per-sample decibel conversions. exp and log are two to three times cheaper
 // than pow and log10 and agree with them to within a few units in the last
 // place, so the per-sample loop uses these.
-inline double decibelsToGain (double dB) noexcept
+template <typename Value>
+inline Value decibelsToGain (Value dB) noexcept
 {
-    return std::exp (dB * 0.11512925464970228420); // ln(10) / 20
+    using std::exp;
+    return exp (dB * 0.11512925464970228420); // ln(10) / 20
 }
 
-inline double powerToDecibels (double power) noexcept
+template <typename Value>
+inline Value powerToDecibels (Value power) noexcept
 {
-    return std::log (power) * 4.3429448190325182765; // 10 / ln(10)
+    using std::log;
+    return log (power) * 4.3429448190325182765; // 10 / ln(10)
 }
 
 // Number of ratio choices that use the gain table ("Limit" .. "2:1"); index 5
@@ -43,6 +56,7 @@ const double* gainCurveColumn (int ratioIndex, double vthDb) noexcept;
 
 // gainCurve for a column picked by gainCurveColumn (0 for null).
 inline double gainCurveFromColumn (double levelDb, const double* column) noexcept;
+inline TwoLanes gainCurveFromColumn (TwoLanes levelDb, const double* column) noexcept;
 
 // Main shaper coefficients for a shaper (input) level in dB.
 ShaperRecord shaperCurve (double levelDb) noexcept;
@@ -58,6 +72,9 @@ inline double kneeGain (double levelDb) noexcept;
 // caller evaluating both for one level computes it once.
 inline ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
 inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
+inline TwoLanes kneeGain (TwoLanes levelDb) noexcept;
+inline ShaperLanes shaperCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
+inline ShaperLanes driveCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
 
 // Coefficient transform below the -21 dB breakpoint: keeps the clip level and
 // rescales the polynomial so it behaves as the knee row would at a level
@@ -65,7 +82,8 @@ inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept
 ShaperRecord scaleCurveBelowKnee (const ShaperRecord& kneeRow, double levelDb) noexcept;
 
 // The same transform for a precomputed gain g = 10^((level + 21) / 20).
-inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, double g) noexcept;
+template <typename Value>
+inline ShaperRecordOf<Value> scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, Value g) noexcept;
 
 // Interpolation of one coefficient between two breakpoints: geometric when
 // both are non-zero with the same sign (in the log domain, from the given
@@ -73,13 +91,22 @@ inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, do
 double interpolateCoefficient (double a, double b, double lnA, double lnB, double t) noexcept;
 
 // The shaper polynomial c1 u + c2 u^2 + c3 u^3 + c4 u^5 + c5 u^7.
-inline double evaluateShaper (const ShaperRecord& c, double u) noexcept
+template <typename Value>
+inline Value evaluateShaper (const ShaperRecordOf<Value>& c, Value u) noexcept
 {
-    const double u2 = u * u;
-    const double u3 = u2 * u;
-    const double u5 = u3 * u2;
-    const double u7 = u5 * u2;
+    const Value u2 = u * u;
+    const Value u3 = u2 * u;
+    const Value u5 = u3 * u2;
+    const Value u7 = u5 * u2;
     return c.c1 * u + c.c2 * u2 + c.c3 * u3 + c.c4 * u5 + c.c5 * u7;
+}
+
+// Per lane: condition ? a : b, for every coefficient.
+inline ShaperLanes select (LaneMask condition, const ShaperLanes& a, const ShaperLanes& b) noexcept
+{
+    return { select (condition, a.c0, b.c0),    select (condition, a.c1, b.c1), select (condition, a.c2, b.c2),
+             select (condition, a.c3, b.c3),    select (condition, a.c4, b.c4), select (condition, a.c5, b.c5),
+             select (condition, a.fade, b.fade) };
 }
 
 // Keeps, in the cell, whichever of its value and the new one has the larger
@@ -138,13 +165,19 @@ namespace curve_detail
 
     inline const ShaperLogTable shaperLogs;
 
-    inline double lerp (double a, double b, double t) noexcept { return a + t * (b - a); }
+    template <typename Value>
+    inline Value lerp (double a, double b, Value t) noexcept
+    {
+        return a + t * (b - a);
+    }
 
-    inline double interpolate (double a, double b, double lnA, double lnB, double t) noexcept
+    template <typename Value>
+    inline Value interpolate (double a, double b, double lnA, double lnB, Value t) noexcept
     {
         if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
         {
-            const double magnitude = std::exp (lnA + t * (lnB - lnA));
+            using std::exp;
+            const Value magnitude = exp (lnA + t * (lnB - lnA));
             return a > 0.0 ? magnitude : -magnitude;
         }
 
@@ -154,15 +187,15 @@ namespace curve_detail
     // The curves between breakpoints i and i + 1. With the segment known at
     // compile time the rows are constants, so the sign tests of the
     // interpolation and the row differences fold away.
-    template <int i>
-    inline ShaperRecord shaperSegment (double level) noexcept
+    template <int i, typename Value>
+    inline ShaperRecordOf<Value> shaperSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
         const auto& la = shaperLogs.rows[i];
         const auto& lb = shaperLogs.rows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+        const Value t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
 
-        ShaperRecord r;
+        ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
         r.c1 = lerp (a.c1, b.c1, t);
         r.c2 = interpolate (a.c2, b.c2, la.c2, lb.c2, t);
@@ -173,13 +206,13 @@ namespace curve_detail
         return r;
     }
 
-    template <int i>
-    inline ShaperRecord driveSegment (double level) noexcept
+    template <int i, typename Value>
+    inline ShaperRecordOf<Value> driveSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = driveRows[i], b = driveRows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+        const Value t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
 
-        ShaperRecord r;
+        ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
         r.c1 = lerp (a.c1, b.c1, t);
         r.c2 = lerp (a.c2, b.c2, t);
@@ -215,16 +248,17 @@ inline double gainCurveFromColumn (double level, const double* column) noexcept
     return std::clamp (g, -48.0, 48.0);
 }
 
-inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double g) noexcept
+template <typename Value>
+inline ShaperRecordOf<Value> scaleCurveBelowKneeWithGain (const ShaperRecord& row, Value g) noexcept
 {
-    const double g2 = g * g;
-    const double g4 = g2 * g2;
-    const double g6 = g4 * g2;
+    const Value g2 = g * g;
+    const Value g4 = g2 * g2;
+    const Value g6 = g4 * g2;
     const double c0sq = row.c0 * row.c0;
     const double c0p4 = c0sq * c0sq;
     const double c0p6 = c0p4 * c0sq;
 
-    ShaperRecord r;
+    ShaperRecordOf<Value> r;
     r.c0 = row.c0;
     r.c2 = row.c2 * g;
     r.c3 = row.c3 * g2 + 1.25 * c0sq * row.c4 * (g2 - g4) + c0p4 * row.c5 * (1.3125 * (g2 - g6) - 2.1875 * (g4 - g6));
@@ -263,4 +297,82 @@ inline ShaperRecord driveCurve (double level, double g) noexcept
     }
 
     return scaleCurveBelowKneeWithGain (curve_detail::driveRows[0], g);
+}
+
+//==============================================================================
+// The same curves on two lanes: each piece is evaluated when a lane needs it
+// and taken where the scalar form would branch to it.
+inline TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexcept
+{
+    if (column == nullptr)
+        return 0.0;
+
+    const double t1 = column[0];
+    const double t2 = column[1];
+    const double t3 = column[2];
+
+    const LaneMask belowFloor = level <= -35.0;
+    const LaneMask firstSegment = level < -21.0;
+    const LaneMask secondSegment = level <= -15.0;
+    const LaneMask thirdSegment = level <= -9.0;
+
+    TwoLanes g = 0.0;
+    if (! thirdSegment.all())
+        g = clampTo (t3 + 12.0 * tanh (((t3 - t2) / 6.0) * (level + 9.0) / 12.0), -48.0, 48.0);
+    if (thirdSegment.any())
+        g = select (thirdSegment, t2 + (level + 15.0) / 6.0 * (t3 - t2), g);
+    if (secondSegment.any())
+        g = select (secondSegment, t1 + (level + 21.0) / 6.0 * (t2 - t1), g);
+    if (firstSegment.any())
+        g = select (firstSegment, t1 * ((level + 35.0) / 14.0), g);
+    if (belowFloor.any())
+        g = select (belowFloor, 0.0, g);
+    return g;
+}
+
+inline TwoLanes kneeGain (TwoLanes level) noexcept
+{
+    const LaneMask above = level > -21.0;
+    return above.all() ? TwoLanes (1.0) : select (above, 1.0, decibelsToGain (level + 21.0));
+}
+
+inline ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
+{
+    const LaneMask aboveKnee = level > -21.0;
+    const LaneMask between = aboveKnee && ! (level >= -9.0);
+    const LaneMask firstSegment = between && level <= -15.0;
+    const LaneMask secondSegment = between && ! (level <= -15.0);
+
+    const auto& top = curve_detail::shaperRows[2];
+    ShaperLanes r { top.c0, top.c1, top.c2, top.c3, top.c4, top.c5, top.fade };
+    if (firstSegment.any())
+        r = select (firstSegment, curve_detail::shaperSegment<0> (level), r);
+    if (secondSegment.any())
+        r = select (secondSegment, curve_detail::shaperSegment<1> (level), r);
+    if (! aboveKnee.all())
+    {
+        auto below = scaleCurveBelowKneeWithGain (curve_detail::shaperRows[0], g);
+        const LaneMask fading = level < -45.0;
+        below.fade = fading.any() ? select (fading, decibelsToGain (level + 45.0), 1.0) : TwoLanes (1.0);
+        r = select (aboveKnee, r, below);
+    }
+    return r;
+}
+
+inline ShaperLanes driveCurve (TwoLanes level, TwoLanes g) noexcept
+{
+    const LaneMask aboveKnee = level > -21.0;
+    const LaneMask between = aboveKnee && ! (level >= -9.0);
+    const LaneMask firstSegment = between && level <= -15.0;
+    const LaneMask secondSegment = between && ! (level <= -15.0);
+
+    const auto& top = curve_detail::driveRows[2];
+    ShaperLanes r { top.c0, top.c1, top.c2, top.c3, top.c4, top.c5, top.fade };
+    if (firstSegment.any())
+        r = select (firstSegment, curve_detail::driveSegment<0> (level), r);
+    if (secondSegment.any())
+        r = select (secondSegment, curve_detail::driveSegment<1> (level), r);
+    if (! aboveKnee.all())
+        r = select (aboveKnee, r, scaleCurveBelowKneeWithGain (curve_detail::driveRows[0], g));
+    return r;
 }
