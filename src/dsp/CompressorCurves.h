@@ -165,6 +165,11 @@ namespace curve_detail
 
     inline const ShaperLogTable shaperLogs;
 
+    // 1 / the width of segment i: the per-sample loop multiplies rather than
+    // divides (the two differ by a unit in the last place at most).
+    template <int i>
+    inline constexpr double segmentScale = 1.0 / (breakpointLevels[i + 1] - breakpointLevels[i]);
+
     template <typename Value>
     inline Value lerp (double a, double b, Value t) noexcept
     {
@@ -193,7 +198,7 @@ namespace curve_detail
         constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
         const auto& la = shaperLogs.rows[i];
         const auto& lb = shaperLogs.rows[i + 1];
-        const Value t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+        const Value t = (level - breakpointLevels[i]) * segmentScale<i>;
 
         ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
@@ -210,7 +215,7 @@ namespace curve_detail
     inline ShaperRecordOf<Value> driveSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = driveRows[i], b = driveRows[i + 1];
-        const Value t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+        const Value t = (level - breakpointLevels[i]) * segmentScale<i>;
 
         ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
@@ -302,8 +307,23 @@ inline ShaperRecord driveCurve (double level, double g) noexcept
 //==============================================================================
 // The same curves on two lanes: each piece is evaluated when a lane needs it
 // and taken where the scalar form would branch to it.
+namespace curve_detail
+{
+    // value = compute() in the lanes where it holds.
+    template <typename Value, typename Compute>
+    inline void takeWhere (LaneMask where, Value& value, Compute&& compute) noexcept
+    {
+        if (where.all())
+            value = compute();
+        else if (where.any())
+            value = select (where, compute(), value);
+    }
+}
+
 inline TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexcept
 {
+    using curve_detail::takeWhere;
+
     if (column == nullptr)
         return 0.0;
 
@@ -311,68 +331,64 @@ inline TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexc
     const double t2 = column[1];
     const double t3 = column[2];
 
-    const LaneMask belowFloor = level <= -35.0;
-    const LaneMask firstSegment = level < -21.0;
-    const LaneMask secondSegment = level <= -15.0;
-    const LaneMask thirdSegment = level <= -9.0;
-
+    // Each range holds the next: the narrower one takes its lanes after.
+    // The divisions by constants are multiplications by their reciprocals
+    // here (a unit in the last place at most).
     TwoLanes g = 0.0;
-    if (! thirdSegment.all())
-        g = clampTo (t3 + 12.0 * tanh (((t3 - t2) / 6.0) * (level + 9.0) / 12.0), -48.0, 48.0);
-    if (thirdSegment.any())
-        g = select (thirdSegment, t2 + (level + 15.0) / 6.0 * (t3 - t2), g);
-    if (secondSegment.any())
-        g = select (secondSegment, t1 + (level + 21.0) / 6.0 * (t2 - t1), g);
-    if (firstSegment.any())
-        g = select (firstSegment, t1 * ((level + 35.0) / 14.0), g);
-    if (belowFloor.any())
-        g = select (belowFloor, 0.0, g);
+    takeWhere (! (level <= -9.0), g,
+               [&]
+               { return clampTo (t3 + 12.0 * tanh (((t3 - t2) / 6.0) * (level + 9.0) * (1.0 / 12.0)), -48.0, 48.0); });
+    takeWhere (level <= -9.0, g, [&] { return t2 + (level + 15.0) * (1.0 / 6.0) * (t3 - t2); });
+    takeWhere (level <= -15.0, g, [&] { return t1 + (level + 21.0) * (1.0 / 6.0) * (t2 - t1); });
+    takeWhere (level < -21.0, g, [&] { return t1 * ((level + 35.0) * (1.0 / 14.0)); });
+    takeWhere (level <= -35.0, g, [&] { return TwoLanes (0.0); });
     return g;
 }
 
 inline TwoLanes kneeGain (TwoLanes level) noexcept
 {
-    const LaneMask above = level > -21.0;
-    return above.all() ? TwoLanes (1.0) : select (above, 1.0, decibelsToGain (level + 21.0));
+    TwoLanes g = 1.0;
+    curve_detail::takeWhere (! (level > -21.0), g, [&] { return decibelsToGain (level + 21.0); });
+    return g;
+}
+
+namespace curve_detail
+{
+    // Either curve on lanes: the constant last row at and above -9 dB, a
+    // segment between the breakpoints, the knee row scaled below -21 dB.
+    template <typename Segment0, typename Segment1, typename BelowKnee>
+    inline ShaperLanes curveOnLanes (TwoLanes level, const ShaperRecord& top, Segment0&& segment0, Segment1&& segment1,
+                                     BelowKnee&& belowKnee) noexcept
+    {
+        const LaneMask aboveKnee = level > -21.0;
+        const LaneMask between = aboveKnee && ! (level >= -9.0);
+
+        ShaperLanes r { top.c0, top.c1, top.c2, top.c3, top.c4, top.c5, top.fade };
+        takeWhere (between && level <= -15.0, r, segment0);
+        takeWhere (between && ! (level <= -15.0), r, segment1);
+        takeWhere (! aboveKnee, r, belowKnee);
+        return r;
+    }
 }
 
 inline ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
 {
-    const LaneMask aboveKnee = level > -21.0;
-    const LaneMask between = aboveKnee && ! (level >= -9.0);
-    const LaneMask firstSegment = between && level <= -15.0;
-    const LaneMask secondSegment = between && ! (level <= -15.0);
-
-    const auto& top = curve_detail::shaperRows[2];
-    ShaperLanes r { top.c0, top.c1, top.c2, top.c3, top.c4, top.c5, top.fade };
-    if (firstSegment.any())
-        r = select (firstSegment, curve_detail::shaperSegment<0> (level), r);
-    if (secondSegment.any())
-        r = select (secondSegment, curve_detail::shaperSegment<1> (level), r);
-    if (! aboveKnee.all())
-    {
-        auto below = scaleCurveBelowKneeWithGain (curve_detail::shaperRows[0], g);
-        const LaneMask fading = level < -45.0;
-        below.fade = fading.any() ? select (fading, decibelsToGain (level + 45.0), 1.0) : TwoLanes (1.0);
-        r = select (aboveKnee, r, below);
-    }
-    return r;
+    using namespace curve_detail;
+    return curveOnLanes (
+        level, shaperRows[2], [&] { return shaperSegment<0> (level); }, [&] { return shaperSegment<1> (level); },
+        [&]
+        {
+            auto below = scaleCurveBelowKneeWithGain (shaperRows[0], g);
+            below.fade = 1.0;
+            takeWhere (level < -45.0, below.fade, [&] { return decibelsToGain (level + 45.0); });
+            return below;
+        });
 }
 
 inline ShaperLanes driveCurve (TwoLanes level, TwoLanes g) noexcept
 {
-    const LaneMask aboveKnee = level > -21.0;
-    const LaneMask between = aboveKnee && ! (level >= -9.0);
-    const LaneMask firstSegment = between && level <= -15.0;
-    const LaneMask secondSegment = between && ! (level <= -15.0);
-
-    const auto& top = curve_detail::driveRows[2];
-    ShaperLanes r { top.c0, top.c1, top.c2, top.c3, top.c4, top.c5, top.fade };
-    if (firstSegment.any())
-        r = select (firstSegment, curve_detail::driveSegment<0> (level), r);
-    if (secondSegment.any())
-        r = select (secondSegment, curve_detail::driveSegment<1> (level), r);
-    if (! aboveKnee.all())
-        r = select (aboveKnee, r, scaleCurveBelowKneeWithGain (curve_detail::driveRows[0], g));
-    return r;
+    using namespace curve_detail;
+    return curveOnLanes (
+        level, driveRows[2], [&] { return driveSegment<0> (level); }, [&] { return driveSegment<1> (level); },
+        [&] { return scaleCurveBelowKneeWithGain (driveRows[0], g); });
 }

@@ -40,10 +40,10 @@ namespace
     inline Value attackCoefficient (Value reductionDb, double rate) noexcept
     {
         using std::exp;
-        return exp (
-            -1.0
-            / ((attackDepthSeconds * exp (minOf (reductionDb, Value (0.0)) / attackDepthScaleDb) + attackFloorSeconds)
-               * rate));
+        return exp (-1.0
+                    / ((attackDepthSeconds * exp (minOf (reductionDb, Value (0.0)) * (1.0 / attackDepthScaleDb))
+                        + attackFloorSeconds)
+                       * rate));
     }
 
     // Lower bound of both shapers' normaliser peaks.
@@ -582,7 +582,13 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
                                       float (&peaks)[maxChannels]) noexcept
 {
     // Coefficients, read once per block.
-    const double* const gainColumn = gainCurveColumn (ratioIndex, vthDb); // null for "Linear"
+    // The gain computer's column, copied so that no store to the audio can
+    // alias it (null for "Linear").
+    const double* const tableColumn = gainCurveColumn (ratioIndex, vthDb);
+    double column[3] = {};
+    if (tableColumn != nullptr)
+        std::copy (tableColumn, tableColumn + 3, column);
+    const double* const gainColumn = tableColumn != nullptr ? column : nullptr;
     const double k = link;
     const double a = detectorCoefficient;
     const double release = releaseCoefficient;
@@ -730,9 +736,10 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
         const double m = drives[driveMixValue].getNextValue();
         const LaneMask driven = drive ? LaneMask::allLanes() : g < stockDriveOnsetDb;
         if (driven.any())
-            y = select (
-                driven,
-                driveShaper (y, shapedPeak, maxOf (m, clampTo (-g / stockDriveFullDb, 0.0, 1.0)), inputLevel, knee), y);
+            y = select (driven,
+                        driveShaper (y, shapedPeak, maxOf (m, clampTo (-g * (1.0 / stockDriveFullDb), 0.0, 1.0)),
+                                     inputLevel, knee),
+                        y);
 
         // Post chain: shelf, peak, drive trim, noise, output gain, mode-1 low-pass.
         const double r = drives[driveTrimValue].getNextValue();

@@ -154,36 +154,23 @@ namespace two_lanes_detail
         return { power, p };
     }
 
-    // Out of range: the value below -708, infinity above 709.7, the NaN itself.
-    inline __m128d expRange (__m128d x, __m128d inRange, __m128d belowValue) noexcept
-    {
-        const __m128d underflow = _mm_cmplt_pd (x, _mm_set1_pd (-708.0));
-        const __m128d overflow = _mm_cmpgt_pd (x, _mm_set1_pd (709.7));
-        const __m128d nan = _mm_cmpunord_pd (x, x);
-        const __m128d special = _mm_or_pd (overflow, nan);
-        const __m128d specialValue = _mm_or_pd (_mm_and_pd (overflow, _mm_set1_pd (HUGE_VAL)), _mm_and_pd (nan, x));
-        const __m128d low = _mm_or_pd (_mm_and_pd (underflow, belowValue), _mm_andnot_pd (underflow, inRange));
-        return _mm_or_pd (_mm_and_pd (special, specialValue), _mm_andnot_pd (special, low));
-    }
 }
 
-// e^x per lane, within 0.51 units in the last place (0 below -708, where
-// the exponent field would not hold the power).
+// e^x per lane, within 0.51 units in the last place, for x in -708..709.7
+// (beyond, the exponent field does not hold the power; a NaN stays a NaN).
+// Every caller's argument is bounded well inside.
 inline TwoLanes exp (TwoLanes x) noexcept
 {
-    using namespace two_lanes_detail;
-    const auto e = expParts (x.v);
-    return expRange (x.v, _mm_add_pd (e.power, _mm_mul_pd (e.power, e.p)), _mm_setzero_pd());
+    const auto e = two_lanes_detail::expParts (x.v);
+    return _mm_add_pd (e.power, _mm_mul_pd (e.power, e.p));
 }
 
-// e^x - 1 per lane, accurate relative to the result also near 0 (where the
-// power is 1 exactly and the result is p).
+// e^x - 1 per lane on the same range, accurate relative to the result also
+// near 0 (where the power is 1 exactly and the result is p).
 inline TwoLanes expm1 (TwoLanes x) noexcept
 {
-    using namespace two_lanes_detail;
-    const auto e = expParts (x.v);
-    return expRange (x.v, _mm_add_pd (_mm_sub_pd (e.power, _mm_set1_pd (1.0)), _mm_mul_pd (e.power, e.p)),
-                     _mm_set1_pd (-1.0));
+    const auto e = two_lanes_detail::expParts (x.v);
+    return _mm_add_pd (_mm_sub_pd (e.power, _mm_set1_pd (1.0)), _mm_mul_pd (e.power, e.p));
 }
 
 // tanh per lane: e / (e + 2) for e = expm1 (2 |x|), with the sign of x; 2|x|
