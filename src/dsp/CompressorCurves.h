@@ -29,14 +29,14 @@ using ShaperLanes = ShaperRecordOf<TwoLanes>;
 // than pow and log10 and agree with them to within a few units in the last
 // place, so the per-sample loop uses these.
 template <typename Value>
-inline Value decibelsToGain (Value dB) noexcept
+K417_LANES_INLINE Value decibelsToGain (Value dB) noexcept
 {
     using std::exp;
     return exp (dB * 0.11512925464970228420); // ln(10) / 20
 }
 
 template <typename Value>
-inline Value powerToDecibels (Value power) noexcept
+K417_LANES_INLINE Value powerToDecibels (Value power) noexcept
 {
     using std::log;
     return log (power) * 4.3429448190325182765; // 10 / ln(10)
@@ -92,7 +92,7 @@ double interpolateCoefficient (double a, double b, double lnA, double lnB, doubl
 
 // The shaper polynomial c1 u + c2 u^2 + c3 u^3 + c4 u^5 + c5 u^7.
 template <typename Value>
-inline Value evaluateShaper (const ShaperRecordOf<Value>& c, Value u) noexcept
+K417_LANES_INLINE Value evaluateShaper (const ShaperRecordOf<Value>& c, Value u) noexcept
 {
     const Value u2 = u * u;
     const Value u3 = u2 * u;
@@ -102,7 +102,7 @@ inline Value evaluateShaper (const ShaperRecordOf<Value>& c, Value u) noexcept
 }
 
 // Per lane: condition ? a : b, for every coefficient.
-inline ShaperLanes select (LaneMask condition, const ShaperLanes& a, const ShaperLanes& b) noexcept
+K417_LANES_INLINE ShaperLanes select (LaneMask condition, const ShaperLanes& a, const ShaperLanes& b) noexcept
 {
     return { select (condition, a.c0, b.c0),    select (condition, a.c1, b.c1), select (condition, a.c2, b.c2),
              select (condition, a.c3, b.c3),    select (condition, a.c4, b.c4), select (condition, a.c5, b.c5),
@@ -171,13 +171,13 @@ namespace curve_detail
     inline constexpr double segmentScale = 1.0 / (breakpointLevels[i + 1] - breakpointLevels[i]);
 
     template <typename Value>
-    inline Value lerp (double a, double b, Value t) noexcept
+    K417_LANES_INLINE Value lerp (double a, double b, Value t) noexcept
     {
         return a + t * (b - a);
     }
 
     template <typename Value>
-    inline Value interpolate (double a, double b, double lnA, double lnB, Value t) noexcept
+    K417_LANES_INLINE Value interpolate (double a, double b, double lnA, double lnB, Value t) noexcept
     {
         if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
         {
@@ -193,7 +193,7 @@ namespace curve_detail
     // compile time the rows are constants, so the sign tests of the
     // interpolation and the row differences fold away.
     template <int i, typename Value>
-    inline ShaperRecordOf<Value> shaperSegment (Value level) noexcept
+    K417_LANES_INLINE ShaperRecordOf<Value> shaperSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
         const auto& la = shaperLogs.rows[i];
@@ -212,7 +212,7 @@ namespace curve_detail
     }
 
     template <int i, typename Value>
-    inline ShaperRecordOf<Value> driveSegment (Value level) noexcept
+    K417_LANES_INLINE ShaperRecordOf<Value> driveSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = driveRows[i], b = driveRows[i + 1];
         const Value t = (level - breakpointLevels[i]) * segmentScale<i>;
@@ -254,7 +254,7 @@ inline double gainCurveFromColumn (double level, const double* column) noexcept
 }
 
 template <typename Value>
-inline ShaperRecordOf<Value> scaleCurveBelowKneeWithGain (const ShaperRecord& row, Value g) noexcept
+K417_LANES_INLINE ShaperRecordOf<Value> scaleCurveBelowKneeWithGain (const ShaperRecord& row, Value g) noexcept
 {
     const Value g2 = g * g;
     const Value g4 = g2 * g2;
@@ -311,7 +311,7 @@ namespace curve_detail
 {
     // value = compute() in the lanes where it holds.
     template <typename Value, typename Compute>
-    inline void takeWhere (LaneMask where, Value& value, Compute&& compute) noexcept
+    K417_LANES_INLINE void takeWhere (LaneMask where, Value& value, Compute&& compute) noexcept
     {
         if (where.all())
             value = compute();
@@ -320,7 +320,7 @@ namespace curve_detail
     }
 }
 
-inline TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexcept
+K417_LANES_INLINE TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexcept
 {
     using curve_detail::takeWhere;
 
@@ -345,7 +345,7 @@ inline TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexc
     return g;
 }
 
-inline TwoLanes kneeGain (TwoLanes level) noexcept
+K417_LANES_INLINE TwoLanes kneeGain (TwoLanes level) noexcept
 {
     TwoLanes g = 1.0;
     curve_detail::takeWhere (! (level > -21.0), g, [&] { return decibelsToGain (level + 21.0); });
@@ -357,8 +357,8 @@ namespace curve_detail
     // Either curve on lanes: the constant last row at and above -9 dB, a
     // segment between the breakpoints, the knee row scaled below -21 dB.
     template <typename Segment0, typename Segment1, typename BelowKnee>
-    inline ShaperLanes curveOnLanes (TwoLanes level, const ShaperRecord& top, Segment0&& segment0, Segment1&& segment1,
-                                     BelowKnee&& belowKnee) noexcept
+    K417_LANES_INLINE ShaperLanes curveOnLanes (TwoLanes level, const ShaperRecord& top, Segment0&& segment0,
+                                                Segment1&& segment1, BelowKnee&& belowKnee) noexcept
     {
         const LaneMask aboveKnee = level > -21.0;
         const LaneMask between = aboveKnee && ! (level >= -9.0);
@@ -371,7 +371,7 @@ namespace curve_detail
     }
 }
 
-inline ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
+K417_LANES_INLINE ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
 {
     using namespace curve_detail;
     return curveOnLanes (
@@ -385,7 +385,7 @@ inline ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
         });
 }
 
-inline ShaperLanes driveCurve (TwoLanes level, TwoLanes g) noexcept
+K417_LANES_INLINE ShaperLanes driveCurve (TwoLanes level, TwoLanes g) noexcept
 {
     using namespace curve_detail;
     return curveOnLanes (

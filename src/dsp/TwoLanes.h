@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <emmintrin.h>
 
+// The per-sample loop keeps its state in registers; a call there would
+// spill them all, so these are always inlined.
+#if defined(_MSC_VER)
+#define K417_LANES_INLINE __forceinline
+#else
+#define K417_LANES_INLINE inline __attribute__ ((always_inline))
+#endif
+
 // Two doubles as the two lanes of one SSE2 register, for the compressor's
 // per-sample loop: lane 0 is the first channel, lane 1 the second. Each
 // operation does, in each lane, what the scalar operator does, in the same
@@ -120,7 +128,7 @@ namespace two_lanes_detail
         __m128d power, p;
     };
 
-    inline ExpParts expParts (__m128d x) noexcept
+    K417_LANES_INLINE ExpParts expParts (__m128d x) noexcept
     {
         constexpr double scale = 184.66496523378731;   // 128 / ln2
         constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
@@ -159,7 +167,7 @@ namespace two_lanes_detail
 // e^x per lane, within 0.51 units in the last place, for x in -708..709.7
 // (beyond, the exponent field does not hold the power; a NaN stays a NaN).
 // Every caller's argument is bounded well inside.
-inline TwoLanes exp (TwoLanes x) noexcept
+K417_LANES_INLINE TwoLanes exp (TwoLanes x) noexcept
 {
     const auto e = two_lanes_detail::expParts (x.v);
     return _mm_add_pd (e.power, _mm_mul_pd (e.power, e.p));
@@ -167,7 +175,7 @@ inline TwoLanes exp (TwoLanes x) noexcept
 
 // e^x - 1 per lane on the same range, accurate relative to the result also
 // near 0 (where the power is 1 exactly and the result is p).
-inline TwoLanes expm1 (TwoLanes x) noexcept
+K417_LANES_INLINE TwoLanes expm1 (TwoLanes x) noexcept
 {
     const auto e = two_lanes_detail::expParts (x.v);
     return _mm_add_pd (_mm_sub_pd (e.power, _mm_set1_pd (1.0)), _mm_mul_pd (e.power, e.p));
@@ -175,7 +183,7 @@ inline TwoLanes expm1 (TwoLanes x) noexcept
 
 // tanh per lane: e / (e + 2) for e = expm1 (2 |x|), with the sign of x; 2|x|
 // is capped at 44, where tanh is 1 to the last bit. A NaN stays a NaN.
-inline TwoLanes tanh (TwoLanes x) noexcept
+K417_LANES_INLINE TwoLanes tanh (TwoLanes x) noexcept
 {
     const __m128d sign = _mm_and_pd (x.v, _mm_set1_pd (-0.0));
     const __m128d a = _mm_andnot_pd (_mm_set1_pd (-0.0), x.v);
@@ -188,7 +196,7 @@ inline TwoLanes tanh (TwoLanes x) noexcept
 // ln m = 2 atanh (f / (2 + f)) for f = m - 1, by the classic minimax series
 // of fdlibm's log (error below 2^-58.45), recombined as fdlibm does so the
 // result stays within one unit in the last place.
-inline TwoLanes log (TwoLanes x) noexcept
+K417_LANES_INLINE TwoLanes log (TwoLanes x) noexcept
 {
     const __m128i bits = _mm_castpd_si128 (x.v);
     // Moves m's lower bound sqrt(1/2) to the bottom of the mantissa range.
