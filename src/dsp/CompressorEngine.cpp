@@ -561,7 +561,15 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
     const double* const keys[maxChannels] = { key.channel0, key.channel1 };
     float peaks[maxChannels] = { 0.0f, 0.0f };
 
-    runSampleLoop (io, keys, n, stereo, lowPassOn, peaks);
+    // With every per-sample smoother at rest (the usual case) their values
+    // are constants of the block.
+    const bool ramping = vthSmoother.isSmoothing() || outputSmoother.isSmoothing()
+        || driveSmoothers[driveMixValue].isSmoothing() || driveSmoothers[driveGainValue].isSmoothing()
+        || driveSmoothers[driveTrimValue].isSmoothing() || driveSmoothers[peakBlendValue].isSmoothing();
+    if (ramping)
+        runSampleLoop<true> (io, keys, n, stereo, lowPassOn, peaks);
+    else
+        runSampleLoop<false> (io, keys, n, stereo, lowPassOn, peaks);
 
     driveSmoothers[postPeakLiftValue].skip (n);
 
@@ -578,6 +586,7 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
 // lanes of TwoLanes; a single channel runs in both lanes (so where the two
 // channels meet, the link and the fade of the main shaper, it meets itself)
 // and keeps lane 0.
+template <bool ramping>
 void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
                                       float (&peaks)[maxChannels]) noexcept
 {
@@ -628,6 +637,15 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     auto hiss = noise;
     int followCountdown = windowFollowCountdown;
 
+    // A smoother's next value; at rest it is its target.
+    auto next = [] (juce::SmoothedValue<double>& smoother) noexcept
+    {
+        if constexpr (ramping)
+            return smoother.getNextValue();
+        else
+            return smoother.getTargetValue();
+    };
+
     // Timing: level-dependent attack, else release, towards the target f;
     // the window follows a rising target for a while after a Vth or Output
     // change, then its own memory. Returns the applied reduction, the deeper
@@ -673,8 +691,8 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     for (int i = 0; i < n; ++i)
     {
         // Vth drive and output gain.
-        const double d = vthRamp.getNextValue();
-        const double w = outputRamp.getNextValue();
+        const double d = next (vthRamp);
+        const double w = next (outputRamp);
 
         const TwoLanes x = TwoLanes::load (out0 + i, out1 + i);
         const TwoLanes e = d * x;
@@ -718,8 +736,8 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
         const ShaperLanes curve = shaperCurve (inputLevel, knee);
 
         const double h = std::min (curve.fade.lane0(), curve.fade.lane1());
-        const double blend = drives[peakBlendValue].getNextValue();
-        const double gain = drives[driveGainValue].getNextValue();
+        const double blend = next (drives[peakBlendValue]);
+        const double gain = next (drives[driveGainValue]);
         const double G = (gain - 1.0) * h + 1.0;
         const double th = blend * h;
 
@@ -733,7 +751,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
         shapedPeak = maxOf (decay2 * shapedPeak, abs (y));
 
         // Drive.
-        const double m = drives[driveMixValue].getNextValue();
+        const double m = next (drives[driveMixValue]);
         const LaneMask driven = drive ? LaneMask::allLanes() : g < stockDriveOnsetDb;
         if (driven.any())
             y = select (driven,
@@ -742,7 +760,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
                         y);
 
         // Post chain: shelf, peak, drive trim, noise, output gain, mode-1 low-pass.
-        const double r = drives[driveTrimValue].getNextValue();
+        const double r = next (drives[driveTrimValue]);
         const double trim = (r - 1.0) * h + 1.0;
         const TwoLanes post = peakEq.process (shelf.process (y));
         TwoLanes hissSample = 0.0;

@@ -127,6 +127,7 @@ private:
     void updateWindowCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset);
     void processSamples (juce::dsp::AudioBlock<double>& block, bool lowPassOn, KeyChannels key);
+    template <bool ramping>
     void runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
                         float (&peaks)[maxChannels]) noexcept;
     void setDriveValue (DriveValue which, double value) noexcept;
