@@ -27,7 +27,7 @@ using ShaperLanes = ShaperRecordOf<TwoLanes>;
 
 // Per-sample decibel conversions. exp and log are two to three times cheaper
 // than pow and log10 and agree with them to within a few units in the last
-// place, so the per-sample loop uses these.
+// place, so the per-sample loop uses these (on TwoLanes, the two-lane ones).
 template <typename Value>
 K417_LANES_INLINE Value decibelsToGain (Value dB) noexcept
 {
