@@ -88,12 +88,10 @@ namespace
     }
 
     // The per-sample compressor loop at a processing rate, with no
-    // oversampler around it: ns per processed stereo sample.
-    void BM_StageCompressorLoop (benchmark::State& state)
+    // oversampler around it: ns per processed stereo sample. Feedback
+    // detection unless the detector is given (0 feed-forward).
+    void runCompressorLoop (benchmark::State& state, double rate, bool drive, int detector)
     {
-        const double rate = (double) state.range (0);
-        const bool drive = state.range (1) != 0;
-
         CompressorEngine engine;
         engine.prepare (rate, blockSize, 2);
         engine.setVth (-10.0f);
@@ -101,7 +99,7 @@ namespace
         engine.setRelease (120.0f);
         engine.setProgramWindow (2.0f);
         engine.setLink (1.0f);
-        engine.setDetectorSource (1.0f);
+        engine.setDetectorSource ((float) detector);
         engine.setKeyHighPass (60.0f);
         engine.setDriveAmount (60.0f);
         engine.setDriveOn (drive);
@@ -122,6 +120,19 @@ namespace
         }
 
         reportPerSample (state, blockSize);
+    }
+
+    void BM_StageCompressorLoop (benchmark::State& state)
+    {
+        runCompressorLoop (state, (double) state.range (0), state.range (1) != 0, 1);
+    }
+
+    // The same loop detecting feed-forward: no sample waits for the previous
+    // one's output, so the difference to feedback is the time the loop
+    // spends waiting along the feedback path.
+    void BM_StageCompressorLoopFeedForward (benchmark::State& state)
+    {
+        runCompressorLoop (state, (double) state.range (0), true, 0);
     }
 
     void BM_StageLowEnd (benchmark::State& state)
@@ -238,6 +249,7 @@ BENCHMARK (BM_StageCompressorLoop)
     ->Args ({ 96000, 1 })
     ->Args ({ 192000, 1 })
     ->Args ({ 384000, 1 });
+BENCHMARK (BM_StageCompressorLoopFeedForward)->Apply (addMinimum)->ArgNames ({ "rate" })->Arg (48000)->Arg (384000);
 BENCHMARK (BM_StageLowEnd)->Apply (addMinimum);
 BENCHMARK (BM_StageNoise)->Apply (addMinimum);
 BENCHMARK (BM_StageMetersAndGainMatch)->Apply (addMinimum);

@@ -4,29 +4,42 @@
 #include <atomic>
 #include <cmath>
 
+#include "dsp/TwoLanes.h"
+
 // The compressor's tabulated curves: the gain computer, the level-dependent
 // shaper of the main path and of the drive path, and the helpers they share.
-// Pure functions, safe to call per sample on the audio thread.
+// Pure functions, safe to call per sample on the audio thread. The curves
+// the per-sample loop evaluates take a double or the two channels' TwoLanes:
+// the same algorithm, lane by lane (the lanes select where the scalar form
+// branches).
 
 // One shaper record: c0 is the clip level, c1..c5 the coefficients of
 // u, u^2, u^3, u^5 and u^7; fade scales the drive effect down at very low levels.
-struct ShaperRecord
+template <typename Value>
+struct ShaperRecordOf
 {
-    double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0;
-    double fade = 1.0;
+    Value c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0;
+    Value fade = 1.0;
 };
+
+using ShaperRecord = ShaperRecordOf<double>;
+using ShaperLanes = ShaperRecordOf<TwoLanes>;
 
 // Per-sample decibel conversions. exp and log are two to three times cheaper
 // than pow and log10 and agree with them to within a few units in the last
-// place, so the per-sample loop uses these.
-inline double decibelsToGain (double dB) noexcept
+// place, so the per-sample loop uses these (on TwoLanes, the two-lane ones).
+template <typename Value>
+K417_LANES_INLINE Value decibelsToGain (Value dB) noexcept
 {
-    return std::exp (dB * 0.11512925464970228420); // ln(10) / 20
+    using std::exp;
+    return exp (dB * 0.11512925464970228420); // ln(10) / 20
 }
 
-inline double powerToDecibels (double power) noexcept
+template <typename Value>
+K417_LANES_INLINE Value powerToDecibels (Value power) noexcept
 {
-    return std::log (power) * 4.3429448190325182765; // 10 / ln(10)
+    using std::log;
+    return log (power) * 4.3429448190325182765; // 10 / ln(10)
 }
 
 // Number of ratio choices that use the gain table ("Limit" .. "2:1"); index 5
@@ -43,6 +56,7 @@ const double* gainCurveColumn (int ratioIndex, double vthDb) noexcept;
 
 // gainCurve for a column picked by gainCurveColumn (0 for null).
 inline double gainCurveFromColumn (double levelDb, const double* column) noexcept;
+inline TwoLanes gainCurveFromColumn (TwoLanes levelDb, const double* column) noexcept;
 
 // Main shaper coefficients for a shaper (input) level in dB.
 ShaperRecord shaperCurve (double levelDb) noexcept;
@@ -58,6 +72,9 @@ inline double kneeGain (double levelDb) noexcept;
 // caller evaluating both for one level computes it once.
 inline ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
 inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
+inline TwoLanes kneeGain (TwoLanes levelDb) noexcept;
+inline ShaperLanes shaperCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
+inline ShaperLanes driveCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
 
 // Coefficient transform below the -21 dB breakpoint: keeps the clip level and
 // rescales the polynomial so it behaves as the knee row would at a level
@@ -65,7 +82,8 @@ inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept
 ShaperRecord scaleCurveBelowKnee (const ShaperRecord& kneeRow, double levelDb) noexcept;
 
 // The same transform for a precomputed gain g = 10^((level + 21) / 20).
-inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, double g) noexcept;
+template <typename Value>
+inline ShaperRecordOf<Value> scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, Value g) noexcept;
 
 // Interpolation of one coefficient between two breakpoints: geometric when
 // both are non-zero with the same sign (in the log domain, from the given
@@ -73,13 +91,22 @@ inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& kneeRow, do
 double interpolateCoefficient (double a, double b, double lnA, double lnB, double t) noexcept;
 
 // The shaper polynomial c1 u + c2 u^2 + c3 u^3 + c4 u^5 + c5 u^7.
-inline double evaluateShaper (const ShaperRecord& c, double u) noexcept
+template <typename Value>
+K417_LANES_INLINE Value evaluateShaper (const ShaperRecordOf<Value>& c, Value u) noexcept
 {
-    const double u2 = u * u;
-    const double u3 = u2 * u;
-    const double u5 = u3 * u2;
-    const double u7 = u5 * u2;
+    const Value u2 = u * u;
+    const Value u3 = u2 * u;
+    const Value u5 = u3 * u2;
+    const Value u7 = u5 * u2;
     return c.c1 * u + c.c2 * u2 + c.c3 * u3 + c.c4 * u5 + c.c5 * u7;
+}
+
+// Per lane: condition ? a : b, for every coefficient.
+K417_LANES_INLINE ShaperLanes select (LaneMask condition, const ShaperLanes& a, const ShaperLanes& b) noexcept
+{
+    return { select (condition, a.c0, b.c0),    select (condition, a.c1, b.c1), select (condition, a.c2, b.c2),
+             select (condition, a.c3, b.c3),    select (condition, a.c4, b.c4), select (condition, a.c5, b.c5),
+             select (condition, a.fade, b.fade) };
 }
 
 // Keeps, in the cell, whichever of its value and the new one has the larger
@@ -138,13 +165,24 @@ namespace curve_detail
 
     inline const ShaperLogTable shaperLogs;
 
-    inline double lerp (double a, double b, double t) noexcept { return a + t * (b - a); }
+    // 1 / the width of segment i: the per-sample loop multiplies rather than
+    // divides (the two differ by a unit in the last place at most).
+    template <int i>
+    inline constexpr double segmentScale = 1.0 / (breakpointLevels[i + 1] - breakpointLevels[i]);
 
-    inline double interpolate (double a, double b, double lnA, double lnB, double t) noexcept
+    template <typename Value>
+    K417_LANES_INLINE Value lerp (double a, double b, Value t) noexcept
+    {
+        return a + t * (b - a);
+    }
+
+    template <typename Value>
+    K417_LANES_INLINE Value interpolate (double a, double b, double lnA, double lnB, Value t) noexcept
     {
         if (a != 0.0 && b != 0.0 && ((a > 0.0) == (b > 0.0)))
         {
-            const double magnitude = std::exp (lnA + t * (lnB - lnA));
+            using std::exp;
+            const Value magnitude = exp (lnA + t * (lnB - lnA));
             return a > 0.0 ? magnitude : -magnitude;
         }
 
@@ -154,15 +192,15 @@ namespace curve_detail
     // The curves between breakpoints i and i + 1. With the segment known at
     // compile time the rows are constants, so the sign tests of the
     // interpolation and the row differences fold away.
-    template <int i>
-    inline ShaperRecord shaperSegment (double level) noexcept
+    template <int i, typename Value>
+    K417_LANES_INLINE ShaperRecordOf<Value> shaperSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
         const auto& la = shaperLogs.rows[i];
         const auto& lb = shaperLogs.rows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+        const Value t = (level - breakpointLevels[i]) * segmentScale<i>;
 
-        ShaperRecord r;
+        ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
         r.c1 = lerp (a.c1, b.c1, t);
         r.c2 = interpolate (a.c2, b.c2, la.c2, lb.c2, t);
@@ -173,13 +211,13 @@ namespace curve_detail
         return r;
     }
 
-    template <int i>
-    inline ShaperRecord driveSegment (double level) noexcept
+    template <int i, typename Value>
+    K417_LANES_INLINE ShaperRecordOf<Value> driveSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = driveRows[i], b = driveRows[i + 1];
-        const double t = (level - breakpointLevels[i]) / (breakpointLevels[i + 1] - breakpointLevels[i]);
+        const Value t = (level - breakpointLevels[i]) * segmentScale<i>;
 
-        ShaperRecord r;
+        ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
         r.c1 = lerp (a.c1, b.c1, t);
         r.c2 = lerp (a.c2, b.c2, t);
@@ -215,16 +253,17 @@ inline double gainCurveFromColumn (double level, const double* column) noexcept
     return std::clamp (g, -48.0, 48.0);
 }
 
-inline ShaperRecord scaleCurveBelowKneeWithGain (const ShaperRecord& row, double g) noexcept
+template <typename Value>
+K417_LANES_INLINE ShaperRecordOf<Value> scaleCurveBelowKneeWithGain (const ShaperRecord& row, Value g) noexcept
 {
-    const double g2 = g * g;
-    const double g4 = g2 * g2;
-    const double g6 = g4 * g2;
+    const Value g2 = g * g;
+    const Value g4 = g2 * g2;
+    const Value g6 = g4 * g2;
     const double c0sq = row.c0 * row.c0;
     const double c0p4 = c0sq * c0sq;
     const double c0p6 = c0p4 * c0sq;
 
-    ShaperRecord r;
+    ShaperRecordOf<Value> r;
     r.c0 = row.c0;
     r.c2 = row.c2 * g;
     r.c3 = row.c3 * g2 + 1.25 * c0sq * row.c4 * (g2 - g4) + c0p4 * row.c5 * (1.3125 * (g2 - g6) - 2.1875 * (g4 - g6));
@@ -263,4 +302,93 @@ inline ShaperRecord driveCurve (double level, double g) noexcept
     }
 
     return scaleCurveBelowKneeWithGain (curve_detail::driveRows[0], g);
+}
+
+//==============================================================================
+// The same curves on two lanes: each piece is evaluated when a lane needs it
+// and taken where the scalar form would branch to it.
+namespace curve_detail
+{
+    // value = compute() in the lanes where it holds.
+    template <typename Value, typename Compute>
+    K417_LANES_INLINE void takeWhere (LaneMask where, Value& value, Compute&& compute) noexcept
+    {
+        if (where.all())
+            value = compute();
+        else if (where.any())
+            value = select (where, compute(), value);
+    }
+}
+
+K417_LANES_INLINE TwoLanes gainCurveFromColumn (TwoLanes level, const double* column) noexcept
+{
+    using curve_detail::takeWhere;
+
+    if (column == nullptr)
+        return 0.0;
+
+    const double t1 = column[0];
+    const double t2 = column[1];
+    const double t3 = column[2];
+
+    // Each range holds the next: the narrower one takes its lanes after.
+    // The divisions by constants are multiplications by their reciprocals
+    // here (a unit in the last place at most).
+    TwoLanes g = 0.0;
+    takeWhere (! (level <= -9.0), g,
+               [&]
+               { return clampTo (t3 + 12.0 * tanh (((t3 - t2) / 6.0) * (level + 9.0) * (1.0 / 12.0)), -48.0, 48.0); });
+    takeWhere (level <= -9.0, g, [&] { return t2 + (level + 15.0) * (1.0 / 6.0) * (t3 - t2); });
+    takeWhere (level <= -15.0, g, [&] { return t1 + (level + 21.0) * (1.0 / 6.0) * (t2 - t1); });
+    takeWhere (level < -21.0, g, [&] { return t1 * ((level + 35.0) * (1.0 / 14.0)); });
+    takeWhere (level <= -35.0, g, [&] { return TwoLanes (0.0); });
+    return g;
+}
+
+K417_LANES_INLINE TwoLanes kneeGain (TwoLanes level) noexcept
+{
+    TwoLanes g = 1.0;
+    curve_detail::takeWhere (! (level > -21.0), g, [&] { return decibelsToGain (level + 21.0); });
+    return g;
+}
+
+namespace curve_detail
+{
+    // Either curve on lanes: the constant last row at and above -9 dB, a
+    // segment between the breakpoints, the knee row scaled below -21 dB.
+    template <typename Segment0, typename Segment1, typename BelowKnee>
+    K417_LANES_INLINE ShaperLanes curveOnLanes (TwoLanes level, const ShaperRecord& top, Segment0&& segment0,
+                                                Segment1&& segment1, BelowKnee&& belowKnee) noexcept
+    {
+        const LaneMask aboveKnee = level > -21.0;
+        const LaneMask between = aboveKnee && ! (level >= -9.0);
+
+        ShaperLanes r { top.c0, top.c1, top.c2, top.c3, top.c4, top.c5, top.fade };
+        takeWhere (between && level <= -15.0, r, segment0);
+        takeWhere (between && ! (level <= -15.0), r, segment1);
+        takeWhere (! aboveKnee, r, belowKnee);
+        return r;
+    }
+}
+
+K417_LANES_INLINE ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
+{
+    using namespace curve_detail;
+    return curveOnLanes (
+        level, shaperRows[2], [&] { return shaperSegment<0> (level); }, [&] { return shaperSegment<1> (level); },
+        [&]
+        {
+            auto below = scaleCurveBelowKneeWithGain (shaperRows[0], g);
+            below.fade = 1.0;
+            takeWhere (level < -45.0, below.fade, [&] { return decibelsToGain (level + 45.0); });
+            return below;
+        });
+}
+
+K417_LANES_INLINE ShaperLanes driveCurve (TwoLanes level, TwoLanes g) noexcept
+{
+    using namespace curve_detail;
+    return curveOnLanes (
+        level, driveRows[2], [&] { return driveSegment<0> (level); }, [&] { return driveSegment<1> (level); },
+        [&] { return scaleCurveBelowKneeWithGain (driveRows[0], g); });
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -38,12 +36,14 @@ namespace
     // reduction down to 0.3 ms as the reduction deepens.
     constexpr double attackDepthSeconds = 0.0027, attackFloorSeconds = 0.0003, attackDepthScaleDb = 10.0;
 
-    inline double attackCoefficient (double reductionDb, double rate) noexcept
+    template <typename Value>
+    inline Value attackCoefficient (Value reductionDb, double rate) noexcept
     {
-        return std::exp (
-            -1.0
-            / ((attackDepthSeconds * std::exp (std::min (reductionDb, 0.0) / attackDepthScaleDb) + attackFloorSeconds)
-               * rate));
+        using std::exp;
+        return exp (-1.0
+                    / ((attackDepthSeconds * exp (minOf (reductionDb, Value (0.0)) * (1.0 / attackDepthScaleDb))
+                        + attackFloorSeconds)
+                       * rate));
     }
 
     // Lower bound of both shapers' normaliser peaks.
@@ -58,19 +58,47 @@ namespace
 
     inline int rampSteps (double seconds, double rate) noexcept { return (int) std::floor (seconds * rate); }
 
-    inline double levelDb (double meanSquare) noexcept
+    inline TwoLanes levelDb (TwoLanes meanSquare) noexcept
     {
-        return powerToDecibels (std::max (meanSquareFloor, meanSquare));
+        return powerToDecibels (maxOf (meanSquareFloor, meanSquare));
     }
 
-    // The same double to the bit (so +0 and -0 differ, and a NaN is itself).
-    inline bool sameBits (double a, double b) noexcept
+    // The lanes rounded to single precision (and back), as the meters store them.
+    inline TwoLanes roundedToFloat (TwoLanes x) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (x.v)); }
+
+    // One of the loop's biquads with both channels' states as two lanes
+    // (processBiquad on each lane); a single channel runs in both lanes and
+    // keeps lane 0.
+    struct LaneBiquad
     {
-        std::uint64_t x, y;
-        std::memcpy (&x, &a, sizeof (x));
-        std::memcpy (&y, &b, sizeof (y));
-        return x == y;
-    }
+        TwoLanes b0, b1, b2, a1, a2, s1, s2;
+
+        LaneBiquad (const StereoBiquad& f, bool stereo) noexcept
+            : b0 (f.coefficients.b0), b1 (f.coefficients.b1), b2 (f.coefficients.b2), a1 (f.coefficients.a1),
+              a2 (f.coefficients.a2), s1 (f.state[0].s1, f.state[stereo ? 1 : 0].s1),
+              s2 (f.state[0].s2, f.state[stereo ? 1 : 0].s2)
+        {
+        }
+
+        TwoLanes process (TwoLanes x) noexcept
+        {
+            const TwoLanes y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void storeTo (StereoBiquad& f, bool stereo) const noexcept
+        {
+            f.state[0].s1 = s1.lane0();
+            f.state[0].s2 = s2.lane0();
+            if (stereo)
+            {
+                f.state[1].s1 = s1.lane1();
+                f.state[1].s2 = s2.lane1();
+            }
+        }
+    };
 }
 
 CompressorEngine::CompressorEngine()
@@ -533,10 +561,15 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
     const double* const keys[maxChannels] = { key.channel0, key.channel1 };
     float peaks[maxChannels] = { 0.0f, 0.0f };
 
-    if (stereo)
-        runSampleLoop<2> (io, keys, n, lowPassOn, peaks);
+    // With every per-sample smoother at rest (the usual case) their values
+    // are constants of the block.
+    const bool ramping = vthSmoother.isSmoothing() || outputSmoother.isSmoothing()
+        || driveSmoothers[driveMixValue].isSmoothing() || driveSmoothers[driveGainValue].isSmoothing()
+        || driveSmoothers[driveTrimValue].isSmoothing() || driveSmoothers[peakBlendValue].isSmoothing();
+    if (ramping)
+        runSampleLoop<true> (io, keys, n, stereo, lowPassOn, peaks);
     else
-        runSampleLoop<1> (io, keys, n, lowPassOn, peaks);
+        runSampleLoop<false> (io, keys, n, stereo, lowPassOn, peaks);
 
     driveSmoothers[postPeakLiftValue].skip (n);
 
@@ -549,18 +582,22 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
     storeMaxMagnitude (hostPeakRight, peaks[1]);
 }
 
-// The per-sample loop for one or two channels. Every step runs on the
-// arrays of the loop's channels; where the two channels meet (the link, the
-// fade of the main shaper) a single channel meets itself.
-template <int numLoopChannels>
-void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool lowPassOn,
+// The per-sample loop for one or two channels, the two channels as the two
+// lanes of TwoLanes; a single channel runs in both lanes (so where the two
+// channels meet, the link and the fade of the main shaper, it meets itself)
+// and keeps lane 0.
+template <bool ramping>
+void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
                                       float (&peaks)[maxChannels]) noexcept
 {
-    constexpr int N = numLoopChannels;
-    constexpr int last = N - 1;
-
     // Coefficients, read once per block.
-    const double* const gainColumn = gainCurveColumn (ratioIndex, vthDb); // null for "Linear"
+    // The gain computer's column, copied so that no store to the audio can
+    // alias it (null for "Linear").
+    const double* const tableColumn = gainCurveColumn (ratioIndex, vthDb);
+    double column[3] = {};
+    if (tableColumn != nullptr)
+        std::copy (tableColumn, tableColumn + 3, column);
+    const double* const gainColumn = tableColumn != nullptr ? column : nullptr;
     const double k = link;
     const double a = detectorCoefficient;
     const double release = releaseCoefficient;
@@ -571,232 +608,203 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     const bool keyed = key[0] != nullptr;
     const bool feedback = detectorSource == 1;
     const bool drive = driveOn;
-    const bool fullyLinked = N == 2 && k == 1.0;
+    const bool noiseOn = noise.getMode() != 0;
+
+    double* const out0 = io[0];
+    double* const out1 = stereo ? io[1] : io[0];
+    const double* const key0 = key[0];
+    const double* const key1 = stereo ? key[1] : key[0];
+    const int second = stereo ? 1 : 0;
 
     // The loop works on local copies of every state it advances (written back
     // below), so that none of it can alias the audio and the compiler keeps it
     // in registers.
-    ChannelState ch[maxChannels] = { channels[0], channels[1] };
-    auto keyHp = keyHighPass, driveHp = drivePathHighPass, drivePeak = drivePathLowPeak;
-    auto shelf = postShelf, peakEq = postPeak, lowPass = mode1LowPass;
+    auto lanesOf = [&] (double ChannelState::*field) { return TwoLanes (channels[0].*field, channels[second].*field); };
+    TwoLanes keyMeanSquare = lanesOf (&ChannelState::keyMeanSquare);
+    TwoLanes inputMeanSquare = lanesOf (&ChannelState::inputMeanSquare);
+    TwoLanes inputPeak = lanesOf (&ChannelState::inputPeak);
+    TwoLanes filteredPeak = lanesOf (&ChannelState::filteredPeak);
+    TwoLanes shapedPeak = lanesOf (&ChannelState::shapedPeak);
+    TwoLanes smoothedReduction = lanesOf (&ChannelState::smoothedReduction);
+    TwoLanes window = lanesOf (&ChannelState::window);
+    TwoLanes feedbackSample = lanesOf (&ChannelState::feedback);
+    TwoLanes peak (0.0);
+
+    LaneBiquad keyHp (keyHighPass, stereo), driveHp (drivePathHighPass, stereo), drivePeak (drivePathLowPeak, stereo),
+        shelf (postShelf, stereo), peakEq (postPeak, stereo), lowPass (mode1LowPass, stereo);
     auto vthRamp = vthSmoother, outputRamp = outputSmoother;
     auto drives = driveSmoothers;
     auto hiss = noise;
     int followCountdown = windowFollowCountdown;
 
-    // Detector: the key through its high-pass, the mean squares of key and
-    // input, and their levels in dB.
-    auto detect = [&] (int c, double keySample, double input, double& keyLevel, double& inputLevel) noexcept
+    // A smoother's next value; at rest it is its target.
+    auto next = [] (juce::SmoothedValue<double>& smoother) noexcept
     {
-        const double j = keyHp.process (c, keySample);
-        ch[c].keyMeanSquare = a * (j * j) + (1.0 - a) * ch[c].keyMeanSquare;
-        ch[c].inputMeanSquare = a * (input * input) + (1.0 - a) * ch[c].inputMeanSquare;
-        keyLevel = levelDb (ch[c].keyMeanSquare);
-        inputLevel = levelDb (ch[c].inputMeanSquare);
+        if constexpr (ramping)
+            return smoother.getNextValue();
+        else
+            return smoother.getTargetValue();
     };
 
     // Timing: level-dependent attack, else release, towards the target f;
     // the window follows a rising target for a while after a Vth or Output
     // change, then its own memory. Returns the applied reduction, the deeper
     // of the smoothed reduction and the window.
-    auto time = [&] (ChannelState& state, double f, bool follow) noexcept
+    auto time = [&] (TwoLanes f, bool follow) noexcept
     {
-        if (state.smoothedReduction > f)
-        {
-            const double c = f >= 0.0 ? restingAttack : attackCoefficient (f, rate);
-            state.smoothedReduction = (1.0 - c) * f + c * state.smoothedReduction;
-        }
-        else
-        {
-            state.smoothedReduction = release * f + (1.0 - release) * state.smoothedReduction;
-        }
+        const LaneMask attacking = smoothedReduction > f;
+        const LaneMask atRest = f >= 0.0;
+        TwoLanes c = restingAttack;
+        if ((attacking && ! atRest).any())
+            c = select (atRest, restingAttack, attackCoefficient (f, rate));
+        smoothedReduction = select (attacking, (1.0 - c) * f + c * smoothedReduction,
+                                    release * f + (1.0 - release) * smoothedReduction);
 
-        if (follow && f > state.window)
-            state.window = f;
+        if (follow)
+            window = select (f > window, f, window);
 
-        if (state.window > f)
-            state.window = (1.0 - fall) * state.window + fall * f;
-        else
-            state.window = rise * f + (1.0 - rise) * state.window;
+        window = select (window > f, (1.0 - fall) * window + fall * f, rise * f + (1.0 - rise) * window);
 
-        return std::min (state.smoothedReduction, state.window);
+        return minOf (smoothedReduction, window);
     };
 
-    auto mainShaper = [] (const ShaperRecord& r, double gain, double blendTimesFade, const ChannelState& state,
-                          double filtered) noexcept
+    auto mainShaper = [] (const ShaperLanes& r, double gain, double blendTimesFade, TwoLanes filteredPeakOf,
+                          TwoLanes inputPeakOf, TwoLanes filtered) noexcept
     {
-        const double z = std::max (
-            shaperPeakFloor, ((1.0 - blendTimesFade) * state.filteredPeak + blendTimesFade * state.inputPeak) / r.c0);
-        const double u = std::clamp (gain * filtered / z, -r.c0, r.c0);
+        const TwoLanes z =
+            maxOf (shaperPeakFloor, ((1.0 - blendTimesFade) * filteredPeakOf + blendTimesFade * inputPeakOf) / r.c0);
+        const TwoLanes u = clampTo (gain * filtered / z, -r.c0, r.c0);
         return evaluateShaper (r, u) * z;
     };
 
     // Drive: the drive shaper, blended in by the drive mix, and in Stock too
     // as the reduction deepens.
-    auto driveShaper = [] (double y, double shapedPeak, double blend, double level, double levelKneeGain) noexcept
+    auto driveShaper =
+        [] (TwoLanes y, TwoLanes shapedPeakOf, TwoLanes blend, TwoLanes level, TwoLanes levelKneeGain) noexcept
     {
         const auto d = driveCurve (level, levelKneeGain);
-        const double z = std::max (shaperPeakFloor, shapedPeak / d.c0);
-        const double u = std::clamp (y / z, -d.c0, d.c0);
+        const TwoLanes z = maxOf (shaperPeakFloor, shapedPeakOf / d.c0);
+        const TwoLanes u = clampTo (y / z, -d.c0, d.c0);
         return blend * evaluateShaper (d, u) * z + (1.0 - blend) * y;
     };
 
     for (int i = 0; i < n; ++i)
     {
         // Vth drive and output gain.
-        const double d = vthRamp.getNextValue();
-        const double w = outputRamp.getNextValue();
+        const double d = next (vthRamp);
+        const double w = next (outputRamp);
 
-        double x[N], e[N];
-        for (int c = 0; c < N; ++c)
-        {
-            x[c] = io[c][i];
-            e[c] = d * x[c];
-        }
+        const TwoLanes x = TwoLanes::load (out0 + i, out1 + i);
+        const TwoLanes e = d * x;
 
-        // Detector.
-        double keyLevel[N], inputLevel[N];
-        for (int c = 0; c < N; ++c)
-        {
-            const double keySample = keyed ? d * key[c][i] * keyScale : (feedback ? ch[c].feedback : keyScale * e[c]);
-            detect (c, keySample, x[c], keyLevel[c], inputLevel[c]);
-        }
+        // Detector: the key through its high-pass, the mean squares of key
+        // and input, and their levels in dB.
+        const TwoLanes keySample =
+            keyed ? d * TwoLanes::load (key0 + i, key1 + i) * keyScale : (feedback ? feedbackSample : keyScale * e);
+        const TwoLanes j = keyHp.process (keySample);
+        keyMeanSquare = a * (j * j) + (1.0 - a) * keyMeanSquare;
+        inputMeanSquare = a * (x * x) + (1.0 - a) * inputMeanSquare;
+        const TwoLanes keyLevel = levelDb (keyMeanSquare);
+        const TwoLanes inputLevel = levelDb (inputMeanSquare);
 
         // Gain computer; the link blends each channel's level with the mean
         // of the two levels in dB.
-        // Fully linked, both channels have the same target: (1 - k) times a
-        // finite level is zero, so each sum is M (levels are floored, so M is
-        // finite unless a level is infinite).
-        double f[N] = {};
-        bool sameTarget = false;
+        TwoLanes f = 0.0;
         if (gainColumn != nullptr)
         {
-            const double M = (keyLevel[0] + keyLevel[last]) / 2.0 * k;
-            sameTarget = fullyLinked && std::isfinite (M);
-            for (int c = 0; c < N; ++c)
-                f[c] = c > 0 && sameTarget ? f[0] : gainCurveFromColumn ((1.0 - k) * keyLevel[c] + M, gainColumn);
-        }
-        else
-        {
-            sameTarget = true;
+            const TwoLanes M = (keyLevel + keyLevel.swapped()) / 2.0 * k;
+            f = gainCurveFromColumn ((1.0 - k) * keyLevel + M, gainColumn);
         }
 
-        // Timing, and the block's deepest reductions. Two channels with the
-        // same target and the same timing state (always so when fully linked
-        // from the start) advance alike, so the second takes the first's.
+        // Timing, and the block's deepest reductions.
         const bool follow = followCountdown > 0;
         if (follow)
             --followCountdown;
 
-        double g[N];
-        for (int c = 0; c < N; ++c)
-        {
-            if (c > 0 && sameTarget && sameBits (ch[c].smoothedReduction, ch[0].smoothedReduction)
-                && sameBits (ch[c].window, ch[0].window))
-            {
-                ch[c].smoothedReduction = ch[0].smoothedReduction;
-                ch[c].window = ch[0].window;
-                g[c] = g[0];
-            }
-            else
-            {
-                g[c] = time (ch[c], f[c], follow);
-            }
-
-            if (std::abs (g[c]) > std::abs (peaks[c]))
-                peaks[c] = (float) g[c];
-        }
+        const TwoLanes g = time (f, follow);
+        const LaneMask deeper = abs (g) > abs (peak);
+        if (deeper.any())
+            peak = select (deeper, roundedToFloat (g), peak);
 
         // Input peaks, drive-path filters and filtered peaks.
-        double filtered[N];
-        for (int c = 0; c < N; ++c)
-        {
-            ch[c].inputPeak = std::max (decay1 * ch[c].inputPeak, std::abs (e[c]));
-            filtered[c] = drivePeak.process (c, driveHp.process (c, e[c]));
-            ch[c].filteredPeak = std::max (decay1 * ch[c].filteredPeak, std::abs (filtered[c]));
-        }
+        inputPeak = maxOf (decay1 * inputPeak, abs (e));
+        const TwoLanes filtered = drivePeak.process (driveHp.process (e));
+        filteredPeak = maxOf (decay1 * filteredPeak, abs (filtered));
 
         // Main shaper; the fade of the quieter channel applies to both.
-        double knee[N];
-        ShaperRecord curve[N];
-        for (int c = 0; c < N; ++c)
-        {
-            knee[c] = kneeGain (inputLevel[c]);
-            curve[c] = shaperCurve (inputLevel[c], knee[c]);
-        }
+        const TwoLanes knee = kneeGain (inputLevel);
+        const ShaperLanes curve = shaperCurve (inputLevel, knee);
 
-        const double h = std::min (curve[0].fade, curve[last].fade);
-        const double blend = drives[peakBlendValue].getNextValue();
-        const double gain = drives[driveGainValue].getNextValue();
+        const double h = std::min (curve.fade.lane0(), curve.fade.lane1());
+        const double blend = next (drives[peakBlendValue]);
+        const double gain = next (drives[driveGainValue]);
         const double G = (gain - 1.0) * h + 1.0;
         const double th = blend * h;
 
-        double y[N];
-        for (int c = 0; c < N; ++c)
-            y[c] = mainShaper (curve[c], G, th, ch[c], filtered[c]);
+        TwoLanes y = mainShaper (curve, G, th, filteredPeak, inputPeak, filtered);
 
         // Reduction, feedback sources and shaped peaks.
         // (A channel with no reduction keeps its sample: times 1, exactly.)
-        double reductionGain[N];
-        for (int c = 0; c < N; ++c)
-        {
-            if (g[c] == 0.0)
-                reductionGain[c] = 1.0;
-            else
-                reductionGain[c] = c > 0 && sameBits (g[c], g[0]) ? reductionGain[0] : decibelsToGain (g[c]);
-        }
-
-        for (int c = 0; c < N; ++c)
-        {
-            y[c] *= reductionGain[c];
-            ch[c].feedback = w * y[c];
-            ch[c].shapedPeak = std::max (decay2 * ch[c].shapedPeak, std::abs (y[c]));
-        }
+        const LaneMask noReduction = g == 0.0;
+        y *= noReduction.all() ? TwoLanes (1.0) : select (noReduction, 1.0, decibelsToGain (g));
+        feedbackSample = w * y;
+        shapedPeak = maxOf (decay2 * shapedPeak, abs (y));
 
         // Drive.
-        const double m = drives[driveMixValue].getNextValue();
-        for (int c = 0; c < N; ++c)
-            if (drive || g[c] < stockDriveOnsetDb)
-                y[c] =
-                    driveShaper (y[c], ch[c].shapedPeak, std::max (m, std::clamp (-g[c] / stockDriveFullDb, 0.0, 1.0)),
-                                 inputLevel[c], knee[c]);
+        const double m = next (drives[driveMixValue]);
+        const LaneMask driven = drive ? LaneMask::allLanes() : g < stockDriveOnsetDb;
+        if (driven.any())
+            y = select (driven,
+                        driveShaper (y, shapedPeak, maxOf (m, clampTo (-g * (1.0 / stockDriveFullDb), 0.0, 1.0)),
+                                     inputLevel, knee),
+                        y);
 
         // Post chain: shelf, peak, drive trim, noise, output gain, mode-1 low-pass.
-        const double r = drives[driveTrimValue].getNextValue();
+        const double r = next (drives[driveTrimValue]);
         const double trim = (r - 1.0) * h + 1.0;
-        for (int c = 0; c < N; ++c)
+        const TwoLanes post = peakEq.process (shelf.process (y));
+        TwoLanes hissSample = 0.0;
+        if (noiseOn)
         {
-            const double post = peakEq.process (c, shelf.process (c, y[c]));
-            double out = (hiss.nextSample (c) + trim * post) * w;
-            if (lowPassOn)
-                out = lowPass.process (c, out);
-            io[c][i] = out;
+            const double first = hiss.nextSample (0);
+            hissSample = stereo ? TwoLanes (first, hiss.nextSample (1)) : TwoLanes (first);
         }
+        TwoLanes out = (hissSample + trim * post) * w;
+        if (lowPassOn)
+            out = lowPass.process (out);
+
+        if (stereo)
+            out.store (out0 + i, out1 + i);
+        else
+            out0[i] = out.lane0();
     }
 
-    channels[0] = ch[0];
-    if constexpr (N == 2)
+    auto storeLanes = [&] (double ChannelState::*field, TwoLanes v, bool secondToo)
     {
-        channels[1] = ch[1];
-    }
-    else
-    {
-        // A single channel's partner mirrors its levels, peaks and feedback.
-        auto& mirror = channels[1];
-        mirror.keyMeanSquare = ch[0].keyMeanSquare;
-        mirror.inputMeanSquare = ch[0].inputMeanSquare;
-        mirror.inputPeak = ch[0].inputPeak;
-        mirror.filteredPeak = ch[0].filteredPeak;
-        mirror.shapedPeak = ch[0].shapedPeak;
-        mirror.feedback = ch[0].feedback;
-    }
+        channels[0].*field = v.lane0();
+        if (secondToo)
+            channels[1].*field = stereo ? v.lane1() : v.lane0();
+    };
 
-    keyHighPass = keyHp;
-    drivePathHighPass = driveHp;
-    drivePathLowPeak = drivePeak;
-    postShelf = shelf;
-    postPeak = peakEq;
-    mode1LowPass = lowPass;
+    // A single channel's partner mirrors its levels, peaks and feedback.
+    storeLanes (&ChannelState::keyMeanSquare, keyMeanSquare, true);
+    storeLanes (&ChannelState::inputMeanSquare, inputMeanSquare, true);
+    storeLanes (&ChannelState::inputPeak, inputPeak, true);
+    storeLanes (&ChannelState::filteredPeak, filteredPeak, true);
+    storeLanes (&ChannelState::shapedPeak, shapedPeak, true);
+    storeLanes (&ChannelState::feedback, feedbackSample, true);
+    storeLanes (&ChannelState::smoothedReduction, smoothedReduction, stereo);
+    storeLanes (&ChannelState::window, window, stereo);
+
+    peaks[0] = (float) peak.lane0();
+    peaks[1] = (float) peak.lane1();
+
+    keyHp.storeTo (keyHighPass, stereo);
+    driveHp.storeTo (drivePathHighPass, stereo);
+    drivePeak.storeTo (drivePathLowPeak, stereo);
+    shelf.storeTo (postShelf, stereo);
+    peakEq.storeTo (postPeak, stereo);
+    lowPass.storeTo (mode1LowPass, stereo);
     vthSmoother = vthRamp;
     outputSmoother = outputRamp;
     driveSmoothers = drives;

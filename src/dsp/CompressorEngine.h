@@ -127,8 +127,8 @@ private:
     void updateWindowCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset);
     void processSamples (juce::dsp::AudioBlock<double>& block, bool lowPassOn, KeyChannels key);
-    template <int numLoopChannels>
-    void runSampleLoop (double* const* io, const double* const* key, int n, bool lowPassOn,
+    template <bool ramping>
+    void runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
                         float (&peaks)[maxChannels]) noexcept;
     void setDriveValue (DriveValue which, double value) noexcept;
     void clearState() noexcept;
