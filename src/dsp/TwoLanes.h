@@ -195,7 +195,12 @@ K417_LANES_INLINE TwoLanes tanh (TwoLanes x) noexcept
 // (callers floor their argument). x = 2^k m with m in [sqrt(1/2), sqrt(2));
 // ln m = 2 atanh (f / (2 + f)) for f = m - 1, by the classic minimax series
 // of fdlibm's log (error below 2^-58.45), recombined as fdlibm does so the
-// result stays within one unit in the last place.
+// result stays within one unit in the last place. The coefficients and the
+// recombination come from fdlibm's e_log.c, which carries this notice:
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunSoft, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely
+//   granted, provided that this notice is preserved.
 K417_LANES_INLINE TwoLanes log (TwoLanes x) noexcept
 {
     const __m128i bits = _mm_castpd_si128 (x.v);
