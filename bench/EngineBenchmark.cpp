@@ -13,33 +13,12 @@
 
 #include "dsp/CompressorEngine.h"
 #include "dsp/SubProcessor.h"
+#include "ProgrammeSignal.h"
 #include "processor/Identifiers.h"
 
 namespace
 {
     constexpr int numChannels = 2;
-
-    // A busy programme-like signal: three tones under a moving envelope plus
-    // a little noise, peaking around -6 dBFS. Four seconds, looped.
-    juce::AudioBuffer<double> makeSignal (double rate)
-    {
-        const int length = (int) (4.0 * rate);
-        juce::AudioBuffer<double> signal (numChannels, length);
-        juce::Random random (417);
-        constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = i / rate;
-            const double envelope = 0.55 + 0.45 * std::sin (twoPi * 1.7 * t);
-            const double tones = 0.25 * std::sin (twoPi * 110.0 * t) + 0.15 * std::sin (twoPi * 440.0 * t)
-                + 0.08 * std::sin (twoPi * 1830.0 * t);
-            for (int c = 0; c < numChannels; ++c)
-                signal.setSample (c, i,
-                                  envelope * tones * (c == 0 ? 1.0 : 0.9) + 0.01 * (2.0 * random.nextDouble() - 1.0));
-        }
-        return signal;
-    }
 
     // A setting that keeps every stage busy: compressing, Drive on, noise on.
     void configure (SubProcessor& sub, int mode)
@@ -108,7 +87,7 @@ namespace
         const double rate = (double) state.range (1);
         const int block = (int) state.range (2);
 
-        const auto signal = makeSignal (rate);
+        const auto signal = ProgrammeSignal::make (rate, numChannels);
         Feeder feeder { signal };
         SubProcessor sub ("main");
         sub.prepare ({ rate, (juce::uint32) block, (juce::uint32) numChannels });
@@ -146,7 +125,7 @@ namespace
         const double rate = (double) state.range (1);
         const int block = (int) state.range (2);
 
-        const auto signal = makeSignal (rate);
+        const auto signal = ProgrammeSignal::make (rate, numChannels);
         Feeder loudFeeder { signal }, quietFeeder { signal };
         SubProcessor loud ("main"), quiet ("main");
         juce::AudioBuffer<double> loudBuffer (numChannels, block), quietBuffer (numChannels, block);
@@ -202,7 +181,7 @@ namespace
         const double rate = (double) state.range (1);
         const int block = (int) state.range (2);
 
-        const auto signal = makeSignal (rate);
+        const auto signal = ProgrammeSignal::make (rate, numChannels);
         Feeder feeder { signal };
         CompressorEngine engine;
         engine.setOversamplingMode (mode);

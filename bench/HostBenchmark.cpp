@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgrammeSignal.h"
 #include "processor/Identifiers.h"
 
 namespace
@@ -86,29 +87,6 @@ namespace
     {
         return setText (plugin, "vth", "-10.00") && setText (plugin, "ratio", "5:1")
             && setText (plugin, "rls", "100.0 ms") && setText (plugin, "os", osTexts[mode]);
-    }
-
-    // A busy programme-like signal: three tones under a moving envelope plus
-    // a little noise, peaking around -6 dBFS. Four seconds, looped. The same
-    // signal as the engine benchmark's.
-    juce::AudioBuffer<double> makeSignal (double rate)
-    {
-        const int length = (int) (4.0 * rate);
-        juce::AudioBuffer<double> signal (mainChannels, length);
-        juce::Random random (417);
-        constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = i / rate;
-            const double envelope = 0.55 + 0.45 * std::sin (twoPi * 1.7 * t);
-            const double tones = 0.25 * std::sin (twoPi * 110.0 * t) + 0.15 * std::sin (twoPi * 440.0 * t)
-                + 0.08 * std::sin (twoPi * 1830.0 * t);
-            for (int c = 0; c < mainChannels; ++c)
-                signal.setSample (c, i,
-                                  envelope * tones * (c == 0 ? 1.0 : 0.9) + 0.01 * (2.0 * random.nextDouble() - 1.0));
-        }
-        return signal;
     }
 
     double threadCpuSeconds()
@@ -354,8 +332,8 @@ namespace
         std::printf ("setting: Vth -10.00, Ratio 5:1, Release 100.0 ms, the rest at its default\n\n");
         std::fflush (stdout);
 
-        const auto signal48 = makeSignal (48000.0);
-        const auto signal96 = makeSignal (96000.0);
+        const auto signal48 = ProgrammeSignal::make (48000.0, mainChannels);
+        const auto signal96 = ProgrammeSignal::make (96000.0, mainChannels);
 
         std::vector<Measurement> measurements;
         for (const auto& what : cases)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/LanesInline.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define K417_FAST_TANH_SSE2 1
@@ -22,14 +24,8 @@
 // count gives the same result to the bit.
 
 #if K417_FAST_TANH_SSE2
-// Always inlined, and the vectors passed by reference: the four-lane form is
-// compiled as part of its AVX caller and never crosses a call boundary.
-#if defined(__GNUC__)
-#define K417_LANES_INLINE __attribute__ ((always_inline)) inline
-#else
-#define K417_LANES_INLINE inline
-#endif
-
+// The vectors are passed by reference: the four-lane form is compiled as
+// part of its AVX caller and never crosses a call boundary.
 template <typename V, typename Bits>
 K417_LANES_INLINE void fastTanhLanes (const V& x, V& result) noexcept
 {

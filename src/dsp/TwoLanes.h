@@ -4,13 +4,7 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-// The per-sample loop keeps its state in registers; a call there would
-// spill them all, so these are always inlined.
-#if defined(_MSC_VER)
-#define K417_LANES_INLINE __forceinline
-#else
-#define K417_LANES_INLINE inline __attribute__ ((always_inline))
-#endif
+#include "dsp/LanesInline.h"
 
 // Two doubles as the two lanes of one SSE2 register, for the compressor's
 // per-sample loop: lane 0 is the first channel, lane 1 the second. Each

@@ -1,0 +1,10 @@
+#pragma once
+
+// Arithmetic on lanes is always inlined: the per-sample loops keep their state
+// in registers and a call there would spill them all, and a wider form must be
+// compiled as part of its caller (which carries the instruction-set target).
+#if defined(_MSC_VER)
+#define K417_LANES_INLINE __forceinline
+#else
+#define K417_LANES_INLINE inline __attribute__ ((always_inline))
+#endif
