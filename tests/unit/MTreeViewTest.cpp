@@ -5,6 +5,7 @@
 
 #include "TreeTestHelpers.h"
 #include "WidgetTestHelpers.h"
+#include "X11Errors.h"
 #include "browser/LookAndFeel_MTree.h"
 
 using TreeTest::FixedItem;
@@ -237,7 +238,9 @@ TEST (MTreeView, HighlightsFollowAnInterestedHover)
 
 namespace
 {
-    // A window holding the tree, with real mouse input through its peer.
+    // A window holding the tree, with real mouse input through its peer. The
+    // tests that open one are the "Desktop" suite, which the test script runs
+    // one at a time.
     struct DragHost : public juce::Component, public juce::DragAndDropContainer
     {
         DragHost()
@@ -246,6 +249,9 @@ namespace
             addAndMakeVisible (tree.view);
             tree.view.setBounds (getLocalBounds());
             TreeTest::ensureWindowManagerAtoms();
+            // A drag looks for the window under the pointer among every
+            // client's windows, one of which may be gone by the time it asks.
+            X11Errors::ignoreInThisProcess();
             addToDesktop (0);
             setVisible (true);
             pump();
@@ -287,7 +293,7 @@ namespace
     };
 }
 
-TEST (MTreeView, DragStartsAfterFivePixelsRightOfTheIndentWithADescription)
+TEST (MTreeViewDesktopTest, DragStartsAfterFivePixelsRightOfTheIndentWithADescription)
 {
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
@@ -306,7 +312,7 @@ TEST (MTreeView, DragStartsAfterFivePixelsRightOfTheIndentWithADescription)
     EXPECT_FALSE (host.dragStartsAfter ({ 60.0f, 30.0f }, 20.0f));
 }
 
-TEST (MTreeView, MouseSelectsAndTheButtonStripToggles)
+TEST (MTreeViewDesktopTest, MouseSelectsAndTheButtonStripToggles)
 {
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
@@ -322,7 +328,7 @@ TEST (MTreeView, MouseSelectsAndTheButtonStripToggles)
     EXPECT_EQ (host.tree.view.getSelectedItem (0), host.tree.b);
 }
 
-TEST (MTreeView, AnItemDeletedWhileItsRowIsDraggedIsSafe)
+TEST (MTreeViewDesktopTest, AnItemDeletedWhileItsRowIsDraggedIsSafe)
 {
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
@@ -455,7 +461,7 @@ TEST (MTreeView, DestructionLeavesTheItemsToTheirOwner)
     second.setRootItem (nullptr);
 }
 
-TEST (MTreeView, TheWholeTreeDeletedDuringARowDragIsSafe)
+TEST (MTreeViewDesktopTest, TheWholeTreeDeletedDuringARowDragIsSafe)
 {
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
@@ -478,7 +484,7 @@ TEST (MTreeView, TheWholeTreeDeletedDuringARowDragIsSafe)
     EXPECT_FALSE (host.isDragAndDropActive());
 }
 
-TEST (MTreeView, RowsAndTreeDescribeThemselvesForAccessibility)
+TEST (MTreeViewDesktopTest, RowsAndTreeDescribeThemselvesForAccessibility)
 {
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
