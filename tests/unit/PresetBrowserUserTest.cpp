@@ -20,6 +20,17 @@ namespace
 {
     void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+    // Real events reach the window through the X server and the message loop;
+    // a slow build (the sanitizers) can take longer than the settle times, so
+    // the checks wait for what the events must lead to, up to two seconds.
+    template <typename Predicate>
+    bool pumpUntil (Predicate done)
+    {
+        for (int i = 0; i < 100 && ! done(); ++i)
+            pump (20);
+        return done();
+    }
+
     // A click and a drag settle for 150 ms after the release; a drag moves
     // in 16 steps and rests 150 ms before letting go.
     XTestInput::Settle inputSettle()
@@ -95,11 +106,12 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     input.click (centreOf (manager->saveAsPanel.nameEditor));
     manager->saveAsPanel.nameEditor.selectAll();
     input.type ("bass");
+    pumpUntil ([&] { return manager->saveAsPanel.nameEditor.getText() == "bass"; });
     EXPECT_EQ (manager->saveAsPanel.nameEditor.getText(), "bass");
     input.key (XK_Return);
 
     const auto bass = root.getChildFile ("bass.K417Preset");
-    EXPECT_TRUE (bass.existsAsFile());
+    EXPECT_TRUE (pumpUntil ([&] { return bass.existsAsFile(); }));
     EXPECT_EQ (manager->presetNameButton.getButtonText(), "bass");
     EXPECT_FALSE (manager->isBrowserOpen());
 
@@ -112,10 +124,11 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     input.click (centreOf (manager->renamePanel.nameEditor));
     manager->renamePanel.nameEditor.selectAll();
     input.type ("lead");
+    pumpUntil ([&] { return manager->renamePanel.nameEditor.getText() == "lead"; });
     input.key (XK_Return);
 
     const auto lead = root.getChildFile ("lead.K417Preset");
-    EXPECT_TRUE (lead.existsAsFile());
+    EXPECT_TRUE (pumpUntil ([&] { return lead.existsAsFile(); }));
     EXPECT_FALSE (bass.exists());
     EXPECT_EQ (manager->presetNameButton.getButtonText(), "lead");
 
@@ -136,7 +149,7 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     input.drag (from, to);
     pump (300);
 
-    EXPECT_TRUE (root.getChildFile ("keys/lead.K417Preset").existsAsFile());
+    EXPECT_TRUE (pumpUntil ([&] { return root.getChildFile ("keys/lead.K417Preset").existsAsFile(); }));
     EXPECT_FALSE (lead.exists());
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 
