@@ -260,6 +260,14 @@ namespace
 
         ~DragHost() override { removeFromDesktop(); }
 
+        // Moves onto a row, presses and moves right past the drag threshold.
+        void startRowDrag()
+        {
+            send ({ 60.0f, 30.0f }, false);
+            send ({ 60.0f, 30.0f }, true);
+            send ({ 80.0f, 30.0f }, true);
+        }
+
         void send (juce::Point<float> p, bool buttonDown)
         {
             time += 20;
@@ -333,9 +341,7 @@ TEST (MTreeViewDesktopTest, AnItemDeletedWhileItsRowIsDraggedIsSafe)
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
 
-    host.send ({ 60.0f, 30.0f }, false);
-    host.send ({ 60.0f, 30.0f }, true);
-    host.send ({ 80.0f, 30.0f }, true);
+    host.startRowDrag();
     ASSERT_TRUE (host.isDragAndDropActive());
     host.send ({ 80.0f, 50.0f }, true);
 
@@ -466,9 +472,7 @@ TEST (MTreeViewDesktopTest, TheWholeTreeDeletedDuringARowDragIsSafe)
     DragHost host;
     ASSERT_NE (host.getPeer(), nullptr);
 
-    host.send ({ 60.0f, 30.0f }, false);
-    host.send ({ 60.0f, 30.0f }, true);
-    host.send ({ 80.0f, 30.0f }, true);
+    host.startRowDrag();
     ASSERT_TRUE (host.isDragAndDropActive());
 
     host.tree.view.deleteRootItem(); // as a rebuild of the browser's tree does
