@@ -101,7 +101,7 @@ namespace
     };
 }
 
-CompressorEngine::CompressorEngine()
+CompressorEngine::CompressorEngine() : wide (cpuHasAvx2())
 {
     vthSmoother.setCurrentAndTargetValue (vthGain);
     outputSmoother.setCurrentAndTargetValue (outputGain);
@@ -113,6 +113,8 @@ CompressorEngine::CompressorEngine()
 }
 
 CompressorEngine::~CompressorEngine() = default;
+
+void CompressorEngine::setWideInstructionsAllowed (bool allowed) noexcept { wide = allowed && cpuHasAvx2(); }
 
 //==============================================================================
 int CompressorEngine::stageCountFor (double rate, double target) noexcept
@@ -566,10 +568,17 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
     const bool ramping = vthSmoother.isSmoothing() || outputSmoother.isSmoothing()
         || driveSmoothers[driveMixValue].isSmoothing() || driveSmoothers[driveGainValue].isSmoothing()
         || driveSmoothers[driveTrimValue].isSmoothing() || driveSmoothers[peakBlendValue].isSmoothing();
-    if (ramping)
-        runSampleLoop<true> (io, keys, n, stereo, lowPassOn, peaks);
+    if (wide)
+    {
+        if (ramping)
+            runSampleLoopAvx2<true> (io, keys, n, stereo, lowPassOn, peaks);
+        else
+            runSampleLoopAvx2<false> (io, keys, n, stereo, lowPassOn, peaks);
+    }
+    else if (ramping)
+        runSampleLoopBaseline<true> (io, keys, n, stereo, lowPassOn, peaks);
     else
-        runSampleLoop<false> (io, keys, n, stereo, lowPassOn, peaks);
+        runSampleLoopBaseline<false> (io, keys, n, stereo, lowPassOn, peaks);
 
     driveSmoothers[postPeakLiftValue].skip (n);
 
@@ -587,8 +596,8 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
 // channels meet, the link and the fade of the main shaper, it meets itself)
 // and keeps lane 0.
 template <bool ramping>
-void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
-                                      float (&peaks)[maxChannels]) noexcept
+K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool stereo,
+                                                        bool lowPassOn, float (&peaks)[maxChannels]) noexcept
 {
     // Coefficients, read once per block.
     // The gain computer's column, copied so that no store to the audio can
@@ -619,7 +628,8 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     // The loop works on local copies of every state it advances (written back
     // below), so that none of it can alias the audio and the compiler keeps it
     // in registers.
-    auto lanesOf = [&] (double ChannelState::*field) { return TwoLanes (channels[0].*field, channels[second].*field); };
+    auto lanesOf = [&] (double ChannelState::*field) K417_LAMBDA_INLINE
+    { return TwoLanes (channels[0].*field, channels[second].*field); };
     TwoLanes keyMeanSquare = lanesOf (&ChannelState::keyMeanSquare);
     TwoLanes inputMeanSquare = lanesOf (&ChannelState::inputMeanSquare);
     TwoLanes inputPeak = lanesOf (&ChannelState::inputPeak);
@@ -638,7 +648,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     int followCountdown = windowFollowCountdown;
 
     // A smoother's next value; at rest it is its target.
-    auto next = [] (juce::SmoothedValue<double>& smoother) noexcept
+    auto next = [] (juce::SmoothedValue<double>& smoother) noexcept K417_LAMBDA_INLINE
     {
         if constexpr (ramping)
             return smoother.getNextValue();
@@ -650,7 +660,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     // the window follows a rising target for a while after a Vth or Output
     // change, then its own memory. Returns the applied reduction, the deeper
     // of the smoothed reduction and the window.
-    auto time = [&] (TwoLanes f, bool follow) noexcept
+    auto time = [&] (TwoLanes f, bool follow) noexcept K417_LAMBDA_INLINE
     {
         const LaneMask attacking = smoothedReduction > f;
         const LaneMask atRest = f >= 0.0;
@@ -669,7 +679,7 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     };
 
     auto mainShaper = [] (const ShaperLanes& r, double gain, double blendTimesFade, TwoLanes filteredPeakOf,
-                          TwoLanes inputPeakOf, TwoLanes filtered) noexcept
+                          TwoLanes inputPeakOf, TwoLanes filtered) noexcept K417_LAMBDA_INLINE
     {
         const TwoLanes z =
             maxOf (shaperPeakFloor, ((1.0 - blendTimesFade) * filteredPeakOf + blendTimesFade * inputPeakOf) / r.c0);
@@ -679,8 +689,8 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
 
     // Drive: the drive shaper, blended in by the drive mix, and in Stock too
     // as the reduction deepens.
-    auto driveShaper =
-        [] (TwoLanes y, TwoLanes shapedPeakOf, TwoLanes blend, TwoLanes level, TwoLanes levelKneeGain) noexcept
+    auto driveShaper = [] (TwoLanes y, TwoLanes shapedPeakOf, TwoLanes blend, TwoLanes level,
+                           TwoLanes levelKneeGain) noexcept K417_LAMBDA_INLINE
     {
         const auto d = driveCurve (level, levelKneeGain);
         const TwoLanes z = maxOf (shaperPeakFloor, shapedPeakOf / d.c0);
@@ -810,4 +820,19 @@ void CompressorEngine::runSampleLoop (double* const* io, const double* const* ke
     driveSmoothers = drives;
     noise = hiss;
     windowFollowCountdown = followCountdown;
+}
+
+template <bool ramping>
+void CompressorEngine::runSampleLoopBaseline (double* const* io, const double* const* key, int n, bool stereo,
+                                              bool lowPassOn, float (&peaks)[maxChannels]) noexcept
+{
+    runSampleLoop<ramping> (io, key, n, stereo, lowPassOn, peaks);
+}
+
+template <bool ramping>
+K417_TARGET_AVX2 void CompressorEngine::runSampleLoopAvx2 (double* const* io, const double* const* key, int n,
+                                                           bool stereo, bool lowPassOn,
+                                                           float (&peaks)[maxChannels]) noexcept
+{
+    runSampleLoop<ramping> (io, key, n, stereo, lowPassOn, peaks);
 }

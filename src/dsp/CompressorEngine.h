@@ -8,6 +8,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/CompressorCurves.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/NoiseSource.h"
 #include "dsp/PolyphaseIIROversampler.h"
 
@@ -44,6 +45,11 @@ public:
     void processOversampledBlock (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>* key);
 
     void reset();
+
+    // Lets the per-sample loop use AVX2 where the processor has it (the
+    // default) or keeps it on the SSE2 baseline; both give the same output.
+    void setWideInstructionsAllowed (bool allowed) noexcept;
+
     bool isModeAvailable (int mode) const noexcept;
     int getLatencySamples() const noexcept { return latencySamples.load (std::memory_order_relaxed); }
     int getCurrentMode() const noexcept { return currentMode.load (std::memory_order_relaxed); }
@@ -127,9 +133,18 @@ private:
     void updateWindowCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<double> block, const juce::AudioBuffer<double>* key, int keyOffset);
     void processSamples (juce::dsp::AudioBlock<double>& block, bool lowPassOn, KeyChannels key);
+    // The per-sample loop (inlined into both of the two below), and the same
+    // loop compiled for the SSE2 baseline and for AVX2 (three-operand forms
+    // of the same operations: the two give the same output to the bit).
     template <bool ramping>
     void runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
                         float (&peaks)[maxChannels]) noexcept;
+    template <bool ramping>
+    void runSampleLoopBaseline (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
+                                float (&peaks)[maxChannels]) noexcept;
+    template <bool ramping>
+    K417_TARGET_AVX2 void runSampleLoopAvx2 (double* const* io, const double* const* key, int n, bool stereo,
+                                             bool lowPassOn, float (&peaks)[maxChannels]) noexcept;
     void setDriveValue (DriveValue which, double value) noexcept;
     void clearState() noexcept;
     void publishModeAndLatency() noexcept;
@@ -187,6 +202,9 @@ private:
     bool snapDrive = true;
 
     std::atomic<int> latencySamples { 0 };
+
+    // Whether the loop runs its AVX2 form (where the processor has it).
+    bool wide = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorEngine)
 };

@@ -8,3 +8,10 @@
 #else
 #define K417_LANES_INLINE inline __attribute__ ((always_inline))
 #endif
+
+// The same for a lambda inside such a loop, written after its parameter list.
+#if defined(_MSC_VER)
+#define K417_LAMBDA_INLINE
+#else
+#define K417_LAMBDA_INLINE __attribute__ ((always_inline))
+#endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/CompressorEngine.h"
+#include "dsp/CpuFeatures.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -165,9 +166,10 @@ namespace
         return envelope * tones * (channel == 0 ? 1.0 : 0.9) + noise;
     }
 
-    std::vector<double> render (const ReferenceCase& c)
+    std::vector<double> render (const ReferenceCase& c, bool wideInstructions = true)
     {
         CompressorEngine engine;
+        engine.setWideInstructionsAllowed (wideInstructions);
         engine.setOversamplingMode (c.mode);
         engine.prepare (c.rate, c.block, c.channels);
         engine.setVth (c.vth);
@@ -267,5 +269,23 @@ TEST (CompressorEngineReference, OutputMatchesThePinnedFigures)
 
         if (::testing::Test::HasFailure())
             printRow (got);
+    }
+}
+
+// The loop's AVX2 form (taken where the processor has it) and its SSE2
+// baseline must give the same output to the bit, so a session sounds the
+// same on every machine.
+TEST (CompressorEngineReference, WideAndBaselineFormsGiveTheSameOutputToTheBit)
+{
+    if (! cpuHasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto wide = render (c, true);
+        const auto baseline = render (c, false);
+        ASSERT_EQ (wide.size(), baseline.size());
+        EXPECT_EQ (std::memcmp (wide.data(), baseline.data(), wide.size() * sizeof (double)), 0);
     }
 }
