@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "dsp/LanePairs.h"
 #include "dsp/TwoLanes.h"
 
 // The compressor's tabulated curves: the gain computer, the level-dependent
@@ -73,6 +74,7 @@ inline double kneeGain (double levelDb) noexcept;
 inline ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
 inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
 inline TwoLanes kneeGain (TwoLanes levelDb) noexcept;
+template <typename Pairs = LanePairsNarrow>
 inline ShaperLanes shaperCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
 inline ShaperLanes driveCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
 
@@ -191,8 +193,10 @@ namespace curve_detail
 
     // The curves between breakpoints i and i + 1. With the segment known at
     // compile time the rows are constants, so the sign tests of the
-    // interpolation and the row differences fold away.
-    template <int i, typename Value>
+    // interpolation and the row differences fold away. The four geometric
+    // coefficients take their exponentials two at a time (Pairs: see
+    // LanePairs.h).
+    template <int i, typename Pairs, typename Value>
     K417_LANES_INLINE ShaperRecordOf<Value> shaperSegment (Value level) noexcept
     {
         constexpr ShaperRecord a = shaperRows[i], b = shaperRows[i + 1];
@@ -203,10 +207,27 @@ namespace curve_detail
         ShaperRecordOf<Value> r;
         r.c0 = lerp (a.c0, b.c0, t);
         r.c1 = lerp (a.c1, b.c1, t);
-        r.c2 = interpolate (a.c2, b.c2, la.c2, lb.c2, t);
-        r.c3 = interpolate (a.c3, b.c3, la.c3, lb.c3, t);
-        r.c4 = interpolate (a.c4, b.c4, la.c4, lb.c4, t);
-        r.c5 = interpolate (a.c5, b.c5, la.c5, lb.c5, t);
+
+        constexpr auto geometric = [] (double x, double y) { return x != 0.0 && y != 0.0 && ((x > 0.0) == (y > 0.0)); };
+        if constexpr (geometric (a.c2, b.c2) && geometric (a.c3, b.c3) && geometric (a.c4, b.c4)
+                      && geometric (a.c5, b.c5))
+        {
+            Value m2 = la.c2 + t * (lb.c2 - la.c2), m3 = la.c3 + t * (lb.c3 - la.c3);
+            Value m4 = la.c4 + t * (lb.c4 - la.c4), m5 = la.c5 + t * (lb.c5 - la.c5);
+            Pairs::exp (m2, m3);
+            Pairs::exp (m4, m5);
+            r.c2 = a.c2 > 0.0 ? m2 : -m2;
+            r.c3 = a.c3 > 0.0 ? m3 : -m3;
+            r.c4 = a.c4 > 0.0 ? m4 : -m4;
+            r.c5 = a.c5 > 0.0 ? m5 : -m5;
+        }
+        else
+        {
+            r.c2 = interpolate (a.c2, b.c2, la.c2, lb.c2, t);
+            r.c3 = interpolate (a.c3, b.c3, la.c3, lb.c3, t);
+            r.c4 = interpolate (a.c4, b.c4, la.c4, lb.c4, t);
+            r.c5 = interpolate (a.c5, b.c5, la.c5, lb.c5, t);
+        }
         r.fade = 1.0;
         return r;
     }
@@ -283,7 +304,8 @@ inline ShaperRecord shaperCurve (double level, double g) noexcept
         if (level >= -9.0)
             return curve_detail::shaperRows[2];
 
-        return level <= -15.0 ? curve_detail::shaperSegment<0> (level) : curve_detail::shaperSegment<1> (level);
+        return level <= -15.0 ? curve_detail::shaperSegment<0, LanePairsNarrow> (level)
+                              : curve_detail::shaperSegment<1, LanePairsNarrow> (level);
     }
 
     auto r = scaleCurveBelowKneeWithGain (curve_detail::shaperRows[0], g);
@@ -336,19 +358,19 @@ K417_LANES_INLINE TwoLanes gainCurveFromColumn (TwoLanes level, const double* co
     // here (a unit in the last place at most).
     TwoLanes g = 0.0;
     takeWhere (! (level <= -9.0), g,
-               [&]
+               [&]() K417_LAMBDA_INLINE
                { return clampTo (t3 + 12.0 * tanh (((t3 - t2) / 6.0) * (level + 9.0) * (1.0 / 12.0)), -48.0, 48.0); });
-    takeWhere (level <= -9.0, g, [&] { return t2 + (level + 15.0) * (1.0 / 6.0) * (t3 - t2); });
-    takeWhere (level <= -15.0, g, [&] { return t1 + (level + 21.0) * (1.0 / 6.0) * (t2 - t1); });
-    takeWhere (level < -21.0, g, [&] { return t1 * ((level + 35.0) * (1.0 / 14.0)); });
-    takeWhere (level <= -35.0, g, [&] { return TwoLanes (0.0); });
+    takeWhere (level <= -9.0, g, [&]() K417_LAMBDA_INLINE { return t2 + (level + 15.0) * (1.0 / 6.0) * (t3 - t2); });
+    takeWhere (level <= -15.0, g, [&]() K417_LAMBDA_INLINE { return t1 + (level + 21.0) * (1.0 / 6.0) * (t2 - t1); });
+    takeWhere (level < -21.0, g, [&]() K417_LAMBDA_INLINE { return t1 * ((level + 35.0) * (1.0 / 14.0)); });
+    takeWhere (level <= -35.0, g, [&]() K417_LAMBDA_INLINE { return TwoLanes (0.0); });
     return g;
 }
 
 K417_LANES_INLINE TwoLanes kneeGain (TwoLanes level) noexcept
 {
     TwoLanes g = 1.0;
-    curve_detail::takeWhere (! (level > -21.0), g, [&] { return decibelsToGain (level + 21.0); });
+    curve_detail::takeWhere (! (level > -21.0), g, [&]() K417_LAMBDA_INLINE { return decibelsToGain (level + 21.0); });
     return g;
 }
 
@@ -371,16 +393,18 @@ namespace curve_detail
     }
 }
 
+template <typename Pairs>
 K417_LANES_INLINE ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
 {
     using namespace curve_detail;
     return curveOnLanes (
-        level, shaperRows[2], [&] { return shaperSegment<0> (level); }, [&] { return shaperSegment<1> (level); },
-        [&]
+        level, shaperRows[2], [&]() K417_LAMBDA_INLINE { return shaperSegment<0, Pairs> (level); },
+        [&]() K417_LAMBDA_INLINE { return shaperSegment<1, Pairs> (level); },
+        [&]() K417_LAMBDA_INLINE
         {
             auto below = scaleCurveBelowKneeWithGain (shaperRows[0], g);
             below.fade = 1.0;
-            takeWhere (level < -45.0, below.fade, [&] { return decibelsToGain (level + 45.0); });
+            takeWhere (level < -45.0, below.fade, [&]() K417_LAMBDA_INLINE { return decibelsToGain (level + 45.0); });
             return below;
         });
 }
@@ -389,6 +413,7 @@ K417_LANES_INLINE ShaperLanes driveCurve (TwoLanes level, TwoLanes g) noexcept
 {
     using namespace curve_detail;
     return curveOnLanes (
-        level, driveRows[2], [&] { return driveSegment<0> (level); }, [&] { return driveSegment<1> (level); },
-        [&] { return scaleCurveBelowKneeWithGain (driveRows[0], g); });
+        level, driveRows[2], [&]() K417_LAMBDA_INLINE { return driveSegment<0> (level); },
+        [&]() K417_LAMBDA_INLINE { return driveSegment<1> (level); },
+        [&]() K417_LAMBDA_INLINE { return scaleCurveBelowKneeWithGain (driveRows[0], g); });
 }

@@ -37,7 +37,7 @@ namespace
     constexpr double attackDepthSeconds = 0.0027, attackFloorSeconds = 0.0003, attackDepthScaleDb = 10.0;
 
     template <typename Value>
-    inline Value attackCoefficient (Value reductionDb, double rate) noexcept
+    K417_LANES_INLINE Value attackCoefficient (Value reductionDb, double rate) noexcept
     {
         using std::exp;
         return exp (-1.0
@@ -58,9 +58,15 @@ namespace
 
     inline int rampSteps (double seconds, double rate) noexcept { return (int) std::floor (seconds * rate); }
 
-    inline TwoLanes levelDb (TwoLanes meanSquare) noexcept
+    // The levels in dB of two mean squares.
+    template <typename Pairs>
+    K417_LANES_INLINE void levelsDb (TwoLanes& meanSquareA, TwoLanes& meanSquareB) noexcept
     {
-        return powerToDecibels (maxOf (meanSquareFloor, meanSquare));
+        meanSquareA = maxOf (meanSquareFloor, meanSquareA);
+        meanSquareB = maxOf (meanSquareFloor, meanSquareB);
+        Pairs::log (meanSquareA, meanSquareB);
+        meanSquareA = meanSquareA * 4.3429448190325182765; // 10 / ln(10), as powerToDecibels
+        meanSquareB = meanSquareB * 4.3429448190325182765;
     }
 
     // The lanes rounded to single precision (and back), as the meters store them.
@@ -595,7 +601,7 @@ void CompressorEngine::processSamples (juce::dsp::AudioBlock<double>& block, boo
 // lanes of TwoLanes; a single channel runs in both lanes (so where the two
 // channels meet, the link and the fade of the main shaper, it meets itself)
 // and keeps lane 0.
-template <bool ramping>
+template <bool ramping, typename Pairs>
 K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const double* const* key, int n, bool stereo,
                                                         bool lowPassOn, float (&peaks)[maxChannels]) noexcept
 {
@@ -714,8 +720,8 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
         const TwoLanes j = keyHp.process (keySample);
         keyMeanSquare = a * (j * j) + (1.0 - a) * keyMeanSquare;
         inputMeanSquare = a * (x * x) + (1.0 - a) * inputMeanSquare;
-        const TwoLanes keyLevel = levelDb (keyMeanSquare);
-        const TwoLanes inputLevel = levelDb (inputMeanSquare);
+        TwoLanes keyLevel = keyMeanSquare, inputLevel = inputMeanSquare;
+        levelsDb<Pairs> (keyLevel, inputLevel);
 
         // Gain computer; the link blends each channel's level with the mean
         // of the two levels in dB.
@@ -743,7 +749,7 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
 
         // Main shaper; the fade of the quieter channel applies to both.
         const TwoLanes knee = kneeGain (inputLevel);
-        const ShaperLanes curve = shaperCurve (inputLevel, knee);
+        const ShaperLanes curve = shaperCurve<Pairs> (inputLevel, knee);
 
         const double h = std::min (curve.fade.lane0(), curve.fade.lane1());
         const double blend = next (drives[peakBlendValue]);
@@ -826,7 +832,7 @@ template <bool ramping>
 void CompressorEngine::runSampleLoopBaseline (double* const* io, const double* const* key, int n, bool stereo,
                                               bool lowPassOn, float (&peaks)[maxChannels]) noexcept
 {
-    runSampleLoop<ramping> (io, key, n, stereo, lowPassOn, peaks);
+    runSampleLoop<ramping, LanePairsNarrow> (io, key, n, stereo, lowPassOn, peaks);
 }
 
 template <bool ramping>
@@ -834,5 +840,5 @@ K417_TARGET_AVX2 void CompressorEngine::runSampleLoopAvx2 (double* const* io, co
                                                            bool stereo, bool lowPassOn,
                                                            float (&peaks)[maxChannels]) noexcept
 {
-    runSampleLoop<ramping> (io, key, n, stereo, lowPassOn, peaks);
+    runSampleLoop<ramping, LanePairsWide> (io, key, n, stereo, lowPassOn, peaks);
 }

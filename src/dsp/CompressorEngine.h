@@ -136,7 +136,7 @@ private:
     // The per-sample loop (inlined into both of the two below), and the same
     // loop compiled for the SSE2 baseline and for AVX2 (three-operand forms
     // of the same operations: the two give the same output to the bit).
-    template <bool ramping>
+    template <bool ramping, typename Pairs>
     void runSampleLoop (double* const* io, const double* const* key, int n, bool stereo, bool lowPassOn,
                         float (&peaks)[maxChannels]) noexcept;
     template <bool ramping>

@@ -109,53 +109,124 @@ namespace two_lanes_detail
     };
 
     inline const ExpTable expTable;
-}
 
-namespace two_lanes_detail
-{
+    // exp, expm1 and log are written once on the compiler's vector types, for
+    // any number of lanes: TwoLanes uses the two-lane form, a loop compiled
+    // for AVX2 may take four lanes at once (FourLanes.h). Every lane computes
+    // the same operations in the same order, so every lane count gives the
+    // same result to the bit. V holds doubles, Bits the same lanes as
+    // unsigned 64-bit integers. The vectors go by reference: a four-lane form
+    // is compiled as part of its AVX2 caller and never crosses a call.
+    template <typename V>
+    struct BitsFor
+    {
+        typedef unsigned long long type __attribute__ ((vector_size (sizeof (V))));
+    };
+
+    template <typename V>
+    using BitsOf = typename BitsFor<V>::type;
+
     // e^x = power (1 + p) with x split into k ln2 / 128 + r, |r| <= ln2 / 256:
     // power = 2^(k / 128) from the table's value of 2^(k mod 128 / 128), p
     // the table's tail plus the Taylor polynomial of e^r - 1 to r^5 (its
     // error is below 2^-60 on that range). For x in -708..709.7.
-    struct ExpParts
+    template <typename V>
+    K417_LANES_INLINE void expParts (const V& x, V& power, V& p) noexcept
     {
-        __m128d power, p;
-    };
-
-    K417_LANES_INLINE ExpParts expParts (__m128d x) noexcept
-    {
+        using Bits = BitsOf<V>;
+        constexpr int lanes = (int) (sizeof (V) / sizeof (double));
         constexpr double scale = 184.66496523378731;   // 128 / ln2
         constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
         // ln2 / 128 in two parts; the first has enough trailing zero bits
         // that k times it is exact for every k in range.
         constexpr double ln2High = 0x1.62e42fefa0000p-8, ln2Low = 0x1.cf79abc9e3b3ap-47;
 
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (scale)), _mm_set1_pd (shifter));
-        const __m128d k = _mm_sub_pd (shifted, _mm_set1_pd (shifter));
-        const __m128d r =
-            _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k, _mm_set1_pd (ln2High))), _mm_mul_pd (k, _mm_set1_pd (ln2Low)));
+        const V shifted = x * scale + shifter;
+        const V k = shifted - shifter;
+        const V r = (x - k * ln2High) - k * ln2Low;
 
         // The low bits of the shifted value hold k (two's complement); k / 128,
         // rounded down, goes into the exponent field.
-        const __m128i kBits = _mm_castpd_si128 (shifted);
-        const __m128i exponent = _mm_slli_epi64 (_mm_srli_epi64 (kBits, expTableBits), 52);
-        const int j0 = _mm_cvtsi128_si32 (kBits) & (expTableSize - 1);
-        const int j1 = _mm_cvtsi128_si32 (_mm_unpackhi_epi64 (kBits, kBits)) & (expTableSize - 1);
-        const __m128d entry0 = _mm_load_pd (expTable.entries[j0]);
-        const __m128d entry1 = _mm_load_pd (expTable.entries[j1]);
-        const __m128d power =
-            _mm_castsi128_pd (_mm_add_epi64 (_mm_castpd_si128 (_mm_unpacklo_pd (entry0, entry1)), exponent));
-        const __m128d tail = _mm_unpackhi_pd (entry0, entry1);
+        const Bits kBits = (Bits) shifted;
+        const Bits exponent = (kBits >> expTableBits) << 52;
+        V entry, tail;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const double* e = expTable.entries[(int) kBits[lane] & (expTableSize - 1)];
+            entry[lane] = e[0];
+            tail[lane] = e[1];
+        }
+        power = (V) ((Bits) entry + exponent);
 
         // p = tail + r + r^2 (1/2 + r/6) + r^4 (1/24 + r/120)
-        const __m128d r2 = _mm_mul_pd (r, r);
-        const __m128d r4 = _mm_mul_pd (r2, r2);
-        const __m128d p23 = _mm_add_pd (_mm_set1_pd (0.5), _mm_mul_pd (r, _mm_set1_pd (1.0 / 6.0)));
-        const __m128d p45 = _mm_add_pd (_mm_set1_pd (1.0 / 24.0), _mm_mul_pd (r, _mm_set1_pd (1.0 / 120.0)));
-        const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (tail, r), _mm_mul_pd (r2, p23)), _mm_mul_pd (r4, p45));
-        return { power, p };
+        const V r2 = r * r;
+        const V r4 = r2 * r2;
+        const V p23 = 0.5 + r * (1.0 / 6.0);
+        const V p45 = 1.0 / 24.0 + r * (1.0 / 120.0);
+        p = ((tail + r) + r2 * p23) + r4 * p45;
     }
 
+    // e^x per lane (see exp below).
+    template <typename V>
+    K417_LANES_INLINE void expLanes (const V& x, V& result) noexcept
+    {
+        V power, p;
+        expParts (x, power, p);
+        result = power + power * p;
+    }
+
+    // e^x - 1 per lane (see expm1 below).
+    template <typename V>
+    K417_LANES_INLINE void expm1Lanes (const V& x, V& result) noexcept
+    {
+        V power, p;
+        expParts (x, power, p);
+        result = (power - 1.0) + power * p;
+    }
+
+    // The natural logarithm per lane, of a positive normal number or
+    // +infinity (callers floor their argument). x = 2^k m with m in
+    // [sqrt(1/2), sqrt(2)); ln m = 2 atanh (f / (2 + f)) for f = m - 1, by the
+    // classic minimax series of fdlibm's log (error below 2^-58.45),
+    // recombined as fdlibm does so the result stays within one unit in the
+    // last place. The coefficients and the recombination come from fdlibm's
+    // e_log.c, which carries this notice:
+    //   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+    //   Developed at SunSoft, a Sun Microsystems, Inc. business.
+    //   Permission to use, copy, modify, and distribute this software is freely
+    //   granted, provided that this notice is preserved.
+    template <typename V>
+    K417_LANES_INLINE void logLanes (const V& x, V& result) noexcept
+    {
+        using Bits = BitsOf<V>;
+        const Bits bits = (Bits) x;
+        // Moves m's lower bound sqrt(1/2) to the bottom of the mantissa range.
+        const Bits shiftedBits = bits + (0x3ff0000000000000ull - 0x3fe6a09e667f3bcdull);
+        const Bits mantissaBits = (shiftedBits & 0x000fffffffffffffull) + 0x3fe6a09e667f3bcdull;
+        // The exponent field (0..2047) as a double: or-ed into 2^52, less 2^52 and the bias.
+        const V k = (V) ((shiftedBits >> 52) | 0x4330000000000000ull) - (4503599627370496.0 + 1023.0);
+
+        const V f = (V) mantissaBits - 1.0;
+        const V s = f / (2.0 + f);
+        const V z = s * s;
+        const V w = z * z;
+
+        constexpr double lg1 = 6.666666666666735130e-01, lg2 = 3.999999999940941908e-01, lg3 = 2.857142874366239149e-01,
+                         lg4 = 2.222219843214978396e-01, lg5 = 1.818357216161805012e-01, lg6 = 1.531383769920937332e-01,
+                         lg7 = 1.479819860511658591e-01;
+        const V t1 = w * (lg2 + w * (lg4 + w * lg6));
+        const V t2 = z * (lg1 + w * (lg3 + w * (lg5 + w * lg7)));
+        const V R = t2 + t1;
+        const V hfsq = (0.5 * f) * f;
+
+        constexpr double ln2High = 6.93147180369123816490e-01, ln2Low = 1.90821492927058770002e-10;
+        // k ln2High - ((hfsq - (s (hfsq + R) + k ln2Low)) - f)
+        const V inner = hfsq - (s * (hfsq + R) + k * ln2Low);
+        const V y = k * ln2High - (inner - f);
+
+        const Bits infinite = (Bits) (x == HUGE_VAL);
+        result = (V) ((infinite & bits) | (~infinite & (Bits) y));
+    }
 }
 
 // e^x per lane, within 0.51 units in the last place, for x in -708..709.7
@@ -163,16 +234,18 @@ namespace two_lanes_detail
 // Every caller's argument is bounded well inside.
 K417_LANES_INLINE TwoLanes exp (TwoLanes x) noexcept
 {
-    const auto e = two_lanes_detail::expParts (x.v);
-    return _mm_add_pd (e.power, _mm_mul_pd (e.power, e.p));
+    TwoLanes result;
+    two_lanes_detail::expLanes (x.v, result.v);
+    return result;
 }
 
 // e^x - 1 per lane on the same range, accurate relative to the result also
 // near 0 (where the power is 1 exactly and the result is p).
 K417_LANES_INLINE TwoLanes expm1 (TwoLanes x) noexcept
 {
-    const auto e = two_lanes_detail::expParts (x.v);
-    return _mm_add_pd (_mm_sub_pd (e.power, _mm_set1_pd (1.0)), _mm_mul_pd (e.power, e.p));
+    TwoLanes result;
+    two_lanes_detail::expm1Lanes (x.v, result.v);
+    return result;
 }
 
 // tanh per lane: e / (e + 2) for e = expm1 (2 |x|), with the sign of x; 2|x|
@@ -186,57 +259,10 @@ K417_LANES_INLINE TwoLanes tanh (TwoLanes x) noexcept
 }
 
 // The natural logarithm per lane, of a positive normal number or +infinity
-// (callers floor their argument). x = 2^k m with m in [sqrt(1/2), sqrt(2));
-// ln m = 2 atanh (f / (2 + f)) for f = m - 1, by the classic minimax series
-// of fdlibm's log (error below 2^-58.45), recombined as fdlibm does so the
-// result stays within one unit in the last place. The coefficients and the
-// recombination come from fdlibm's e_log.c, which carries this notice:
-//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
-//   Developed at SunSoft, a Sun Microsystems, Inc. business.
-//   Permission to use, copy, modify, and distribute this software is freely
-//   granted, provided that this notice is preserved.
+// (callers floor their argument), within one unit in the last place.
 K417_LANES_INLINE TwoLanes log (TwoLanes x) noexcept
 {
-    const __m128i bits = _mm_castpd_si128 (x.v);
-    // Moves m's lower bound sqrt(1/2) to the bottom of the mantissa range.
-    const __m128i offset = _mm_set1_epi64x (0x3ff0000000000000ll - 0x3fe6a09e667f3bcdll);
-    const __m128i shiftedBits = _mm_add_epi64 (bits, offset);
-    const __m128i mantissaBits = _mm_add_epi64 (_mm_and_si128 (shiftedBits, _mm_set1_epi64x (0x000fffffffffffffll)),
-                                                _mm_set1_epi64x (0x3fe6a09e667f3bcdll));
-    // The exponent field (0..2047) as a double: or-ed into 2^52, less 2^52 and the bias.
-    const __m128d k = _mm_sub_pd (
-        _mm_castsi128_pd (_mm_or_si128 (_mm_srli_epi64 (shiftedBits, 52), _mm_set1_epi64x (0x4330000000000000ll))),
-        _mm_set1_pd (4503599627370496.0 + 1023.0));
-
-    const __m128d f = _mm_sub_pd (_mm_castsi128_pd (mantissaBits), _mm_set1_pd (1.0));
-    const __m128d s = _mm_div_pd (f, _mm_add_pd (_mm_set1_pd (2.0), f));
-    const __m128d z = _mm_mul_pd (s, s);
-    const __m128d w = _mm_mul_pd (z, z);
-
-    constexpr double lg1 = 6.666666666666735130e-01, lg2 = 3.999999999940941908e-01, lg3 = 2.857142874366239149e-01,
-                     lg4 = 2.222219843214978396e-01, lg5 = 1.818357216161805012e-01, lg6 = 1.531383769920937332e-01,
-                     lg7 = 1.479819860511658591e-01;
-    const __m128d t1 =
-        _mm_mul_pd (w,
-                    _mm_add_pd (_mm_set1_pd (lg2),
-                                _mm_mul_pd (w, _mm_add_pd (_mm_set1_pd (lg4), _mm_mul_pd (w, _mm_set1_pd (lg6))))));
-    const __m128d t2 = _mm_mul_pd (
-        z,
-        _mm_add_pd (
-            _mm_set1_pd (lg1),
-            _mm_mul_pd (
-                w,
-                _mm_add_pd (_mm_set1_pd (lg3),
-                            _mm_mul_pd (w, _mm_add_pd (_mm_set1_pd (lg5), _mm_mul_pd (w, _mm_set1_pd (lg7))))))));
-    const __m128d R = _mm_add_pd (t2, t1);
-    const __m128d hfsq = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (0.5), f), f);
-
-    constexpr double ln2High = 6.93147180369123816490e-01, ln2Low = 1.90821492927058770002e-10;
-    // k ln2High - ((hfsq - (s (hfsq + R) + k ln2Low)) - f)
-    const __m128d inner =
-        _mm_sub_pd (hfsq, _mm_add_pd (_mm_mul_pd (s, _mm_add_pd (hfsq, R)), _mm_mul_pd (k, _mm_set1_pd (ln2Low))));
-    const __m128d y = _mm_sub_pd (_mm_mul_pd (k, _mm_set1_pd (ln2High)), _mm_sub_pd (inner, f));
-
-    const __m128d infinite = _mm_cmpeq_pd (x.v, _mm_set1_pd (HUGE_VAL));
-    return _mm_or_pd (_mm_and_pd (infinite, x.v), _mm_andnot_pd (infinite, y));
+    TwoLanes result;
+    two_lanes_detail::logLanes (x.v, result.v);
+    return result;
 }
