@@ -651,6 +651,7 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
     auto vthRamp = vthSmoother, outputRamp = outputSmoother;
     auto drives = driveSmoothers;
     auto hiss = noise;
+    auto hissLanes = noise.getLanes();
     int followCountdown = windowFollowCountdown;
 
     // A smoother's next value; at rest it is its target.
@@ -782,8 +783,10 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
         TwoLanes hissSample = 0.0;
         if (noiseOn)
         {
-            const double first = hiss.nextSample (0);
-            hissSample = stereo ? TwoLanes (first, hiss.nextSample (1)) : TwoLanes (first);
+            if (stereo)
+                hissSample = hissLanes.next();
+            else
+                hissSample = hiss.nextSample (0);
         }
         TwoLanes out = (hissSample + trim * post) * w;
         if (lowPassOn)
@@ -825,6 +828,8 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
     outputSmoother = outputRamp;
     driveSmoothers = drives;
     noise = hiss;
+    if (stereo && noiseOn)
+        noise.setLanes (hissLanes);
     windowFollowCountdown = followCountdown;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dsp/TwoLanes.h"
+
 // The hiss generator behind the "Noise" switch: xorshift64 white noise per
 // channel, coloured by a +10 dB low shelf at 1500 Hz.
 //
@@ -50,6 +52,60 @@ public:
         s ^= s >> 7;
         s ^= s << 17;
         return (double) (std::int64_t) s * 0x1.0p-63;
+    }
+
+    // Both channels' generators and shelves as the two lanes of SSE2
+    // registers, for a loop that keeps them there: next() gives what
+    // nextSample (0) and nextSample (1) would, in the two lanes. Taken with
+    // getLanes() and handed back with setLanes() after the loop.
+    struct Lanes
+    {
+        __m128i generators;
+        TwoLanes s1, s2;
+        double b0, b1, b2, a1, a2;
+        double level, scale; // the level and the mode's factor
+
+        K417_LANES_INLINE TwoLanes next() noexcept
+        {
+            __m128i g = generators;
+            g = _mm_xor_si128 (g, _mm_slli_epi64 (g, 13));
+            g = _mm_xor_si128 (g, _mm_srli_epi64 (g, 7));
+            g = _mm_xor_si128 (g, _mm_slli_epi64 (g, 17));
+            generators = g;
+            const TwoLanes uniform = TwoLanes ((double) (std::int64_t) _mm_cvtsi128_si64 (g),
+                                               (double) (std::int64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (g, g)))
+                * 0x1.0p-63;
+            const TwoLanes v = uniform * level * scale;
+            const TwoLanes y = TwoLanes (b0) * v + s1;
+            s1 = TwoLanes (b1) * v - TwoLanes (a1) * y + s2;
+            s2 = TwoLanes (b2) * v - TwoLanes (a2) * y;
+            return y;
+        }
+    };
+
+    Lanes getLanes() const noexcept
+    {
+        return { _mm_set_epi64x ((long long) channels[1].generator, (long long) channels[0].generator),
+                 TwoLanes (channels[0].s1, channels[1].s1),
+                 TwoLanes (channels[0].s2, channels[1].s2),
+                 b0,
+                 b1,
+                 b2,
+                 a1,
+                 a2,
+                 level,
+                 mode == 1 ? 0.1 : 1.0 };
+    }
+
+    void setLanes (const Lanes& lanes) noexcept
+    {
+        channels[0].generator = (std::uint64_t) _mm_cvtsi128_si64 (lanes.generators);
+        channels[1].generator =
+            (std::uint64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (lanes.generators, lanes.generators));
+        channels[0].s1 = lanes.s1.lane0();
+        channels[1].s1 = lanes.s1.lane1();
+        channels[0].s2 = lanes.s2.lane0();
+        channels[1].s2 = lanes.s2.lane1();
     }
 
     // Clears the shelf's filter states (the generators keep running).

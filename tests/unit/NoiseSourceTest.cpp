@@ -127,3 +127,36 @@ TEST (NoiseSource, ShelfLiftsTheLowBandByTenDecibels)
     }
     EXPECT_LT (std::abs (lr / std::sqrt (ll * rr)), 0.02);
 }
+
+// The compressor's loop takes both channels' hiss as two lanes: the same
+// samples to the bit as one channel at a time, and the same state after.
+TEST (NoiseSource, BothChannelsAsLanesGiveTheSamplesOfEachChannel)
+{
+    for (const int mode : { 1, 2 })
+    {
+        SCOPED_TRACE (mode);
+        NoiseSource one, both;
+        for (auto* n : { &one, &both })
+        {
+            n->prepareWithSeed (384000.0, 0x0badf00du, 0x5eed1234u);
+            n->setMode (mode);
+        }
+
+        auto lanes = both.getLanes();
+        for (int i = 0; i < 20000; ++i)
+        {
+            const double first = one.nextSample (0);
+            const double second = one.nextSample (1);
+            const TwoLanes pair = lanes.next();
+            ASSERT_EQ (pair.lane0(), first) << i;
+            ASSERT_EQ (pair.lane1(), second) << i;
+        }
+        both.setLanes (lanes);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (both.getGeneratorState (ch), one.getGeneratorState (ch));
+            EXPECT_EQ (both.nextSample (ch), one.nextSample (ch));
+        }
+    }
+}
