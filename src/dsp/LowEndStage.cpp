@@ -1,5 +1,7 @@
 #include "dsp/LowEndStage.h"
 
+#include "dsp/TwoLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -227,9 +229,10 @@ void LowEndStage::processLanes (double* left, double* right, ChannelState& first
         if (_mm_movemask_pd (_mm_cmpneq_pd (bellDb, designedDb)) != 0)
         {
             designedDb = bellDb;
-            alignas (16) double db[2];
-            _mm_store_pd (db, bellDb);
-            const __m128d A = lanes (std::pow (10.0, db[0] / 40.0), std::pow (10.0, db[1] / 40.0));
+            // 10^(dB / 40) by the two-lane exp: the gain moves every sample
+            // while the band decays, and two library pow calls per sample
+            // cost more than the rest of the stage.
+            const __m128d A = exp (TwoLanes (bellDb) * 0.057564627324851142100).v; // ln(10) / 40
             const __m128d alphaA = _mm_mul_pd (broadcast (alpha), A);
             const __m128d alphaOverA = _mm_div_pd (broadcast (alpha), A);
             const __m128d n = _mm_div_pd (one, _mm_add_pd (one, alphaOverA));
