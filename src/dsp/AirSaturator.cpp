@@ -93,6 +93,8 @@ namespace
 #endif
 }
 
+void AirSaturator::setWideInstructionsAllowed (bool allowed) noexcept { wide = allowed && cpuHasAvx2(); }
+
 AirSaturator::AirSaturator() : wide (cpuHasAvx2())
 {
     states.resize (2);
@@ -199,13 +201,13 @@ void AirSaturator::process (juce::dsp::AudioBlock<double>& block) noexcept
     // Two channels at a time, one per vector lane; a channel left over runs
     // alone in lane 0 through the same code, so it sounds the same.
     for (; ch + 2 <= numChannels; ch += 2)
-        processLanes<true> (block.getChannelPointer (ch), block.getChannelPointer (ch + 1), states[ch], states[ch + 1],
-                            numSamples);
+        processLanesOnThisProcessor<true> (block.getChannelPointer (ch), block.getChannelPointer (ch + 1), states[ch],
+                                           states[ch + 1], numSamples);
 
     if (ch < numChannels)
     {
         ChannelState unused;
-        processLanes<false> (block.getChannelPointer (ch), nullptr, states[ch], unused, numSamples);
+        processLanesOnThisProcessor<false> (block.getChannelPointer (ch), nullptr, states[ch], unused, numSamples);
     }
 #else
     for (; ch < numChannels; ++ch)
@@ -262,8 +264,38 @@ void AirSaturator::processChannel (double* samples, ChannelState& st, int numSam
 
 #if K417_AIRSATURATOR_SSE2
 template <bool twoChannels>
-void AirSaturator::processLanes (double* left, double* right, ChannelState& a, ChannelState& b,
-                                 int numSamples) const noexcept
+void AirSaturator::processLanesOnThisProcessor (double* left, double* right, ChannelState& a, ChannelState& b,
+                                                int numSamples) const noexcept
+{
+#if K417_AIRSATURATOR_AVX2
+    if (wide)
+    {
+        processLanesAvx2<twoChannels> (left, right, a, b, numSamples);
+        return;
+    }
+#endif
+    processLanesBaseline<twoChannels> (left, right, a, b, numSamples);
+}
+
+template <bool twoChannels>
+void AirSaturator::processLanesBaseline (double* left, double* right, ChannelState& a, ChannelState& b,
+                                         int numSamples) const noexcept
+{
+    processLanes<twoChannels, false> (left, right, a, b, numSamples);
+}
+
+#if K417_AIRSATURATOR_AVX2
+template <bool twoChannels>
+K417_TARGET_AVX2 void AirSaturator::processLanesAvx2 (double* left, double* right, ChannelState& a, ChannelState& b,
+                                                      int numSamples) const noexcept
+{
+    processLanes<twoChannels, true> (left, right, a, b, numSamples);
+}
+#endif
+
+template <bool twoChannels, bool avx2>
+K417_LANES_INLINE void AirSaturator::processLanes (double* left, double* right, ChannelState& a, ChannelState& b,
+                                                   int numSamples) const noexcept
 {
     const __m128d one = _mm_set1_pd (1.0);
     const __m128d signMask = _mm_set1_pd (-0.0);
@@ -302,7 +334,7 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
     alignas (32) double driven[2][2 * chunk], clipDrive[2][2 * chunk], blend[2][2 * chunk];
 
     const int chunks = (numSamples + chunk - 1) / chunk;
-    const auto lengthOf = [chunks, numSamples] (int k)
+    const auto lengthOf = [chunks, numSamples] (int k) K417_LAMBDA_INLINE
     { return k >= 0 && k < chunks ? std::min (chunk, numSamples - k * chunk) : 0; };
 
     for (int step = 0; step <= chunks; ++step)
@@ -324,7 +356,7 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
         if (n3 > 0)
         {
 #if K417_AIRSATURATOR_AVX2
-            if (wide)
+            if constexpr (avx2)
                 clipChunkWide (d3, c3, b3, n3, inverseThreshold);
             else
 #endif
@@ -384,7 +416,7 @@ void AirSaturator::processLanes (double* left, double* right, ChannelState& a, C
         }
     }
 
-    auto store = [] (__m128d value, double& lane0, double& lane1)
+    auto store = [] (__m128d value, double& lane0, double& lane1) K417_LAMBDA_INLINE
     {
         alignas (16) double t[2];
         _mm_store_pd (t, value);

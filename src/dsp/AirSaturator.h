@@ -8,6 +8,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/HalfBandOversampler.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastTanh.h"
 
 #define K417_AIRSATURATOR_SSE2 K417_FAST_TANH_SSE2
@@ -48,6 +49,10 @@ public:
     int getLatencySamples() const noexcept;
     void reset() noexcept;
 
+    // Lets the stage use AVX2 where the processor has it (the default) or
+    // keeps it on the SSE2 baseline; both give the same output.
+    void setWideInstructionsAllowed (bool allowed) noexcept;
+
     // Message thread; allocates.
     void rebuildOversampler();
 
@@ -65,8 +70,20 @@ private:
     void processChunk (juce::dsp::AudioBlock<double>& block) noexcept;
     void processChannel (double* samples, ChannelState& state, int numSamples) const noexcept;
 #if K417_AIRSATURATOR_SSE2
-    template <bool twoChannels>
+    // The two-lane algorithm (inlined into both below), compiled for the SSE2
+    // baseline and for AVX2; the AVX2 form also runs its clip step four lanes
+    // wide. Both give the same output to the bit.
+    template <bool twoChannels, bool avx2>
     void processLanes (double* left, double* right, ChannelState& a, ChannelState& b, int numSamples) const noexcept;
+    template <bool twoChannels>
+    void processLanesBaseline (double* left, double* right, ChannelState& a, ChannelState& b,
+                               int numSamples) const noexcept;
+    template <bool twoChannels>
+    K417_TARGET_AVX2 void processLanesAvx2 (double* left, double* right, ChannelState& a, ChannelState& b,
+                                            int numSamples) const noexcept;
+    template <bool twoChannels>
+    void processLanesOnThisProcessor (double* left, double* right, ChannelState& a, ChannelState& b,
+                                      int numSamples) const noexcept;
 #endif
 
     // The clip step runs two stereo samples to a register where the

@@ -5,10 +5,12 @@
 #include <JuceHeader.h>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "dsp/AirSaturator.h"
+#include "dsp/CpuFeatures.h"
 
 namespace
 {
@@ -380,6 +382,41 @@ TEST (AirSaturatorTest, OutputEqualsThePlainFormOfTheStage)
 
         EXPECT_LE (worst, 1e-12) << shelfDb;
     }
+}
+
+// Where the processor has AVX2 the stage runs a wider form of the same
+// arithmetic; it must give the baseline's output to the bit.
+TEST (AirSaturatorTest, WideAndBaselineFormsGiveTheSameOutputToTheBit)
+{
+    if (! cpuHasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    for (const int channels : { 1, 2, 3 })
+        for (const int block : { 256, 77 })
+        {
+            SCOPED_TRACE (std::to_string (channels) + " channels, blocks of " + std::to_string (block));
+            AirSaturator wide, baseline;
+            prepared (wide, 48000.0, block, channels, 1.2);
+            prepared (baseline, 48000.0, block, channels, 1.2);
+            baseline.setWideInstructionsAllowed (false);
+
+            juce::Random random (11);
+            juce::AudioBuffer<double> a (channels, block), b (channels, block);
+            for (int n = 0; n < 30; ++n)
+            {
+                const double level = n < 8 ? 1e-3 : n < 20 ? 0.3 : 1.5;
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        a.setSample (ch, i, level * (random.nextDouble() - 0.5));
+                b.makeCopyOf (a);
+                wide.processBuffer (a);
+                baseline.processBuffer (b);
+                for (int ch = 0; ch < channels; ++ch)
+                    ASSERT_EQ (
+                        std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (double) * (size_t) block), 0)
+                        << "block " << n << ", channel " << ch;
+            }
+        }
 }
 
 TEST (AirSaturatorTest, MonoAndStereoPreparationsAgree)
