@@ -73,9 +73,12 @@ inline double kneeGain (double levelDb) noexcept;
 // caller evaluating both for one level computes it once.
 inline ShaperRecord shaperCurve (double levelDb, double kneeGainOfLevel) noexcept;
 inline ShaperRecord driveCurve (double levelDb, double kneeGainOfLevel) noexcept;
-inline TwoLanes kneeGain (TwoLanes levelDb) noexcept;
+// On lanes, the level comes with the root of the mean square it was taken
+// from (10 log10 of the mean square): then 10^((level + c) / 20) is that root
+// times 10^(c / 20), a square root where the scalar form takes an exp.
+inline TwoLanes kneeGain (TwoLanes levelDb, TwoLanes rootMeanSquare) noexcept;
 template <typename Pairs = LanePairsNarrow>
-inline ShaperLanes shaperCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
+inline ShaperLanes shaperCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel, TwoLanes rootMeanSquare) noexcept;
 inline ShaperLanes driveCurve (TwoLanes levelDb, TwoLanes kneeGainOfLevel) noexcept;
 
 // Coefficient transform below the -21 dB breakpoint: keeps the clip level and
@@ -367,11 +370,10 @@ K417_LANES_INLINE TwoLanes gainCurveFromColumn (TwoLanes level, const double* co
     return g;
 }
 
-K417_LANES_INLINE TwoLanes kneeGain (TwoLanes level) noexcept
+K417_LANES_INLINE TwoLanes kneeGain (TwoLanes level, TwoLanes rootMeanSquare) noexcept
 {
-    TwoLanes g = 1.0;
-    curve_detail::takeWhere (! (level > -21.0), g, [&]() K417_LAMBDA_INLINE { return decibelsToGain (level + 21.0); });
-    return g;
+    constexpr double gainOf21Db = 11.220184543019634; // 10^(21 / 20)
+    return select (level > -21.0, 1.0, rootMeanSquare * gainOf21Db);
 }
 
 namespace curve_detail
@@ -394,7 +396,7 @@ namespace curve_detail
 }
 
 template <typename Pairs>
-K417_LANES_INLINE ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
+K417_LANES_INLINE ShaperLanes shaperCurve (TwoLanes level, TwoLanes g, TwoLanes rootMeanSquare) noexcept
 {
     using namespace curve_detail;
     return curveOnLanes (
@@ -404,7 +406,8 @@ K417_LANES_INLINE ShaperLanes shaperCurve (TwoLanes level, TwoLanes g) noexcept
         {
             auto below = scaleCurveBelowKneeWithGain (shaperRows[0], g);
             below.fade = 1.0;
-            takeWhere (level < -45.0, below.fade, [&]() K417_LAMBDA_INLINE { return decibelsToGain (level + 45.0); });
+            constexpr double gainOf45Db = 177.82794100389228; // 10^(45 / 20)
+            below.fade = select (level < -45.0, rootMeanSquare * gainOf45Db, 1.0);
             return below;
         });
 }

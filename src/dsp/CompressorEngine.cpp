@@ -723,6 +723,7 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
         inputMeanSquare = a * (x * x) + (1.0 - a) * inputMeanSquare;
         TwoLanes keyLevel = keyMeanSquare, inputLevel = inputMeanSquare;
         levelsDb<Pairs> (keyLevel, inputLevel);
+        const TwoLanes inputRoot = sqrt (maxOf (meanSquareFloor, inputMeanSquare));
 
         // Gain computer; the link blends each channel's level with the mean
         // of the two levels in dB.
@@ -749,8 +750,8 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
         filteredPeak = maxOf (decay1 * filteredPeak, abs (filtered));
 
         // Main shaper; the fade of the quieter channel applies to both.
-        const TwoLanes knee = kneeGain (inputLevel);
-        const ShaperLanes curve = shaperCurve<Pairs> (inputLevel, knee);
+        const TwoLanes knee = kneeGain (inputLevel, inputRoot);
+        const ShaperLanes curve = shaperCurve<Pairs> (inputLevel, knee, inputRoot);
 
         const double h = std::min (curve.fade.lane0(), curve.fade.lane1());
         const double blend = next (drives[peakBlendValue]);

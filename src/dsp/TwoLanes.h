@@ -83,6 +83,7 @@ inline double minOf (double a, double b) noexcept { return b < a ? b : a; }
 inline double maxOf (double a, double b) noexcept { return a < b ? b : a; }
 inline TwoLanes maxOf (TwoLanes a, TwoLanes b) noexcept { return _mm_max_pd (b.v, a.v); }
 inline TwoLanes clampTo (TwoLanes x, TwoLanes lo, TwoLanes hi) noexcept { return minOf (maxOf (x, lo), hi); }
+inline TwoLanes sqrt (TwoLanes a) noexcept { return _mm_sqrt_pd (a.v); }
 inline TwoLanes abs (TwoLanes a) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), a.v); }
 
 namespace two_lanes_detail
