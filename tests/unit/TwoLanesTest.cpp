@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dsp/CpuFeatures.h"
+#include "dsp/LanePairs.h"
 #include "dsp/TwoLanes.h"
 
 #include <algorithm>
@@ -132,3 +134,56 @@ TEST (TwoLanes, MinMaxAndClampMatchTheStandardOnesToTheBit)
                 << a;
         }
 }
+
+#if K417_HAS_AVX_DISPATCH
+namespace
+{
+    // Both pairs of lanes through the four-lane forms, as the loop's AVX2
+    // form takes them.
+    K417_TARGET_AVX2 void fourLanes (const double* x, double* expOut, double* logOut)
+    {
+        TwoLanes a = TwoLanes::load (x, x + 1), b = TwoLanes::load (x + 2, x + 3);
+        TwoLanes c = a, d = b;
+        LanePairsWide::exp (a, b);
+        LanePairsWide::log (c, d);
+        a.store (expOut, expOut + 1);
+        b.store (expOut + 2, expOut + 3);
+        c.store (logOut, logOut + 1);
+        d.store (logOut + 2, logOut + 3);
+    }
+}
+
+TEST (TwoLanes, FourLanesGiveTheTwoLaneResultsToTheBit)
+{
+    if (! cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    // Each lane on its own, whatever its neighbours hold.
+    std::mt19937_64 random (7);
+    std::uniform_real_distribution<double> exponent (-700.0, 700.0), decades (-300.0, 300.0);
+    for (int i = 0; i < 20000; ++i)
+    {
+        double e[4], l[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            e[k] = k % 2 == 0 ? exponent (random) : exponent (random) * 1.0e-3;
+            l[k] = std::pow (10.0, decades (random));
+        }
+        if (i == 0)
+            l[3] = HUGE_VAL;
+
+        double wideExp[4], wideLog[4], ignored[4];
+        fourLanes (e, wideExp, ignored);
+        fourLanes (l, ignored, wideLog);
+
+        for (int k = 0; k < 4; k += 2)
+        {
+            double narrow[2];
+            exp (TwoLanes::load (e + k, e + k + 1)).store (narrow, narrow + 1);
+            ASSERT_EQ (std::memcmp (narrow, wideExp + k, sizeof (narrow)), 0) << e[k] << " " << e[k + 1];
+            log (TwoLanes::load (l + k, l + k + 1)).store (narrow, narrow + 1);
+            ASSERT_EQ (std::memcmp (narrow, wideLog + k, sizeof (narrow)), 0) << l[k] << " " << l[k + 1];
+        }
+    }
+}
+#endif
