@@ -39,18 +39,24 @@ struct LanePairsWide
 
     static K417_LANES_INLINE void exp (TwoLanes& a, TwoLanes& b) noexcept
     {
-        const FourDoubles x = __builtin_shufflevector (a.v, b.v, 0, 1, 2, 3);
-        FourDoubles y;
-        two_lanes_detail::expLanes (x, y);
-        a = __builtin_shufflevector (y, y, 0, 1);
-        b = __builtin_shufflevector (y, y, 2, 3);
+        onFourLanes (
+            a, b, [] (const FourDoubles& x, FourDoubles& y) K417_LAMBDA_INLINE { two_lanes_detail::expLanes (x, y); });
     }
 
     static K417_LANES_INLINE void log (TwoLanes& a, TwoLanes& b) noexcept
     {
+        onFourLanes (
+            a, b, [] (const FourDoubles& x, FourDoubles& y) K417_LAMBDA_INLINE { two_lanes_detail::logLanes (x, y); });
+    }
+
+private:
+    // a and b as the low and high halves of four lanes, through a function of four lanes, and back.
+    template <typename Function>
+    static K417_LANES_INLINE void onFourLanes (TwoLanes& a, TwoLanes& b, Function&& function) noexcept
+    {
         const FourDoubles x = __builtin_shufflevector (a.v, b.v, 0, 1, 2, 3);
         FourDoubles y;
-        two_lanes_detail::logLanes (x, y);
+        function (x, y);
         a = __builtin_shufflevector (y, y, 0, 1);
         b = __builtin_shufflevector (y, y, 2, 3);
     }
