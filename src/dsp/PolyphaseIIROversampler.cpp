@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#include "dsp/CpuFeatures.h"
+#include "dsp/LanesInline.h"
+
+#if K417_HAS_AVX_DISPATCH
+#include <immintrin.h>
+#endif
+
 namespace
 {
     // One allpass section on both lanes: y = a x + s, s' = x - a y.
@@ -46,6 +53,246 @@ void PolyphaseIIROversampler::AllpassChain::snapStatesToZero() noexcept
         s.v = _mm_load_pd (lanes);
     }
 }
+
+//==============================================================================
+#if K417_HAS_AVX_DISPATCH
+// The AVX form. A register holds [direct ch0, direct ch1, delayed ch0,
+// delayed ch1]: section k of both paths side by side, and the direct path's
+// one extra section (where it has one) on the low half. All stages run in one
+// pass per base-rate sample, each stage's states in registers for the block:
+// a stage's allpass recursion allows a new sample only every few cycles, and
+// in one pass the stages' recursions overlap.
+struct PolyphaseIIROversampler::WideKernels
+{
+    // The section counts of one stage's direct and delayed path.
+    template <int D, int E>
+    struct Shape
+    {
+        static constexpr int direct = D, delayed = E;
+    };
+
+    template <int D, int E>
+    struct WideStage
+    {
+        static_assert (E >= 1 && (D == E || D == E + 1), "the direct path has as many sections or one more");
+
+        __m256d a[(size_t) E], s[(size_t) E];
+        __m128d aLast, sLast; // the direct path's extra section (D > E)
+        __m128d delayed;      // down: the delayed path's output, for the next output sample
+
+        static bool matches (const AllpassChain& chain) noexcept
+        {
+            return chain.directCount == D && (int) chain.alpha.size() == D + E;
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void load (const AllpassChain& chain, __m128d delayDown) noexcept
+        {
+            const double* alpha = chain.alpha.data();
+            const auto* state = chain.state.data();
+            for (int k = 0; k < E; ++k)
+            {
+                a[k] = _mm256_set_pd (alpha[D + k], alpha[D + k], alpha[k], alpha[k]);
+                s[k] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (state[k].v), state[D + k].v, 1);
+            }
+            aLast = _mm_set1_pd (D > E ? alpha[E] : 0.0);
+            sLast = D > E ? state[E].v : _mm_setzero_pd();
+            delayed = delayDown;
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void store (AllpassChain& chain, __m128d& delayDown) const noexcept
+        {
+            auto* state = chain.state.data();
+            for (int k = 0; k < E; ++k)
+            {
+                state[k].v = _mm256_castpd256_pd128 (s[k]);
+                state[D + k].v = _mm256_extractf128_pd (s[k], 1);
+            }
+            if (D > E)
+                state[E].v = sLast;
+            delayDown = delayed;
+        }
+
+        // Both paths of one stage: y = a x + s, s' = x - a y per section.
+        K417_TARGET_AVX K417_LANES_INLINE __m256d run (__m256d x) noexcept
+        {
+#pragma GCC unroll 8
+            for (int k = 0; k < E; ++k)
+            {
+                const __m256d y = _mm256_add_pd (_mm256_mul_pd (a[k], x), s[k]);
+                s[k] = _mm256_sub_pd (x, _mm256_mul_pd (a[k], y));
+                x = y;
+            }
+
+            if constexpr (D > E)
+            {
+                const __m128d in = _mm256_castpd256_pd128 (x);
+                const __m128d y = _mm_add_pd (_mm_mul_pd (aLast, in), sLast);
+                sLast = _mm_sub_pd (in, _mm_mul_pd (aLast, y));
+                x = _mm256_blend_pd (x, _mm256_castpd128_pd256 (y), 0x3);
+            }
+
+            return x;
+        }
+    };
+
+    // The stages of one direction, the first (lowest rate) outermost.
+    template <typename... Shapes>
+    struct Cascade
+    {
+        void load (const Stage*, bool) noexcept {}
+        void store (Stage*, bool) const noexcept {}
+    };
+
+    template <typename First, typename... Rest>
+    struct Cascade<First, Rest...>
+    {
+        WideStage<First::direct, First::delayed> stage;
+        Cascade<Rest...> rest;
+
+        static bool matches (const Stage* s, bool up) noexcept
+        {
+            if (! WideStage<First::direct, First::delayed>::matches (up ? s->up : s->down))
+                return false;
+            if constexpr (sizeof...(Rest) > 0)
+                return Cascade<Rest...>::matches (s + 1, up);
+            return true;
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void load (const Stage* s, bool up) noexcept
+        {
+            stage.load (up ? s->up : s->down, s->delayDown);
+            rest.load (s + 1, up);
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void store (Stage* s, bool up) const noexcept
+        {
+            stage.store (up ? s->up : s->down, s->delayDown);
+            rest.store (s + 1, up);
+        }
+    };
+
+    // One sample x (both channels, in both halves) at input index j of this
+    // stage: its two outputs, through the later stages, into the last
+    // stage's buffer.
+    template <typename First, typename... Rest>
+    K417_TARGET_AVX K417_LANES_INLINE static void up (Cascade<First, Rest...>& c, __m256d x, double* out0, double* out1,
+                                                      int j) noexcept
+    {
+        const __m256d v = c.stage.run (x);
+
+        if constexpr (sizeof...(Rest) == 0)
+        {
+            // For a single channel both pointers are the same and both lanes
+            // hold the same values.
+            const __m128d even = _mm256_castpd256_pd128 (v);
+            const __m128d odd = _mm256_extractf128_pd (v, 1);
+            _mm_storeu_pd (out1 + 2 * j, _mm_unpackhi_pd (even, odd));
+            _mm_storeu_pd (out0 + 2 * j, _mm_unpacklo_pd (even, odd));
+        }
+        else
+        {
+            up (c.rest, _mm256_permute2f128_pd (v, v, 0x00), out0, out1, 2 * j);
+            up (c.rest, _mm256_permute2f128_pd (v, v, 0x11), out0, out1, 2 * j + 1);
+        }
+    }
+
+    // The output at index j of this stage (both channels), from the later
+    // stages' outputs or, for the last stage, from its buffer.
+    template <typename First, typename... Rest>
+    K417_TARGET_AVX K417_LANES_INLINE static __m128d down (Cascade<First, Rest...>& c, const double* in0,
+                                                           const double* in1, int j) noexcept
+    {
+        __m128d even, odd;
+        if constexpr (sizeof...(Rest) == 0)
+        {
+            const __m128d a = _mm_loadu_pd (in0 + 2 * j);
+            const __m128d b = _mm_loadu_pd (in1 + 2 * j);
+            even = _mm_unpacklo_pd (a, b);
+            odd = _mm_unpackhi_pd (a, b);
+        }
+        else
+        {
+            even = down (c.rest, in0, in1, 2 * j);
+            odd = down (c.rest, in0, in1, 2 * j + 1);
+        }
+
+        const __m256d v = c.stage.run (_mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
+
+        // The delayed path's output joins the next output sample.
+        const __m128d out = _mm_mul_pd (_mm_add_pd (c.stage.delayed, _mm256_castpd256_pd128 (v)), _mm_set1_pd (0.5));
+        c.stage.delayed = _mm256_extractf128_pd (v, 1);
+        return out;
+    }
+
+    template <typename... Shapes>
+    K417_TARGET_AVX static void upKernel (PolyphaseIIROversampler& os, const double* in0, const double* in1,
+                                          double* out0, double* out1, int n) noexcept
+    {
+        Cascade<Shapes...> c;
+        c.load (os.stages.data(), true);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_loadh_pd (_mm_load_sd (in0 + i), in1 + i);
+            up (c, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1), out0, out1, i);
+        }
+
+        c.store (os.stages.data(), true);
+    }
+
+    template <bool delayOn, typename... Shapes>
+    K417_TARGET_AVX static void downKernel (PolyphaseIIROversampler& os, const double* in0, const double* in1,
+                                            double* out0, double* out1, int n) noexcept
+    {
+        Cascade<Shapes...> c;
+        c.load (os.stages.data(), false);
+        const __m128d alpha = _mm_set1_pd (os.delayAlpha);
+        __m128d x1 = os.delayInput, y1 = os.delayOutput;
+
+        for (int i = 0; i < n; ++i)
+        {
+            __m128d y = down (c, in0, in1, i);
+            if constexpr (delayOn)
+            {
+                const __m128d x = y;
+                y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+                x1 = x;
+                y1 = y;
+            }
+            storePair (out0, out1, i, y);
+        }
+
+        os.delayInput = x1;
+        os.delayOutput = y1;
+        c.store (os.stages.data(), false);
+    }
+
+    // The kernels for the section counts the library's design gives these
+    // filters, or null for others (which then run on the baseline).
+    template <typename... Shapes>
+    static void pick (PolyphaseIIROversampler& os, bool up) noexcept
+    {
+        if ((int) os.stages.size() != (int) sizeof...(Shapes) || ! Cascade<Shapes...>::matches (os.stages.data(), up))
+            return;
+
+        if (up)
+            os.wideUp = &upKernel<Shapes...>;
+        else
+            os.wideDown = os.delayOn ? &downKernel<true, Shapes...> : &downKernel<false, Shapes...>;
+    }
+
+    static void choose (PolyphaseIIROversampler& os) noexcept
+    {
+        os.wideUp = os.wideDown = nullptr;
+        pick<Shape<4, 3>> (os, true);
+        pick<Shape<4, 3>, Shape<3, 2>> (os, true);
+        pick<Shape<4, 3>, Shape<3, 2>, Shape<2, 2>> (os, true);
+        pick<Shape<3, 3>> (os, false);
+        pick<Shape<3, 3>, Shape<2, 2>> (os, false);
+        pick<Shape<3, 3>, Shape<2, 2>, Shape<2, 1>> (os, false);
+    }
+};
+#endif
 
 //==============================================================================
 void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maximumBlock)
@@ -101,10 +348,28 @@ void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maxim
         fractionalDelay += 1.0;
     latency = uncompensated + fractionalDelay;
 
-    delay.prepare ({ 0.0, (juce::uint32) maximumBlock, (juce::uint32) channels });
-    delay.setDelay (fractionalDelay);
+    // The allpass coefficient of a first-order Thiran delay, from the delay
+    // split as the library's delay line splits it (a whole part below one
+    // only where it must be: here always none).
+    int delayWhole = (int) std::floor (fractionalDelay);
+    double delayFraction = fractionalDelay - (double) delayWhole;
+    if (delayFraction < 0.618 && delayWhole >= 1)
+    {
+        delayFraction += 1.0;
+        --delayWhole;
+    }
+    jassert (delayWhole == 0);
+    delayOn = fractionalDelay > 0.0;
+    delayAlpha = (1.0 - delayFraction) / (1.0 + delayFraction);
+
+#if K417_HAS_AVX_DISPATCH
+    WideKernels::choose (*this);
+#endif
+    hasAvx = cpuHasAvx();
     reset();
 }
+
+void PolyphaseIIROversampler::setWideInstructionsAllowed (bool allowed) noexcept { wideAllowed = allowed; }
 
 void PolyphaseIIROversampler::reset() noexcept
 {
@@ -115,7 +380,7 @@ void PolyphaseIIROversampler::reset() noexcept
         stage.delayDown = _mm_setzero_pd();
         stage.buffer.clear();
     }
-    delay.reset();
+    delayInput = delayOutput = _mm_setzero_pd();
 }
 
 //==============================================================================
@@ -190,6 +455,17 @@ PolyphaseIIROversampler::processSamplesUp (const juce::dsp::AudioBlock<const dou
     const double* in1 = input.getChannelPointer (used >= 2 ? 1 : 0);
     int length = n;
 
+    if (usesWideInstructions())
+    {
+        auto& last = stages.back().buffer;
+        wideUp (*this, in0, in1, last.getWritePointer (0), last.getWritePointer (used >= 2 ? 1 : 0), n);
+        for (auto& stage : stages)
+            stage.up.snapStatesToZero();
+
+        return juce::dsp::AudioBlock<double> (last.getArrayOfWritePointers(), (size_t) used,
+                                              (size_t) (n << (int) stages.size()));
+    }
+
     for (auto& stage : stages)
     {
         double* out0 = stage.buffer.getWritePointer (0);
@@ -209,6 +485,16 @@ void PolyphaseIIROversampler::processSamplesDown (juce::dsp::AudioBlock<double>&
     const int n = (int) output.getNumSamples();
     const int used = juce::jmin ((int) output.getNumChannels(), channels);
     jassert (used >= 1 && stages.size() >= 1);
+
+    if (usesWideInstructions())
+    {
+        const auto& last = stages.back().buffer;
+        wideDown (*this, last.getReadPointer (0), last.getReadPointer (used >= 2 ? 1 : 0), output.getChannelPointer (0),
+                  output.getChannelPointer (used >= 2 ? 1 : 0), n);
+        for (auto& stage : stages)
+            stage.down.snapStatesToZero();
+        return;
+    }
 
     // From the last stage down: each stage reads its own buffer and writes
     // the one of the stage before it, the first stage the output.
@@ -237,10 +523,26 @@ void PolyphaseIIROversampler::processSamplesDown (juce::dsp::AudioBlock<double>&
         length /= 2;
     }
 
-    if (fractionalDelay > 0.0)
+    if (delayOn)
+        delayBaseline (output.getChannelPointer (0), output.getChannelPointer (used >= 2 ? 1 : 0), n);
+}
+
+// The fractional delay on both lanes, in place: y = x1 + a (x - y1), as the
+// library's Thiran delay line computes it.
+void PolyphaseIIROversampler::delayBaseline (double* out0, double* out1, int n) noexcept
+{
+    const __m128d alpha = _mm_set1_pd (delayAlpha);
+    __m128d x1 = delayInput, y1 = delayOutput;
+
+    for (int i = 0; i < n; ++i)
     {
-        auto subset = output.getSubsetChannelBlock (0, (size_t) used);
-        juce::dsp::ProcessContextReplacing<double> context (subset);
-        delay.process (context);
+        const __m128d x = loadPair (out0, out1, i);
+        const __m128d y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+        storePair (out0, out1, i, y);
+        x1 = x;
+        y1 = y;
     }
+
+    delayInput = x1;
+    delayOutput = y1;
 }
