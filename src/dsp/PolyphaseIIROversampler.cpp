@@ -64,6 +64,15 @@ void PolyphaseIIROversampler::AllpassChain::snapStatesToZero() noexcept
 // in one pass the stages' recursions overlap.
 struct PolyphaseIIROversampler::WideKernels
 {
+    // The states need all sixteen registers: the coefficients, hidden behind
+    // a pointer the compiler must assume to change, are read from memory
+    // (off the recursions' critical paths) rather than holding registers.
+    template <typename T>
+    K417_LANES_INLINE static void hideFromOptimiser (T*& pointer) noexcept
+    {
+        asm("" : "+r"(pointer));
+    }
+
     // The section counts of one stage's direct and delayed path.
     template <int D, int E>
     struct Shape
@@ -112,22 +121,23 @@ struct PolyphaseIIROversampler::WideKernels
             delayDown = delayed;
         }
 
-        // Both paths of one stage: y = a x + s, s' = x - a y per section.
-        K417_TARGET_AVX K417_LANES_INLINE __m256d run (__m256d x) noexcept
+        // Both paths of one stage: y = a x + s, s' = x - a y per section,
+        // the coefficients those of k.
+        K417_TARGET_AVX K417_LANES_INLINE __m256d run (const WideStage& k, __m256d x) noexcept
         {
 #pragma GCC unroll 8
-            for (int k = 0; k < E; ++k)
+            for (int i = 0; i < E; ++i)
             {
-                const __m256d y = _mm256_add_pd (_mm256_mul_pd (a[k], x), s[k]);
-                s[k] = _mm256_sub_pd (x, _mm256_mul_pd (a[k], y));
+                const __m256d y = _mm256_add_pd (_mm256_mul_pd (k.a[i], x), s[i]);
+                s[i] = _mm256_sub_pd (x, _mm256_mul_pd (k.a[i], y));
                 x = y;
             }
 
             if constexpr (D > E)
             {
                 const __m128d in = _mm256_castpd256_pd128 (x);
-                const __m128d y = _mm_add_pd (_mm_mul_pd (aLast, in), sLast);
-                sLast = _mm_sub_pd (in, _mm_mul_pd (aLast, y));
+                const __m128d y = _mm_add_pd (_mm_mul_pd (k.aLast, in), sLast);
+                sLast = _mm_sub_pd (in, _mm_mul_pd (k.aLast, y));
                 x = _mm256_blend_pd (x, _mm256_castpd128_pd256 (y), 0x3);
             }
 
@@ -175,10 +185,10 @@ struct PolyphaseIIROversampler::WideKernels
     // stage: its two outputs, through the later stages, into the last
     // stage's buffer.
     template <typename First, typename... Rest>
-    K417_TARGET_AVX K417_LANES_INLINE static void up (Cascade<First, Rest...>& c, __m256d x, double* out0, double* out1,
-                                                      int j) noexcept
+    K417_TARGET_AVX K417_LANES_INLINE static void up (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
+                                                      __m256d x, double* out0, double* out1, int j) noexcept
     {
-        const __m256d v = c.stage.run (x);
+        const __m256d v = c.stage.run (k.stage, x);
 
         if constexpr (sizeof...(Rest) == 0)
         {
@@ -191,16 +201,16 @@ struct PolyphaseIIROversampler::WideKernels
         }
         else
         {
-            up (c.rest, _mm256_permute2f128_pd (v, v, 0x00), out0, out1, 2 * j);
-            up (c.rest, _mm256_permute2f128_pd (v, v, 0x11), out0, out1, 2 * j + 1);
+            up (c.rest, k.rest, _mm256_permute2f128_pd (v, v, 0x00), out0, out1, 2 * j);
+            up (c.rest, k.rest, _mm256_permute2f128_pd (v, v, 0x11), out0, out1, 2 * j + 1);
         }
     }
 
     // The output at index j of this stage (both channels), from the later
     // stages' outputs or, for the last stage, from its buffer.
     template <typename First, typename... Rest>
-    K417_TARGET_AVX K417_LANES_INLINE static __m128d down (Cascade<First, Rest...>& c, const double* in0,
-                                                           const double* in1, int j) noexcept
+    K417_TARGET_AVX K417_LANES_INLINE static __m128d down (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
+                                                           const double* in0, const double* in1, int j) noexcept
     {
         __m128d even, odd;
         if constexpr (sizeof...(Rest) == 0)
@@ -212,11 +222,11 @@ struct PolyphaseIIROversampler::WideKernels
         }
         else
         {
-            even = down (c.rest, in0, in1, 2 * j);
-            odd = down (c.rest, in0, in1, 2 * j + 1);
+            even = down (c.rest, k.rest, in0, in1, 2 * j);
+            odd = down (c.rest, k.rest, in0, in1, 2 * j + 1);
         }
 
-        const __m256d v = c.stage.run (_mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
+        const __m256d v = c.stage.run (k.stage, _mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
 
         // The delayed path's output joins the next output sample.
         const __m128d out = _mm_mul_pd (_mm_add_pd (c.stage.delayed, _mm256_castpd256_pd128 (v)), _mm_set1_pd (0.5));
@@ -230,11 +240,14 @@ struct PolyphaseIIROversampler::WideKernels
     {
         Cascade<Shapes...> c;
         c.load (os.stages.data(), true);
+        const Cascade<Shapes...> coefficients = c;
+        const Cascade<Shapes...>* k = &coefficients;
 
         for (int i = 0; i < n; ++i)
         {
+            hideFromOptimiser (k);
             const __m128d x = _mm_loadh_pd (_mm_load_sd (in0 + i), in1 + i);
-            up (c, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1), out0, out1, i);
+            up (c, *k, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1), out0, out1, i);
         }
 
         c.store (os.stages.data(), true);
@@ -246,12 +259,15 @@ struct PolyphaseIIROversampler::WideKernels
     {
         Cascade<Shapes...> c;
         c.load (os.stages.data(), false);
+        const Cascade<Shapes...> coefficients = c;
+        const Cascade<Shapes...>* k = &coefficients;
         const __m128d alpha = _mm_set1_pd (os.delayAlpha);
         __m128d x1 = os.delayInput, y1 = os.delayOutput;
 
         for (int i = 0; i < n; ++i)
         {
-            __m128d y = down (c, in0, in1, i);
+            hideFromOptimiser (k);
+            __m128d y = down (c, *k, in0, in1, i);
             if constexpr (delayOn)
             {
                 const __m128d x = y;
