@@ -1,5 +1,6 @@
 #include "dsp/PolyphaseIIROversampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/CpuFeatures.h"
@@ -88,6 +89,10 @@ struct PolyphaseIIROversampler::WideKernels
         __m256d a[(size_t) E], s[(size_t) E];
         __m128d aLast, sLast; // the direct path's extra section (D > E)
         __m128d delayed;      // down: the delayed path's output, for the next output sample
+
+        // What the stage made in the last step, for the stage next to it.
+        __m256d pendingUp[4] = {};
+        __m128d pendingDown[4] = {};
 
         static bool matches (const AllpassChain& chain) noexcept
         {
@@ -181,73 +186,150 @@ struct PolyphaseIIROversampler::WideKernels
         }
     };
 
-    // One sample x (both channels, in both halves) at input index j of this
-    // stage: its two outputs, through the later stages, into the last
-    // stage's buffer.
-    template <typename First, typename... Rest>
-    K417_TARGET_AVX K417_LANES_INLINE static void up (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
-                                                      __m256d x, double* out0, double* out1, int j) noexcept
-    {
-        const __m256d v = c.stage.run (k.stage, x);
+    // The loops are pipelined by stage: in step t of a block, stage s works
+    // on base-rate sample t - s going up (t - (last - s) going down), from
+    // what the stage next to it made in step t - 1. The stages of one step
+    // are then independent of each other, and their recursions overlap.
 
-        if constexpr (sizeof...(Rest) == 0)
+    // Up: stage `level`, and after it the later stages, in step t; `in` holds
+    // the stage's inputs for this step (each in both halves).
+    template <bool all, int level, typename First, typename... Rest>
+    K417_TARGET_AVX K417_LANES_INLINE static void stepUp (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
+                                                          const __m256d* in, double* out0, double* out1, int t,
+                                                          int n) noexcept
+    {
+        constexpr int count = 1 << level; // this stage's inputs per base-rate sample
+
+        // The later stages first, on what this stage made in the step before.
+        if constexpr (sizeof...(Rest) > 0)
         {
-            // For a single channel both pointers are the same and both lanes
-            // hold the same values.
-            const __m128d even = _mm256_castpd256_pd128 (v);
-            const __m128d odd = _mm256_extractf128_pd (v, 1);
-            _mm_storeu_pd (out1 + 2 * j, _mm_unpackhi_pd (even, odd));
-            _mm_storeu_pd (out0 + 2 * j, _mm_unpacklo_pd (even, odd));
+            __m256d next[(size_t) (2 * count)];
+            for (int r = 0; r < count; ++r)
+            {
+                const __m256d v = c.stage.pendingUp[r];
+                next[2 * r] = _mm256_permute2f128_pd (v, v, 0x00);
+                next[2 * r + 1] = _mm256_permute2f128_pd (v, v, 0x11);
+            }
+            stepUp<all, level + 1> (c.rest, k.rest, next, out0, out1, t, n);
         }
-        else
+
+        const int b = t - level;
+        if (! all && (b < 0 || b >= n))
+            return;
+
+        for (int r = 0; r < count; ++r)
         {
-            up (c.rest, k.rest, _mm256_permute2f128_pd (v, v, 0x00), out0, out1, 2 * j);
-            up (c.rest, k.rest, _mm256_permute2f128_pd (v, v, 0x11), out0, out1, 2 * j + 1);
+            const __m256d v = c.stage.run (k.stage, in[r]);
+
+            if constexpr (sizeof...(Rest) == 0)
+            {
+                // The last stage's two outputs for its input j. For a single
+                // channel both pointers are the same and both lanes hold the
+                // same values.
+                const int j = (b << level) + r;
+                const __m128d even = _mm256_castpd256_pd128 (v);
+                const __m128d odd = _mm256_extractf128_pd (v, 1);
+                _mm_storeu_pd (out1 + 2 * j, _mm_unpackhi_pd (even, odd));
+                _mm_storeu_pd (out0 + 2 * j, _mm_unpacklo_pd (even, odd));
+            }
+            else
+            {
+                c.stage.pendingUp[r] = v;
+            }
         }
     }
 
-    // The output at index j of this stage (both channels), from the later
-    // stages' outputs or, for the last stage, from its buffer.
-    template <typename First, typename... Rest>
-    K417_TARGET_AVX K417_LANES_INLINE static __m128d down (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
-                                                           const double* in0, const double* in1, int j) noexcept
+    // Down: stage `level` in step t, from the outputs the next stage made in
+    // the step before (the last stage from its buffer), then the later stages.
+    template <bool all, int level, typename First, typename... Rest>
+    K417_TARGET_AVX K417_LANES_INLINE static void stepDown (Cascade<First, Rest...>& c,
+                                                            const Cascade<First, Rest...>& k, const double* in0,
+                                                            const double* in1, int t, int n) noexcept
     {
-        __m128d even, odd;
-        if constexpr (sizeof...(Rest) == 0)
+        constexpr int count = 1 << level; // this stage's outputs per base-rate sample
+        const int b = t - (int) sizeof...(Rest);
+
+        if (all || (b >= 0 && b < n))
         {
-            const __m128d a = _mm_loadu_pd (in0 + 2 * j);
-            const __m128d b = _mm_loadu_pd (in1 + 2 * j);
-            even = _mm_unpacklo_pd (a, b);
-            odd = _mm_unpackhi_pd (a, b);
-        }
-        else
-        {
-            even = down (c.rest, k.rest, in0, in1, 2 * j);
-            odd = down (c.rest, k.rest, in0, in1, 2 * j + 1);
+            for (int m = 0; m < count; ++m)
+            {
+                __m128d even, odd;
+                if constexpr (sizeof...(Rest) == 0)
+                {
+                    const int j = (b << level) + m;
+                    const __m128d x0 = _mm_loadu_pd (in0 + 2 * j);
+                    const __m128d x1 = _mm_loadu_pd (in1 + 2 * j);
+                    even = _mm_unpacklo_pd (x0, x1);
+                    odd = _mm_unpackhi_pd (x0, x1);
+                }
+                else
+                {
+                    even = c.rest.stage.pendingDown[2 * m];
+                    odd = c.rest.stage.pendingDown[2 * m + 1];
+                }
+
+                const __m256d v = c.stage.run (k.stage, _mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
+
+                // The delayed path's output joins the next output sample.
+                c.stage.pendingDown[m] =
+                    _mm_mul_pd (_mm_add_pd (c.stage.delayed, _mm256_castpd256_pd128 (v)), _mm_set1_pd (0.5));
+                c.stage.delayed = _mm256_extractf128_pd (v, 1);
+            }
         }
 
-        const __m256d v = c.stage.run (k.stage, _mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
+        if constexpr (sizeof...(Rest) > 0)
+            stepDown<all, level + 1> (c.rest, k.rest, in0, in1, t, n);
+    }
 
-        // The delayed path's output joins the next output sample.
-        const __m128d out = _mm_mul_pd (_mm_add_pd (c.stage.delayed, _mm256_castpd256_pd128 (v)), _mm_set1_pd (0.5));
-        c.stage.delayed = _mm256_extractf128_pd (v, 1);
-        return out;
+    // One base-rate sample of both channels, in both halves.
+    K417_TARGET_AVX K417_LANES_INLINE static __m256d input (const double* in0, const double* in1, int t) noexcept
+    {
+        const __m128d x = _mm_loadh_pd (_mm_load_sd (in0 + t), in1 + t);
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1);
+    }
+
+    // The first stage's output x of base-rate sample i, through the delay.
+    template <bool delayOn>
+    K417_TARGET_AVX K417_LANES_INLINE static void emit (__m128d x, __m128d alpha, __m128d& x1, __m128d& y1,
+                                                        double* out0, double* out1, int i) noexcept
+    {
+        __m128d y = x;
+        if constexpr (delayOn)
+        {
+            y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+            x1 = x;
+            y1 = y;
+        }
+        storePair (out0, out1, i, y);
     }
 
     template <typename... Shapes>
     K417_TARGET_AVX static void upKernel (PolyphaseIIROversampler& os, const double* in0, const double* in1,
                                           double* out0, double* out1, int n) noexcept
     {
+        constexpr int lastStep = (int) sizeof...(Shapes) - 1; // the first step all stages work in
         Cascade<Shapes...> c;
         c.load (os.stages.data(), true);
         const Cascade<Shapes...> coefficients = c;
         const Cascade<Shapes...>* k = &coefficients;
 
-        for (int i = 0; i < n; ++i)
+        const int steps = n + lastStep;
+        int t = 0;
+        for (; t < std::min (lastStep, steps); ++t)
+        {
+            const __m256d x = t < n ? input (in0, in1, t) : _mm256_setzero_pd();
+            stepUp<false, 0> (c, *k, &x, out0, out1, t, n);
+        }
+        for (; t < n; ++t)
         {
             hideFromOptimiser (k);
-            const __m128d x = _mm_loadh_pd (_mm_load_sd (in0 + i), in1 + i);
-            up (c, *k, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1), out0, out1, i);
+            const __m256d x = input (in0, in1, t);
+            stepUp<true, 0> (c, *k, &x, out0, out1, t, n);
+        }
+        for (; t < steps; ++t)
+        {
+            const __m256d x = _mm256_setzero_pd();
+            stepUp<false, 0> (c, *k, &x, out0, out1, t, n);
         }
 
         c.store (os.stages.data(), true);
@@ -257,6 +339,7 @@ struct PolyphaseIIROversampler::WideKernels
     K417_TARGET_AVX static void downKernel (PolyphaseIIROversampler& os, const double* in0, const double* in1,
                                             double* out0, double* out1, int n) noexcept
     {
+        constexpr int lastStep = (int) sizeof...(Shapes) - 1; // the first step all stages work in
         Cascade<Shapes...> c;
         c.load (os.stages.data(), false);
         const Cascade<Shapes...> coefficients = c;
@@ -264,18 +347,24 @@ struct PolyphaseIIROversampler::WideKernels
         const __m128d alpha = _mm_set1_pd (os.delayAlpha);
         __m128d x1 = os.delayInput, y1 = os.delayOutput;
 
-        for (int i = 0; i < n; ++i)
+        const int steps = n + lastStep;
+        int t = 0;
+        for (; t < std::min (lastStep, steps); ++t)
+        {
+            stepDown<false, 0> (c, *k, in0, in1, t, n);
+            if (t >= lastStep)
+                emit<delayOn> (c.stage.pendingDown[0], alpha, x1, y1, out0, out1, t - lastStep);
+        }
+        for (; t < n; ++t)
         {
             hideFromOptimiser (k);
-            __m128d y = down (c, *k, in0, in1, i);
-            if constexpr (delayOn)
-            {
-                const __m128d x = y;
-                y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
-                x1 = x;
-                y1 = y;
-            }
-            storePair (out0, out1, i, y);
+            stepDown<true, 0> (c, *k, in0, in1, t, n);
+            emit<delayOn> (c.stage.pendingDown[0], alpha, x1, y1, out0, out1, t - lastStep);
+        }
+        for (; t < steps; ++t)
+        {
+            stepDown<false, 0> (c, *k, in0, in1, t, n);
+            emit<delayOn> (c.stage.pendingDown[0], alpha, x1, y1, out0, out1, t - lastStep);
         }
 
         os.delayInput = x1;
