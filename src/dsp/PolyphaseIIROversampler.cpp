@@ -60,14 +60,15 @@ void PolyphaseIIROversampler::AllpassChain::snapStatesToZero() noexcept
 // The AVX form. A register holds [direct ch0, direct ch1, delayed ch0,
 // delayed ch1]: section k of both paths side by side, and the direct path's
 // one extra section (where it has one) on the low half. All stages run in one
-// pass per base-rate sample, each stage's states in registers for the block:
-// a stage's allpass recursion allows a new sample only every few cycles, and
-// in one pass the stages' recursions overlap.
+// pipelined pass over the block, each stage's states in registers: a stage's
+// allpass recursion allows a new sample only every few cycles, and in one
+// pass the stages' recursions overlap.
 struct PolyphaseIIROversampler::WideKernels
 {
-    // The states need all sixteen registers: the coefficients, hidden behind
-    // a pointer the compiler must assume to change, are read from memory
-    // (off the recursions' critical paths) rather than holding registers.
+    // The states and the values passed between stages take most of the
+    // sixteen registers: the coefficients, behind a pointer the compiler must
+    // assume to change, are read from memory (off the recursions' critical
+    // paths) rather than taking registers and pushing states to the stack.
     template <typename T>
     K417_LANES_INLINE static void hideFromOptimiser (T*& pointer) noexcept
     {
@@ -191,8 +192,9 @@ struct PolyphaseIIROversampler::WideKernels
     // what the stage next to it made in step t - 1. The stages of one step
     // are then independent of each other, and their recursions overlap.
 
-    // Up: stage `level`, and after it the later stages, in step t; `in` holds
-    // the stage's inputs for this step (each in both halves).
+    // Up: stage `level` in step t, after the later stages (which take what
+    // it made in the step before); `in` holds its inputs for this step, each
+    // in both halves.
     template <bool all, int level, typename First, typename... Rest>
     K417_TARGET_AVX K417_LANES_INLINE static void stepUp (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
                                                           const __m256d* in, double* out0, double* out1, int t,
