@@ -476,7 +476,10 @@ void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maxim
     reset();
 }
 
-void PolyphaseIIROversampler::setWideInstructionsAllowed (bool allowed) noexcept { wideAllowed = allowed; }
+void PolyphaseIIROversampler::setWideInstructionsAllowed (bool allowed) noexcept
+{
+    wideAllowed.store (allowed, std::memory_order_relaxed);
+}
 
 void PolyphaseIIROversampler::reset() noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <emmintrin.h>
 #include <vector>
 
@@ -23,14 +24,15 @@ public:
     void reset() noexcept;
 
     // Lets the AVX form run where the processor has it (the default), or keeps
-    // to the SSE2 baseline. Both keep their states alike, so this may change
-    // between blocks; not during one.
+    // to the SSE2 baseline. Both keep their states in the same place and give
+    // the same output, so this may change at any time, from any thread: it
+    // holds from the next up- or down-sampling on.
     void setWideInstructionsAllowed (bool allowed) noexcept;
 
     // True where the next blocks run the AVX form.
     bool usesWideInstructions() const noexcept
     {
-        return hasAvx && wideAllowed && wideUp != nullptr && wideDown != nullptr;
+        return hasAvx && wideAllowed.load (std::memory_order_relaxed) && wideUp != nullptr && wideDown != nullptr;
     }
 
     int getFactor() const noexcept { return 1 << (int) stages.size(); }
@@ -91,5 +93,6 @@ private:
     // The AVX kernels for this configuration of stages (null where the
     // section counts are not ones they are built for).
     Kernel wideUp = nullptr, wideDown = nullptr;
-    bool hasAvx = false, wideAllowed = true;
+    bool hasAvx = false;
+    std::atomic<bool> wideAllowed { true }; // may be set from another thread than the audio one
 };
