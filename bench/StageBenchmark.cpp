@@ -54,13 +54,16 @@ namespace
     }
 
     // The compressor engine's oversampler of a number of stages (the
-    // engine's own configuration, both channels as two lanes), up and down separately.
-    void BM_StageCompressorOversampler (benchmark::State& state)
+    // engine's own configuration, both channels as two lanes), up and down
+    // separately; in its AVX form where the processor has it, or on the
+    // SSE2 baseline.
+    void runCompressorOversampler (benchmark::State& state, bool wide)
     {
         const int stages = (int) state.range (0);
         const bool down = state.range (1) != 0;
         PolyphaseIIROversampler os;
         os.prepare (stages, 2, blockSize);
+        os.setWideInstructionsAllowed (wide);
 
         juce::AudioBuffer<double> buffer (2, blockSize);
         fillWithProgramme (buffer, baseRate);
@@ -86,6 +89,10 @@ namespace
 
         reportPerSample (state, blockSize);
     }
+
+    void BM_StageCompressorOversampler (benchmark::State& state) { runCompressorOversampler (state, true); }
+
+    void BM_StageCompressorOversamplerBaseline (benchmark::State& state) { runCompressorOversampler (state, false); }
 
     // The per-sample compressor loop at a processing rate, with no
     // oversampler around it: ns per processed stereo sample. Feedback
@@ -233,6 +240,15 @@ namespace
 }
 
 BENCHMARK (BM_StageCompressorOversampler)
+    ->Apply (addMinimum)
+    ->ArgNames ({ "stages", "down" })
+    ->Args ({ 1, 0 })
+    ->Args ({ 1, 1 })
+    ->Args ({ 2, 0 })
+    ->Args ({ 2, 1 })
+    ->Args ({ 3, 0 })
+    ->Args ({ 3, 1 });
+BENCHMARK (BM_StageCompressorOversamplerBaseline)
     ->Apply (addMinimum)
     ->ArgNames ({ "stages", "down" })
     ->Args ({ 1, 0 })

@@ -1,6 +1,14 @@
 #include "dsp/PolyphaseIIROversampler.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "dsp/CpuFeatures.h"
+#include "dsp/LanesInline.h"
+
+#if K417_HAS_AVX_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -46,6 +54,352 @@ void PolyphaseIIROversampler::AllpassChain::snapStatesToZero() noexcept
         s.v = _mm_load_pd (lanes);
     }
 }
+
+//==============================================================================
+#if K417_HAS_AVX_DISPATCH
+// The AVX form. A register holds [direct ch0, direct ch1, delayed ch0,
+// delayed ch1]: section k of both paths side by side, and the direct path's
+// one extra section (where it has one) on the low half. All stages run in one
+// pipelined pass over the block, each stage's states in registers: a stage's
+// allpass recursion allows a new sample only every few cycles, and in one
+// pass the stages' recursions overlap.
+struct PolyphaseIIROversampler::WideKernels
+{
+    // The states and the values passed between stages take most of the
+    // sixteen registers: the coefficients, behind a pointer the compiler must
+    // assume to change, are read from memory (off the recursions' critical
+    // paths) rather than taking registers and pushing states to the stack.
+    template <typename T>
+    K417_LANES_INLINE static void hideFromOptimiser (T*& pointer) noexcept
+    {
+        asm("" : "+r"(pointer));
+    }
+
+    // The section counts of one stage's direct and delayed path.
+    template <int D, int E>
+    struct Shape
+    {
+        static constexpr int direct = D, delayed = E;
+    };
+
+    template <int D, int E>
+    struct WideStage
+    {
+        static_assert (E >= 1 && (D == E || D == E + 1), "the direct path has as many sections or one more");
+
+        __m256d a[(size_t) E], s[(size_t) E];
+        __m128d aLast, sLast; // the direct path's extra section (D > E)
+        __m128d delayed;      // down: the delayed path's output, for the next output sample
+
+        // What the stage made in the last step, for the stage next to it.
+        __m256d pendingUp[4] = {};
+        __m128d pendingDown[4] = {};
+
+        static bool matches (const AllpassChain& chain) noexcept
+        {
+            return chain.directCount == D && (int) chain.alpha.size() == D + E;
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void load (const AllpassChain& chain, __m128d delayDown) noexcept
+        {
+            const double* alpha = chain.alpha.data();
+            const auto* state = chain.state.data();
+            for (int k = 0; k < E; ++k)
+            {
+                a[k] = _mm256_set_pd (alpha[D + k], alpha[D + k], alpha[k], alpha[k]);
+                s[k] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (state[k].v), state[D + k].v, 1);
+            }
+            aLast = _mm_set1_pd (D > E ? alpha[E] : 0.0);
+            sLast = D > E ? state[E].v : _mm_setzero_pd();
+            delayed = delayDown;
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void store (AllpassChain& chain, __m128d& delayDown) const noexcept
+        {
+            auto* state = chain.state.data();
+            for (int k = 0; k < E; ++k)
+            {
+                state[k].v = _mm256_castpd256_pd128 (s[k]);
+                state[D + k].v = _mm256_extractf128_pd (s[k], 1);
+            }
+            if (D > E)
+                state[E].v = sLast;
+            delayDown = delayed;
+        }
+
+        // Both paths of one stage: y = a x + s, s' = x - a y per section,
+        // the coefficients those of k.
+        K417_TARGET_AVX K417_LANES_INLINE __m256d run (const WideStage& k, __m256d x) noexcept
+        {
+#pragma GCC unroll 8
+            for (int i = 0; i < E; ++i)
+            {
+                const __m256d y = _mm256_add_pd (_mm256_mul_pd (k.a[i], x), s[i]);
+                s[i] = _mm256_sub_pd (x, _mm256_mul_pd (k.a[i], y));
+                x = y;
+            }
+
+            if constexpr (D > E)
+            {
+                const __m128d in = _mm256_castpd256_pd128 (x);
+                const __m128d y = _mm_add_pd (_mm_mul_pd (k.aLast, in), sLast);
+                sLast = _mm_sub_pd (in, _mm_mul_pd (k.aLast, y));
+                x = _mm256_blend_pd (x, _mm256_castpd128_pd256 (y), 0x3);
+            }
+
+            return x;
+        }
+    };
+
+    // The stages of one direction, the first (lowest rate) outermost.
+    template <typename... Shapes>
+    struct Cascade
+    {
+        void load (const Stage*, bool) noexcept {}
+        void store (Stage*, bool) const noexcept {}
+    };
+
+    template <typename First, typename... Rest>
+    struct Cascade<First, Rest...>
+    {
+        WideStage<First::direct, First::delayed> stage;
+        Cascade<Rest...> rest;
+
+        static bool matches (const Stage* s, bool up) noexcept
+        {
+            if (! WideStage<First::direct, First::delayed>::matches (up ? s->up : s->down))
+                return false;
+            if constexpr (sizeof...(Rest) > 0)
+                return Cascade<Rest...>::matches (s + 1, up);
+            return true;
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void load (const Stage* s, bool up) noexcept
+        {
+            stage.load (up ? s->up : s->down, s->delayDown);
+            rest.load (s + 1, up);
+        }
+
+        K417_TARGET_AVX K417_LANES_INLINE void store (Stage* s, bool up) const noexcept
+        {
+            stage.store (up ? s->up : s->down, s->delayDown);
+            rest.store (s + 1, up);
+        }
+    };
+
+    // The loops are pipelined by stage: in step t of a block, stage s works
+    // on base-rate sample t - s going up (t - (last - s) going down), from
+    // what the stage next to it made in step t - 1. The stages of one step
+    // are then independent of each other, and their recursions overlap.
+
+    // Up: stage `level` in step t, after the later stages (which take what
+    // it made in the step before); `in` holds its inputs for this step, each
+    // in both halves.
+    template <bool all, int level, typename First, typename... Rest>
+    K417_TARGET_AVX K417_LANES_INLINE static void stepUp (Cascade<First, Rest...>& c, const Cascade<First, Rest...>& k,
+                                                          const __m256d* in, double* out0, double* out1, int t,
+                                                          int n) noexcept
+    {
+        constexpr int count = 1 << level; // this stage's inputs per base-rate sample
+
+        // The later stages first, on what this stage made in the step before.
+        if constexpr (sizeof...(Rest) > 0)
+        {
+            __m256d next[(size_t) (2 * count)];
+            for (int r = 0; r < count; ++r)
+            {
+                const __m256d v = c.stage.pendingUp[r];
+                next[2 * r] = _mm256_permute2f128_pd (v, v, 0x00);
+                next[2 * r + 1] = _mm256_permute2f128_pd (v, v, 0x11);
+            }
+            stepUp<all, level + 1> (c.rest, k.rest, next, out0, out1, t, n);
+        }
+
+        const int b = t - level;
+        if (! all && (b < 0 || b >= n))
+            return;
+
+        for (int r = 0; r < count; ++r)
+        {
+            const __m256d v = c.stage.run (k.stage, in[r]);
+
+            if constexpr (sizeof...(Rest) == 0)
+            {
+                // The last stage's two outputs for its input j. For a single
+                // channel both pointers are the same and both lanes hold the
+                // same values.
+                const int j = (b << level) + r;
+                const __m128d even = _mm256_castpd256_pd128 (v);
+                const __m128d odd = _mm256_extractf128_pd (v, 1);
+                _mm_storeu_pd (out1 + 2 * j, _mm_unpackhi_pd (even, odd));
+                _mm_storeu_pd (out0 + 2 * j, _mm_unpacklo_pd (even, odd));
+            }
+            else
+            {
+                c.stage.pendingUp[r] = v;
+            }
+        }
+    }
+
+    // Down: stage `level` in step t, from the outputs the next stage made in
+    // the step before (the last stage from its buffer), then the later stages.
+    template <bool all, int level, typename First, typename... Rest>
+    K417_TARGET_AVX K417_LANES_INLINE static void stepDown (Cascade<First, Rest...>& c,
+                                                            const Cascade<First, Rest...>& k, const double* in0,
+                                                            const double* in1, int t, int n) noexcept
+    {
+        constexpr int count = 1 << level; // this stage's outputs per base-rate sample
+        const int b = t - (int) sizeof...(Rest);
+
+        if (all || (b >= 0 && b < n))
+        {
+            for (int m = 0; m < count; ++m)
+            {
+                __m128d even, odd;
+                if constexpr (sizeof...(Rest) == 0)
+                {
+                    const int j = (b << level) + m;
+                    const __m128d x0 = _mm_loadu_pd (in0 + 2 * j);
+                    const __m128d x1 = _mm_loadu_pd (in1 + 2 * j);
+                    even = _mm_unpacklo_pd (x0, x1);
+                    odd = _mm_unpackhi_pd (x0, x1);
+                }
+                else
+                {
+                    even = c.rest.stage.pendingDown[2 * m];
+                    odd = c.rest.stage.pendingDown[2 * m + 1];
+                }
+
+                const __m256d v = c.stage.run (k.stage, _mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
+
+                // The delayed path's output joins the next output sample.
+                c.stage.pendingDown[m] =
+                    _mm_mul_pd (_mm_add_pd (c.stage.delayed, _mm256_castpd256_pd128 (v)), _mm_set1_pd (0.5));
+                c.stage.delayed = _mm256_extractf128_pd (v, 1);
+            }
+        }
+
+        if constexpr (sizeof...(Rest) > 0)
+            stepDown<all, level + 1> (c.rest, k.rest, in0, in1, t, n);
+    }
+
+    // One base-rate sample of both channels, in both halves.
+    K417_TARGET_AVX K417_LANES_INLINE static __m256d input (const double* in0, const double* in1, int t) noexcept
+    {
+        const __m128d x = _mm_loadh_pd (_mm_load_sd (in0 + t), in1 + t);
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1);
+    }
+
+    // The first stage's output x of base-rate sample i, through the delay.
+    template <bool delayOn>
+    K417_TARGET_AVX K417_LANES_INLINE static void emit (__m128d x, __m128d alpha, __m128d& x1, __m128d& y1,
+                                                        double* out0, double* out1, int i) noexcept
+    {
+        __m128d y = x;
+        if constexpr (delayOn)
+        {
+            y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+            x1 = x;
+            y1 = y;
+        }
+        storePair (out0, out1, i, y);
+    }
+
+    template <typename... Shapes>
+    K417_TARGET_AVX static void upKernel (PolyphaseIIROversampler& os, const double* in0, const double* in1,
+                                          double* out0, double* out1, int n) noexcept
+    {
+        constexpr int lastStep = (int) sizeof...(Shapes) - 1; // the first step all stages work in
+        Cascade<Shapes...> c;
+        c.load (os.stages.data(), true);
+        const Cascade<Shapes...> coefficients = c;
+        const Cascade<Shapes...>* k = &coefficients;
+
+        const int steps = n + lastStep;
+        int t = 0;
+        for (; t < std::min (lastStep, steps); ++t)
+        {
+            const __m256d x = t < n ? input (in0, in1, t) : _mm256_setzero_pd();
+            stepUp<false, 0> (c, *k, &x, out0, out1, t, n);
+        }
+        for (; t < n; ++t)
+        {
+            hideFromOptimiser (k);
+            const __m256d x = input (in0, in1, t);
+            stepUp<true, 0> (c, *k, &x, out0, out1, t, n);
+        }
+        for (; t < steps; ++t)
+        {
+            const __m256d x = _mm256_setzero_pd();
+            stepUp<false, 0> (c, *k, &x, out0, out1, t, n);
+        }
+
+        c.store (os.stages.data(), true);
+    }
+
+    template <bool delayOn, typename... Shapes>
+    K417_TARGET_AVX static void downKernel (PolyphaseIIROversampler& os, const double* in0, const double* in1,
+                                            double* out0, double* out1, int n) noexcept
+    {
+        constexpr int lastStep = (int) sizeof...(Shapes) - 1; // the first step all stages work in
+        Cascade<Shapes...> c;
+        c.load (os.stages.data(), false);
+        const Cascade<Shapes...> coefficients = c;
+        const Cascade<Shapes...>* k = &coefficients;
+        const __m128d alpha = _mm_set1_pd (os.delayAlpha);
+        __m128d x1 = os.delayInput, y1 = os.delayOutput;
+
+        const int steps = n + lastStep;
+        int t = 0;
+        for (; t < std::min (lastStep, steps); ++t)
+        {
+            stepDown<false, 0> (c, *k, in0, in1, t, n);
+            if (t >= lastStep)
+                emit<delayOn> (c.stage.pendingDown[0], alpha, x1, y1, out0, out1, t - lastStep);
+        }
+        for (; t < n; ++t)
+        {
+            hideFromOptimiser (k);
+            stepDown<true, 0> (c, *k, in0, in1, t, n);
+            emit<delayOn> (c.stage.pendingDown[0], alpha, x1, y1, out0, out1, t - lastStep);
+        }
+        for (; t < steps; ++t)
+        {
+            stepDown<false, 0> (c, *k, in0, in1, t, n);
+            emit<delayOn> (c.stage.pendingDown[0], alpha, x1, y1, out0, out1, t - lastStep);
+        }
+
+        os.delayInput = x1;
+        os.delayOutput = y1;
+        c.store (os.stages.data(), false);
+    }
+
+    // The kernels for the section counts the library's design gives these
+    // filters, or null for others (which then run on the baseline).
+    template <typename... Shapes>
+    static void pick (PolyphaseIIROversampler& os, bool up) noexcept
+    {
+        if ((int) os.stages.size() != (int) sizeof...(Shapes) || ! Cascade<Shapes...>::matches (os.stages.data(), up))
+            return;
+
+        if (up)
+            os.wideUp = &upKernel<Shapes...>;
+        else
+            os.wideDown = os.delayOn ? &downKernel<true, Shapes...> : &downKernel<false, Shapes...>;
+    }
+
+    static void choose (PolyphaseIIROversampler& os) noexcept
+    {
+        os.wideUp = os.wideDown = nullptr;
+        pick<Shape<4, 3>> (os, true);
+        pick<Shape<4, 3>, Shape<3, 2>> (os, true);
+        pick<Shape<4, 3>, Shape<3, 2>, Shape<2, 2>> (os, true);
+        pick<Shape<3, 3>> (os, false);
+        pick<Shape<3, 3>, Shape<2, 2>> (os, false);
+        pick<Shape<3, 3>, Shape<2, 2>, Shape<2, 1>> (os, false);
+    }
+};
+#endif
 
 //==============================================================================
 void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maximumBlock)
@@ -101,9 +455,30 @@ void PolyphaseIIROversampler::prepare (int numStages, int numChannels, int maxim
         fractionalDelay += 1.0;
     latency = uncompensated + fractionalDelay;
 
-    delay.prepare ({ 0.0, (juce::uint32) maximumBlock, (juce::uint32) channels });
-    delay.setDelay (fractionalDelay);
+    // The allpass coefficient of a first-order Thiran delay, from the delay
+    // split as the library's delay line splits it (a whole part below one
+    // only where it must be: here always none).
+    int delayWhole = (int) std::floor (fractionalDelay);
+    double delayFraction = fractionalDelay - (double) delayWhole;
+    if (delayFraction < 0.618 && delayWhole >= 1)
+    {
+        delayFraction += 1.0;
+        --delayWhole;
+    }
+    jassert (delayWhole == 0);
+    delayOn = fractionalDelay > 0.0;
+    delayAlpha = (1.0 - delayFraction) / (1.0 + delayFraction);
+
+#if K417_HAS_AVX_DISPATCH
+    WideKernels::choose (*this);
+#endif
+    hasAvx = cpuHasAvx();
     reset();
+}
+
+void PolyphaseIIROversampler::setWideInstructionsAllowed (bool allowed) noexcept
+{
+    wideAllowed.store (allowed, std::memory_order_relaxed);
 }
 
 void PolyphaseIIROversampler::reset() noexcept
@@ -115,7 +490,7 @@ void PolyphaseIIROversampler::reset() noexcept
         stage.delayDown = _mm_setzero_pd();
         stage.buffer.clear();
     }
-    delay.reset();
+    delayInput = delayOutput = _mm_setzero_pd();
 }
 
 //==============================================================================
@@ -190,6 +565,17 @@ PolyphaseIIROversampler::processSamplesUp (const juce::dsp::AudioBlock<const dou
     const double* in1 = input.getChannelPointer (used >= 2 ? 1 : 0);
     int length = n;
 
+    if (usesWideInstructions())
+    {
+        auto& last = stages.back().buffer;
+        wideUp (*this, in0, in1, last.getWritePointer (0), last.getWritePointer (used >= 2 ? 1 : 0), n);
+        for (auto& stage : stages)
+            stage.up.snapStatesToZero();
+
+        return juce::dsp::AudioBlock<double> (last.getArrayOfWritePointers(), (size_t) used,
+                                              (size_t) (n << (int) stages.size()));
+    }
+
     for (auto& stage : stages)
     {
         double* out0 = stage.buffer.getWritePointer (0);
@@ -209,6 +595,16 @@ void PolyphaseIIROversampler::processSamplesDown (juce::dsp::AudioBlock<double>&
     const int n = (int) output.getNumSamples();
     const int used = juce::jmin ((int) output.getNumChannels(), channels);
     jassert (used >= 1 && stages.size() >= 1);
+
+    if (usesWideInstructions())
+    {
+        const auto& last = stages.back().buffer;
+        wideDown (*this, last.getReadPointer (0), last.getReadPointer (used >= 2 ? 1 : 0), output.getChannelPointer (0),
+                  output.getChannelPointer (used >= 2 ? 1 : 0), n);
+        for (auto& stage : stages)
+            stage.down.snapStatesToZero();
+        return;
+    }
 
     // From the last stage down: each stage reads its own buffer and writes
     // the one of the stage before it, the first stage the output.
@@ -237,10 +633,26 @@ void PolyphaseIIROversampler::processSamplesDown (juce::dsp::AudioBlock<double>&
         length /= 2;
     }
 
-    if (fractionalDelay > 0.0)
+    if (delayOn)
+        delayBaseline (output.getChannelPointer (0), output.getChannelPointer (used >= 2 ? 1 : 0), n);
+}
+
+// The fractional delay on both lanes, in place: y = x1 + a (x - y1), as the
+// library's Thiran delay line computes it.
+void PolyphaseIIROversampler::delayBaseline (double* out0, double* out1, int n) noexcept
+{
+    const __m128d alpha = _mm_set1_pd (delayAlpha);
+    __m128d x1 = delayInput, y1 = delayOutput;
+
+    for (int i = 0; i < n; ++i)
     {
-        auto subset = output.getSubsetChannelBlock (0, (size_t) used);
-        juce::dsp::ProcessContextReplacing<double> context (subset);
-        delay.process (context);
+        const __m128d x = loadPair (out0, out1, i);
+        const __m128d y = _mm_add_pd (x1, _mm_mul_pd (alpha, _mm_sub_pd (x, y1)));
+        storePair (out0, out1, i, y);
+        x1 = x;
+        y1 = y;
     }
+
+    delayInput = x1;
+    delayOutput = y1;
 }
