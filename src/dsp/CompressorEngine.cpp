@@ -120,7 +120,15 @@ CompressorEngine::CompressorEngine() : wide (cpuHasAvx2())
 
 CompressorEngine::~CompressorEngine() = default;
 
-void CompressorEngine::setWideInstructionsAllowed (bool allowed) noexcept { wide = allowed && cpuHasAvx2(); }
+void CompressorEngine::setWideInstructionsAllowed (bool allowed) noexcept
+{
+    wideAllowed = allowed;
+    wide = allowed && cpuHasAvx2();
+    for (auto* os : { mainOversampler1.get(), mainOversampler2.get(), mainOversampler3.get(), keyOversamplers[0].get(),
+                      keyOversamplers[1].get(), keyOversamplers[2].get() })
+        if (os != nullptr)
+            os->setWideInstructionsAllowed (allowed);
+}
 
 //==============================================================================
 int CompressorEngine::stageCountFor (double rate, double target) noexcept
@@ -207,6 +215,7 @@ void CompressorEngine::prepare (double rate, int maximumBlockSize, int channelCo
 
         auto os = std::make_unique<Oversampler>();
         os->prepare (stages, std::min (numChannels, maxChannels), maximumBlock);
+        os->setWideInstructionsAllowed (wideAllowed);
         return os;
     };
 

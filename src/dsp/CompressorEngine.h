@@ -46,8 +46,9 @@ public:
 
     void reset();
 
-    // Lets the per-sample loop use AVX2 where the processor has it (the
-    // default) or keeps it on the SSE2 baseline; both give the same output.
+    // Lets the per-sample loop and the oversamplers use AVX2 and AVX where the
+    // processor has them (the default) or keeps them on the SSE2 baseline;
+    // both give the same output. Message thread, not while processing.
     void setWideInstructionsAllowed (bool allowed) noexcept;
 
     bool isModeAvailable (int mode) const noexcept;
@@ -203,8 +204,10 @@ private:
 
     std::atomic<int> latencySamples { 0 };
 
-    // Whether the loop runs its AVX2 form (where the processor has it).
+    // Whether the loop runs its AVX2 form (where the processor has it), and
+    // whether the oversamplers may take theirs.
     bool wide = false;
+    bool wideAllowed = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorEngine)
 };
