@@ -46,6 +46,16 @@ namespace
                               { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); });
     }
 
+    // One to three stages, up and down.
+    void oversamplerArguments (benchmark::internal::Benchmark* b)
+    {
+        addMinimum (b);
+        b->ArgNames ({ "stages", "down" });
+        for (int stages = 1; stages <= 3; ++stages)
+            for (int down = 0; down <= 1; ++down)
+                b->Args ({ stages, down });
+    }
+
     void reportPerSample (benchmark::State& state, int samplesPerIteration)
     {
         state.counters["ns_per_stereo_sample"] = benchmark::Counter (
@@ -239,24 +249,8 @@ namespace
     }
 }
 
-BENCHMARK (BM_StageCompressorOversampler)
-    ->Apply (addMinimum)
-    ->ArgNames ({ "stages", "down" })
-    ->Args ({ 1, 0 })
-    ->Args ({ 1, 1 })
-    ->Args ({ 2, 0 })
-    ->Args ({ 2, 1 })
-    ->Args ({ 3, 0 })
-    ->Args ({ 3, 1 });
-BENCHMARK (BM_StageCompressorOversamplerBaseline)
-    ->Apply (addMinimum)
-    ->ArgNames ({ "stages", "down" })
-    ->Args ({ 1, 0 })
-    ->Args ({ 1, 1 })
-    ->Args ({ 2, 0 })
-    ->Args ({ 2, 1 })
-    ->Args ({ 3, 0 })
-    ->Args ({ 3, 1 });
+BENCHMARK (BM_StageCompressorOversampler)->Apply (oversamplerArguments);
+BENCHMARK (BM_StageCompressorOversamplerBaseline)->Apply (oversamplerArguments);
 BENCHMARK (BM_StageCompressorLoop)
     ->Apply (addMinimum)
     ->ArgNames ({ "rate", "drive" })
