@@ -664,7 +664,7 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
     int followCountdown = windowFollowCountdown;
 
     // A smoother's next value; at rest it is its target.
-    auto next = [] (juce::SmoothedValue<double>& smoother) noexcept K417_LAMBDA_INLINE
+    auto next = [] (juce::SmoothedValue<double>& smoother) K417_LAMBDA_INLINE
     {
         if constexpr (ramping)
             return smoother.getNextValue();
@@ -676,7 +676,7 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
     // the window follows a rising target for a while after a Vth or Output
     // change, then its own memory. Returns the applied reduction, the deeper
     // of the smoothed reduction and the window.
-    auto time = [&] (TwoLanes f, bool follow) noexcept K417_LAMBDA_INLINE
+    auto time = [&] (TwoLanes f, bool follow) K417_LAMBDA_INLINE
     {
         const LaneMask attacking = smoothedReduction > f;
         const LaneMask atRest = f >= 0.0;
@@ -695,7 +695,7 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
     };
 
     auto mainShaper = [] (const ShaperLanes& r, double gain, double blendTimesFade, TwoLanes filteredPeakOf,
-                          TwoLanes inputPeakOf, TwoLanes filtered) noexcept K417_LAMBDA_INLINE
+                          TwoLanes inputPeakOf, TwoLanes filtered) K417_LAMBDA_INLINE
     {
         const TwoLanes z =
             maxOf (shaperPeakFloor, ((1.0 - blendTimesFade) * filteredPeakOf + blendTimesFade * inputPeakOf) / r.c0);
@@ -705,8 +705,8 @@ K417_LANES_INLINE void CompressorEngine::runSampleLoop (double* const* io, const
 
     // Drive: the drive shaper, blended in by the drive mix, and in Stock too
     // as the reduction deepens.
-    auto driveShaper = [] (TwoLanes y, TwoLanes shapedPeakOf, TwoLanes blend, TwoLanes level,
-                           TwoLanes levelKneeGain) noexcept K417_LAMBDA_INLINE
+    auto driveShaper = [] (TwoLanes y, TwoLanes shapedPeakOf, TwoLanes blend, TwoLanes level, TwoLanes levelKneeGain)
+                           K417_LAMBDA_INLINE
     {
         const auto d = driveCurve (level, levelKneeGain);
         const TwoLanes z = maxOf (shaperPeakFloor, shapedPeakOf / d.c0);

@@ -9,7 +9,8 @@
 #define K417_LANES_INLINE inline __attribute__ ((always_inline))
 #endif
 
-// The same for a lambda inside such a loop, written after its parameter list.
+// The same for a lambda inside such a loop, written after its parameter list
+// (with no noexcept: GCC wants the attribute after it, clang before).
 #if defined(_MSC_VER)
 #define K417_LAMBDA_INLINE
 #else

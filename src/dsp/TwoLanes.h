@@ -150,7 +150,7 @@ namespace two_lanes_detail
         // rounded down, goes into the exponent field.
         const Bits kBits = (Bits) shifted;
         const Bits exponent = (kBits >> expTableBits) << 52;
-        V entry, tail;
+        V entry {}, tail {}; // every lane is set below
         for (int lane = 0; lane < lanes; ++lane)
         {
             const double* e = expTable.entries[(int) kBits[lane] & (expTableSize - 1)];
