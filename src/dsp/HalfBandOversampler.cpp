@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/LanesInline.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -22,48 +23,66 @@ namespace
     // out[i] = sum over j of taps[j] * (w[i + j] + w[i + c - j]), summed from
     // 0.0 in ascending j: the even taps of a symmetric half-band filter whose
     // window for output i starts at w[i]. Each output keeps the exact order of
-    // a plain loop; the vector path only computes neighbouring outputs side by
-    // side.
+    // a plain loop; the vector forms only compute neighbouring outputs side by
+    // side: written once on the compiler's vector types V, two lanes for the
+    // SSE2 form, four for the AVX form, four vectors of outputs at a time,
+    // then one. Returns how many outputs it wrote (the rest is the caller's).
+    template <typename V>
+    K417_LANES_INLINE int evenTapSumLanes (const double* w, int c, const double* taps, int m, double* out,
+                                           int n) noexcept
+    {
+        constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+        // Unaligned loads and stores of whole vectors.
+        typedef double Unaligned __attribute__ ((vector_size (sizeof (V)), aligned (8), may_alias));
+        const auto load = [] (const double* p) K417_LAMBDA_INLINE -> const Unaligned&
+        { return *reinterpret_cast<const Unaligned*> (p); };
+        const auto store = [] (double* p, const V& v) K417_LAMBDA_INLINE { *reinterpret_cast<Unaligned*> (p) = v; };
+
+        int i = 0;
+        for (; i + 4 * lanes <= n; i += 4 * lanes)
+        {
+            const double* lo = w + i;
+            const double* hi = w + i + c;
+            V a0 {}, a1 {}, a2 {}, a3 {};
+
+            for (int j = 0; j < m; ++j)
+            {
+                const V h = taps[j] - V {}; // the tap in every lane (x - 0 is x, so no operation remains)
+                const double* l = lo + j;
+                const double* r = hi - j;
+                a0 = a0 + (load (l) + load (r)) * h;
+                a1 = a1 + (load (l + lanes) + load (r + lanes)) * h;
+                a2 = a2 + (load (l + 2 * lanes) + load (r + 2 * lanes)) * h;
+                a3 = a3 + (load (l + 3 * lanes) + load (r + 3 * lanes)) * h;
+            }
+
+            store (out + i, a0);
+            store (out + i + lanes, a1);
+            store (out + i + 2 * lanes, a2);
+            store (out + i + 3 * lanes, a3);
+        }
+
+        for (; i + lanes <= n; i += lanes)
+        {
+            const double* lo = w + i;
+            const double* hi = w + i + c;
+            V a0 {};
+
+            for (int j = 0; j < m; ++j)
+                a0 = a0 + (load (lo + j) + load (hi - j)) * (taps[j] - V {});
+
+            store (out + i, a0);
+        }
+
+        return i;
+    }
+
     void evenTapSums (const double* w, int c, const double* taps, int m, double* out, int n) noexcept
     {
         int i = 0;
 
 #if K417_HALFBAND_SSE2
-        for (; i + 8 <= n; i += 8)
-        {
-            const double* lo = w + i;
-            const double* hi = w + i + c;
-            __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
-
-            for (int j = 0; j < m; ++j)
-            {
-                const __m128d h = _mm_set1_pd (taps[j]);
-                const double* l = lo + j;
-                const double* r = hi - j;
-                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l), _mm_loadu_pd (r)), h));
-                a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 2), _mm_loadu_pd (r + 2)), h));
-                a2 = _mm_add_pd (a2, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 4), _mm_loadu_pd (r + 4)), h));
-                a3 = _mm_add_pd (a3, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (l + 6), _mm_loadu_pd (r + 6)), h));
-            }
-
-            _mm_storeu_pd (out + i, a0);
-            _mm_storeu_pd (out + i + 2, a1);
-            _mm_storeu_pd (out + i + 4, a2);
-            _mm_storeu_pd (out + i + 6, a3);
-        }
-
-        for (; i + 2 <= n; i += 2)
-        {
-            const double* lo = w + i;
-            const double* hi = w + i + c;
-            __m128d a0 = _mm_setzero_pd();
-
-            for (int j = 0; j < m; ++j)
-                a0 = _mm_add_pd (
-                    a0, _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (lo + j), _mm_loadu_pd (hi - j)), _mm_set1_pd (taps[j])));
-
-            _mm_storeu_pd (out + i, a0);
-        }
+        i = evenTapSumLanes<__m128d> (w, c, taps, m, out, n);
 #endif
 
         for (; i < n; ++i)
@@ -83,48 +102,7 @@ namespace
     // multiply-add can be formed, so every output is the SSE2 path's to the bit.
     K417_TARGET_AVX void evenTapSumsAvx (const double* w, int c, const double* taps, int m, double* out, int n) noexcept
     {
-        int i = 0;
-
-        for (; i + 16 <= n; i += 16)
-        {
-            const double* lo = w + i;
-            const double* hi = w + i + c;
-            __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
-                    a3 = _mm256_setzero_pd();
-
-            for (int j = 0; j < m; ++j)
-            {
-                const __m256d h = _mm256_set1_pd (taps[j]);
-                const double* l = lo + j;
-                const double* r = hi - j;
-                a0 = _mm256_add_pd (a0, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l), _mm256_loadu_pd (r)), h));
-                a1 = _mm256_add_pd (
-                    a1, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l + 4), _mm256_loadu_pd (r + 4)), h));
-                a2 = _mm256_add_pd (
-                    a2, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l + 8), _mm256_loadu_pd (r + 8)), h));
-                a3 = _mm256_add_pd (
-                    a3, _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (l + 12), _mm256_loadu_pd (r + 12)), h));
-            }
-
-            _mm256_storeu_pd (out + i, a0);
-            _mm256_storeu_pd (out + i + 4, a1);
-            _mm256_storeu_pd (out + i + 8, a2);
-            _mm256_storeu_pd (out + i + 12, a3);
-        }
-
-        for (; i + 4 <= n; i += 4)
-        {
-            const double* lo = w + i;
-            const double* hi = w + i + c;
-            __m256d a0 = _mm256_setzero_pd();
-
-            for (int j = 0; j < m; ++j)
-                a0 = _mm256_add_pd (a0,
-                                    _mm256_mul_pd (_mm256_add_pd (_mm256_loadu_pd (lo + j), _mm256_loadu_pd (hi - j)),
-                                                   _mm256_set1_pd (taps[j])));
-
-            _mm256_storeu_pd (out + i, a0);
-        }
+        const int i = evenTapSumLanes<__m256d> (w, c, taps, m, out, n);
 
         if (i < n)
             evenTapSums (w + i, c, taps, m, out + i, n - i);
