@@ -36,11 +36,14 @@ K417_LANES_INLINE Value decibelsToGain (Value dB) noexcept
     return exp (dB * 0.11512925464970228420); // ln(10) / 20
 }
 
+// Decibels per unit of the natural logarithm of a power: 10 / ln(10).
+inline constexpr double decibelsPerLogOfPower = 4.3429448190325182765;
+
 template <typename Value>
 K417_LANES_INLINE Value powerToDecibels (Value power) noexcept
 {
     using std::log;
-    return log (power) * 4.3429448190325182765; // 10 / ln(10)
+    return log (power) * decibelsPerLogOfPower;
 }
 
 // Number of ratio choices that use the gain table ("Limit" .. "2:1"); index 5

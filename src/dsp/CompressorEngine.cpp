@@ -65,8 +65,8 @@ namespace
         meanSquareA = maxOf (meanSquareFloor, meanSquareA);
         meanSquareB = maxOf (meanSquareFloor, meanSquareB);
         Pairs::log (meanSquareA, meanSquareB);
-        meanSquareA = meanSquareA * 4.3429448190325182765; // 10 / ln(10), as powerToDecibels
-        meanSquareB = meanSquareB * 4.3429448190325182765;
+        meanSquareA = meanSquareA * decibelsPerLogOfPower; // as powerToDecibels
+        meanSquareB = meanSquareB * decibelsPerLogOfPower;
     }
 
     // The lanes rounded to single precision (and back), as the meters store them.
