@@ -300,6 +300,36 @@ TEST_F (PresetFileOperationsTest, OverwriteWritesExactlyTheStateBytes)
     EXPECT_TRUE (PresetFileOperations::withPresetName (bytesOf ("no state"), "x").isEmpty());
 }
 
+TEST (PresetFileBytes, SavedBytesHoldTheMarkerClear)
+{
+    const auto state = [] (const juce::String& children)
+    {
+        const auto xml = juce::parseXML ("<K417><PARAM id=\"qx_k417_out_s\" value=\"1.0\"/>" + children + "</K417>");
+        juce::MemoryBlock bytes;
+        StateBytes::write (*xml, bytes);
+        return bytes;
+    };
+    const juce::String lit = "<EXTRA id=\"qx_k417_reddotstate\" value=\"1\"/>";
+    const juce::String clear = "<EXTRA id=\"qx_k417_reddotstate\" value=\"0\"/>";
+    const juce::String named = "<EXTRA id=\"qx_k417_presetname\" value=\"Bass\"/>";
+
+    struct Case
+    {
+        juce::String before, after;
+    };
+    const Case cases[] = {
+        { lit, clear },                 // lit: cleared
+        { clear, clear },               // already clear
+        { named, named + clear },       // none: one appended, as the state gets one
+        { lit + named, clear + named }, // only the marker changes
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (sameBytes (PresetFileOperations::withMarkerClear (state (c.before)), state (c.after))) << c.before;
+
+    EXPECT_TRUE (PresetFileOperations::withMarkerClear (bytesOf ("no state")).isEmpty());
+}
+
 TEST_F (PresetFileOperationsTest, UnwritableFolderFailsAndChangesNothing)
 {
     const auto folder = makeFolder ("Locked");

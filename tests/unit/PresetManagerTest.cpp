@@ -707,6 +707,83 @@ TEST_F (BrowserFixture, MarkerComesBackFromTheState)
     EXPECT_TRUE (processor->getRedDot());
 }
 
+namespace
+{
+    // The marker's value as a preset file holds it ("none" without an entry).
+    juce::String markerIn (const juce::File& preset)
+    {
+        juce::MemoryBlock bytes;
+        if (! preset.loadFileAsData (bytes))
+            return "unreadable";
+        const auto xml = StateBytes::read (bytes.getData(), (int) bytes.getSize());
+        if (xml == nullptr)
+            return "no state";
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == qx_k417_reddotstate)
+                return child->getStringAttribute ("value");
+        return "none";
+    }
+}
+
+TEST_F (BrowserFixture, SavedPresetsHoldTheMarkerClear)
+{
+    const auto def = root.getChildFile ("Default" + presetExtension);
+    ASSERT_TRUE (def.existsAsFile());
+    auto& m = makeManager();
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File()> save;
+    };
+    const Case cases[] = {
+        { "overwrite of the selected Default",
+          [&]
+          {
+              m.toggleBrowser();
+              m.refreshList (root);
+              m.list.updateContent();
+              m.list.selectRow (m.listModel.indexOf (def));
+              m.onSaveClicked();
+              m.confirmPendingAction();
+              return def;
+          } },
+        { "save as",
+          [&]
+          {
+              m.toggleBrowser();
+              m.showSaveAsPanel();
+              m.saveAsPanel.onSave ("Lead");
+              return root.getChildFile ("Lead" + presetExtension);
+          } },
+        { "save without a selected row",
+          [&]
+          {
+              m.toggleBrowser();
+              m.list.deselectAllRows();
+              m.onSaveClicked();
+              m.saveAsPanel.onSave ("Pad");
+              return root.getChildFile ("Pad" + presetExtension);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
+        processor->setRedDot (true);
+        const auto saved = c.save();
+        EXPECT_TRUE (messages.empty()) << c.what;
+        EXPECT_EQ (markerIn (saved), "0") << c.what;
+        EXPECT_FALSE (processor->getRedDot()) << c.what;
+        EXPECT_FALSE (m.isBrowserOpen()) << c.what;
+    }
+
+    // Every new instance starts from the overwritten Default with the dot off.
+    auto other = makeProcessor();
+    MPresetManager fresh (*other);
+    EXPECT_FALSE (other->getRedDot());
+}
+
 //==============================================================================
 namespace
 {
