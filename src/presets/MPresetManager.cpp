@@ -427,7 +427,9 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     list.updateContent();
     listModel.onRowClicked = [this] (const juce::File& f)
     {
-        loadPresetFile (f);
+        // A refused preset must not stay selected, or Ctrl+S would save over it.
+        if (! loadPresetFile (f))
+            listModel.restoreSelectionBeforeClick();
         updateDeleteButton();
     };
     listModel.onRowDoubleClicked = [this] (const juce::File& f)
@@ -772,11 +774,11 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
     return true;
 }
 
-void MPresetManager::loadPresetAtOffset (int offset)
+bool MPresetManager::loadPresetAtOffset (int offset)
 {
     const auto target = list.getSelectedRow() + offset;
     if (target < 0 || target > listModel.getNumRows() - 1)
-        return;
+        return false;
 
     const auto file = listModel.getFile (target);
     juce::MemoryBlock bytes;
@@ -788,7 +790,7 @@ void MPresetManager::loadPresetAtOffset (int offset)
     {
         PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.",
                               this);
-        return;
+        return false;
     }
 
     refreshList (listModel.folder);
@@ -799,6 +801,20 @@ void MPresetManager::loadPresetAtOffset (int offset)
 
     setCurrentPreset (file, true);
     repaint();
+    return true;
+}
+
+bool MPresetManager::loadSelectedRow (int row)
+{
+    // The row is selected for the load; a refused preset gives the selection
+    // back, so that Ctrl+S can't save over it.
+    const auto before = list.getSelectedRows();
+    list.selectRow (row, false, true);
+
+    const auto loaded = listModel.favouritesMode ? loadPresetFile (listModel.getFile (row)) : loadPresetAtOffset (0);
+    if (! loaded)
+        list.setSelectedRows (before);
+    return loaded;
 }
 
 void MPresetManager::buttonClicked (juce::Button* button)
@@ -1150,16 +1166,9 @@ bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
             const auto row = PresetBrowserKeys::listRowForTreeRight (list.getLastRowSelected(), listModel.getNumRows());
             if (row >= 0)
             {
-                list.selectRow (row, false, true);
+                loadSelectedRow (row);
                 if (listModel.favouritesMode)
-                {
-                    loadPresetFile (listModel.getFile (row));
-                    deleteButton.setEnabled (true);
-                }
-                else
-                {
-                    loadPresetAtOffset (0);
-                }
+                    updateDeleteButton();
             }
             grabFocusIfShowing (list);
             return true;
@@ -1199,11 +1208,7 @@ bool MPresetManager::handleListKey (const juce::KeyPress& key)
             if (row < 0)
                 return false;
 
-            list.selectRow (row, false, true);
-            if (listModel.favouritesMode)
-                loadPresetFile (listModel.getFile (row));
-            else
-                loadPresetAtOffset (0);
+            loadSelectedRow (row);
             return false;
         }
 

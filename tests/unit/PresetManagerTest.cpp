@@ -556,6 +556,44 @@ TEST_F (BrowserFixture, ClearingAStarInFavouritesModeDropsTheRow)
     EXPECT_EQ (m.listModel.getFile (0), lead);
 }
 
+TEST_F (BrowserFixture, RefusedLoadPutsThePreviousSelectionBack)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    const auto broken = root.getChildFile ("Broken" + presetExtension);
+    ASSERT_TRUE (broken.replaceWithText ("VC2!this is not a state"));
+    auto& m = makeManager();
+    ASSERT_TRUE (m.loadPresetFile (bass));
+    m.toggleBrowser(); // shows Bass's row selected
+    const auto bassRow = m.listModel.indexOf (bass);
+    const auto brokenRow = m.listModel.indexOf (broken);
+    ASSERT_EQ (m.list.getSelectedRow(), bassRow);
+    ASSERT_EQ (brokenRow, bassRow + 1);
+
+    const auto ctrlS = juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0);
+    const auto expectBrokenUntouched = [&] (const char* what)
+    {
+        EXPECT_TRUE (m.keyPressed (ctrlS)) << what;
+        EXPECT_EQ (broken.loadFileAsString(), "VC2!this is not a state") << what;
+        EXPECT_EQ (stateName(), "Bass") << what;
+    };
+
+    clickRow (m.list, brokenRow, { 40, 10 }); // on the name, not the star
+    EXPECT_EQ (m.list.getSelectedRow(), bassRow);
+    EXPECT_EQ (m.list.getNumSelectedRows(), 1);
+
+    m.handleListKey (juce::KeyPress (juce::KeyPress::downKey)); // Bass to Broken
+    EXPECT_EQ (m.list.getSelectedRow(), bassRow);
+    EXPECT_EQ (messages.size(), 2u);
+    expectBrokenUntouched ("after a click and a key"); // overwrites Bass, the selected row
+    m.toggleBrowser();
+
+    // With nothing selected before, nothing is selected after.
+    m.list.deselectAllRows();
+    clickRow (m.list, brokenRow, { 40, 10 });
+    EXPECT_EQ (m.list.getNumSelectedRows(), 0);
+    expectBrokenUntouched ("after a click with no row selected before");
+}
+
 //==============================================================================
 TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
 {
