@@ -50,6 +50,7 @@ public:
     bool hasSelectedRow() override { return owner.list.getNumSelectedRows() > 0; }
     juce::File getSelectedFile() override { return owner.listModel.getFile (owner.list.getSelectedRow()); }
     juce::File getCurrentFolder() override { return owner.listModel.folder; }
+    bool isShowingFavourites() override { return owner.listModel.favouritesMode; }
     juce::String getCurrentPresetName() override { return owner.getCurrentPresetName(); }
     juce::String getCurrentPresetNote() override { return owner.getCurrentPresetNote(); }
 
@@ -976,6 +977,11 @@ void MPresetManager::rebuildTree (const juce::File& folderToSelect)
 MTreeViewItem* MPresetManager::findTreeItem (MTreeViewItem* start, const juce::File& folderToFind)
 {
     if (start == nullptr)
+        return nullptr;
+
+    // The favourites node carries a path inside the presets folder but is no
+    // folder: a real folder of that name is found as itself.
+    if (start->isFavoritesNode())
         return nullptr;
 
     if (start->folder.getFullPathName() == folderToFind.getFullPathName())

@@ -155,6 +155,11 @@ bool PresetBrowserActions::writeAndMakeCurrent (const juce::File& target, Preset
 //==============================================================================
 std::optional<PresetBrowserActions::Target> PresetBrowserActions::selectedFolderTarget()
 {
+    // Rename and Delete without a selected row act on the folder the list
+    // shows; the favourites are no folder.
+    if (host.isShowingFavourites())
+        return std::nullopt;
+
     const auto folder = host.getCurrentFolder();
     if (folder.isDirectory() && ops.isStrictlyInsideTree (folder))
         return Target { true, folder };
