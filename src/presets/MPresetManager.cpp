@@ -415,7 +415,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     actionsHost = std::make_unique<ActionsHost> (*this);
     actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
 
-    dropHandler = std::make_unique<PresetDropHandler> (presetsRoot);
+    dropHandler = std::make_unique<PresetDropHandler> (presetsRoot, this);
     tree.setDropHandler (dropHandler.get());
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);

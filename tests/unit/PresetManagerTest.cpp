@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
 #include "browser/MListBoxModel.h"
+#include "browser/PresetDragDescription.h"
 #include "presets/MPresetManager.h"
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
@@ -1037,4 +1038,60 @@ TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
     pump (50);
     EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (BrowserFixture, DropMessageBoxesCloseWithTheirBrowser)
+{
+    TreeTest::ensureWindowManagerAtoms();
+    PresetNotifier::setRecorder (nullptr);
+    const auto bass = writePreset ("Bass");
+    const auto outside = TestEnvironment::getHome().getChildFile ("Outside" + presetExtension);
+    ASSERT_TRUE (bass.copyFileTo (outside));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (MTreeViewItem&)> drop;
+    };
+    const Case cases[] = {
+        { "a preset dropped onto its own folder",
+          [&] (MTreeViewItem& presets)
+          {
+              const juce::DragAndDropTarget::SourceDetails drag (
+                  PresetDragDescription::makeFilesDrag ({ bass.getFullPathName() }), &manager->list, {});
+              ASSERT_TRUE (presets.isInterestedInDragSource (drag));
+              presets.itemDropped (drag, 0);
+          } },
+        { "a folder dropped onto its own parent",
+          [&] (MTreeViewItem& presets)
+          {
+              ASSERT_TRUE (root.getChildFile ("Keys").createDirectory());
+              const juce::DragAndDropTarget::SourceDetails drag (
+                  PresetDragDescription::makeDirDrag (root.getChildFile ("Keys").getFullPathName()), &manager->tree,
+                  {});
+              ASSERT_TRUE (presets.isInterestedInDragSource (drag));
+              presets.itemDropped (drag, 0);
+          } },
+        { "an import of a name already there",
+          [&] (MTreeViewItem& presets)
+          {
+              ASSERT_TRUE (outside.moveFileTo (outside.getSiblingFile ("Bass" + presetExtension)));
+              const juce::StringArray files { outside.getSiblingFile ("Bass" + presetExtension).getFullPathName() };
+              ASSERT_TRUE (presets.isInterestedInFileDrag (files));
+              presets.filesDropped (files, 0);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& m = makeManager();
+        m.toggleBrowser();
+        ASSERT_NE (m.rootFolderItem, nullptr);
+        c.drop (*m.rootFolderItem);
+        EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 1) << c.what;
+
+        manager.reset();
+        EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0) << c.what;
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << c.what;
+    }
 }
