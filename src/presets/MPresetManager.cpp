@@ -28,6 +28,37 @@ namespace
 
     // Products in single precision, truncated toward zero.
     int trunc (float v) { return (int) v; }
+
+    // Page Up and Page Down in the tree: one row at a time until the selection
+    // has moved by the tree's height less one row. The row's own height counts,
+    // not that of its open sub-tree, so a page from an open folder is a page.
+    void moveTreeByPage (MTreeView& tree, int direction)
+    {
+        auto* item = tree.getSelectedItem (0);
+        if (item == nullptr)
+            return;
+
+        tree.scrollToKeepItemVisible (item); // positions up to date
+        const auto targetY = item->getItemPosition (false).getY() + direction * (tree.getHeight() - item->itemHeight);
+        auto row = item->getRowNumberInTree();
+
+        for (;;)
+        {
+            tree.moveSelectedRow (direction);
+            item = tree.getSelectedItem (0);
+            if (item == nullptr)
+                return;
+
+            const auto y = item->getItemPosition (false).getY();
+            if ((direction < 0 && y <= targetY) || (direction > 0 && y >= targetY))
+                return;
+
+            const auto newRow = item->getRowNumberInTree();
+            if (newRow == row)
+                return;
+            row = newRow;
+        }
+    }
 }
 
 //==============================================================================
@@ -1150,10 +1181,10 @@ bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
             tree.moveSelectedRow (0x3fffffff);
             return true;
         case Action::pageUp:
-            tree.moveByPages (-1);
+            moveTreeByPage (tree, -1);
             return true;
         case Action::pageDown:
-            tree.moveByPages (1);
+            moveTreeByPage (tree, 1);
             return true;
 
         case Action::toggleOpen:

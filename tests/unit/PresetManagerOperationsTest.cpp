@@ -386,3 +386,42 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     presetsItem->itemDropped (folder, 0);
     EXPECT_EQ (messages, juce::StringArray ({ "Move Folder / A folder with the same name already exists here." }));
 }
+
+TEST_F (PresetManagerOperationsTest, PageKeysInTheTreeMoveAPageFromAnyRow)
+{
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_TRUE (root.getChildFile ("Folder " + juce::String (i)).createDirectory());
+    auto& m = makeManager();
+    m.toggleBrowser();
+    ASSERT_NE (m.rootFolderItem, nullptr);
+    ASSERT_EQ (m.rootFolderItem->getNumSubItems(), 40);
+
+    // A page is the rows of the tree's height less one row.
+    const auto rowHeight = m.rootFolderItem->itemHeight;
+    ASSERT_GT (rowHeight, 0);
+    const auto page = m.tree.getHeight() - rowHeight;
+    const auto rowsPerPage = (page + rowHeight - 1) / rowHeight;
+    ASSERT_GT (rowsPerPage, 2);
+
+    struct Case
+    {
+        const char* what;
+        MTreeViewItem* start;
+        int key, rows;
+    };
+    const Case cases[] = {
+        { "down from the open Presets row", m.rootFolderItem, juce::KeyPress::pageDownKey, rowsPerPage },
+        { "down from a folder", m.rootFolderItem->getSubItem (0), juce::KeyPress::pageDownKey, rowsPerPage },
+        { "up from a folder", m.rootFolderItem->getSubItem (30), juce::KeyPress::pageUpKey, -rowsPerPage },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.start->setSelected (true, true);
+        const auto from = c.start->getRowNumberInTree();
+        EXPECT_TRUE (m.handleTreeKey (juce::KeyPress (c.key)));
+        auto* selected = m.tree.getSelectedItem (0);
+        ASSERT_NE (selected, nullptr) << c.what;
+        EXPECT_EQ (selected->getRowNumberInTree() - from, c.rows) << c.what;
+    }
+}
