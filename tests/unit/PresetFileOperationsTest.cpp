@@ -193,6 +193,22 @@ TEST_F (PresetFileOperationsTest, SaveAsNumbersTakenNames)
                "Big(99999999999999999999)(2).K417Preset");
 }
 
+TEST_F (PresetFileOperationsTest, LongestNamesTheFileSystemHoldsAreSaved)
+{
+    // 122 two-byte characters: with the extension 255 bytes, the limit of a name.
+    const auto name = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 122);
+    for (const auto kind : { PresetFileOperations::WriteKind::saveAs, PresetFileOperations::WriteKind::overwrite })
+    {
+        const auto r = ops.findSaveAsTarget (root, name);
+        ASSERT_TRUE (r.succeeded);
+        ASSERT_EQ (r.file.getFileName().getNumBytesAsUTF8(), (size_t) 255);
+        const auto written = ops.writePreset (r.file, bytesOf ("state"), kind);
+        EXPECT_TRUE (written.succeeded) << written.message;
+        EXPECT_TRUE (sameBytes (contentOf (r.file), bytesOf ("state")));
+        r.file.deleteFile();
+    }
+}
+
 TEST_F (PresetFileOperationsTest, SaveTargetKeepsDotsAndAsksOnlyAboutThatFile)
 {
     const auto my = makePreset ("My");
