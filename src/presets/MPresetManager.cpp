@@ -289,7 +289,9 @@ void MPresetManager::SaveAsInlinePanel::showWith (const juce::String& name, cons
 
 void MPresetManager::SaveAsInlinePanel::updateRemainingChars()
 {
-    counterLabel.setText (juce::String (maxDescriptionLength - descriptionEditor.getText().length()),
+    // A note stored longer than the limit counts 0; the editor keeps it whole
+    // and takes nothing more until it is shortened.
+    counterLabel.setText (juce::String (juce::jmax (0, maxDescriptionLength - descriptionEditor.getText().length())),
                           juce::dontSendNotification);
 }
 

@@ -662,6 +662,31 @@ TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
     EXPECT_EQ (panel.cancelButton.getY(), 63);
 }
 
+TEST (InlinePanels, StoredNoteBeyondTheLimitCountsZeroAndCanBeShortened)
+{
+    MPresetManager::SaveAsInlinePanel panel;
+    panel.setShowDescription (true);
+    panel.setBounds (0, 0, 306, 112);
+
+    // A note stored by another program or an older version.
+    const auto note = juce::String::repeatedString ("n", 180);
+    panel.showWith ("Bass", note);
+    EXPECT_EQ (panel.counterLabel.getText(), "0");
+    EXPECT_EQ (panel.descriptionEditor.getText(), note);
+
+    panel.descriptionEditor.moveCaretToEnd();
+    panel.descriptionEditor.insertTextAtCaret ("x"); // nothing more goes in
+    EXPECT_EQ (panel.descriptionEditor.getText(), note);
+
+    panel.descriptionEditor.setHighlightedRegion ({ 170, 180 });
+    panel.descriptionEditor.insertTextAtCaret ({});
+    EXPECT_EQ (panel.descriptionEditor.getText().length(), 170);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (panel.counterLabel.getText() != "5" && juce::Time::getMillisecondCounter() < deadline)
+        pump (5);
+    EXPECT_EQ (panel.counterLabel.getText(), "5");
+}
+
 TEST (InlinePanels, WarningModesAndCallbacks)
 {
     MPresetManager::WarningInlinePanel panel;
