@@ -14,6 +14,16 @@ juce::File FavoritesTreeItem::getFavoritesPath()
 
 bool FavoritesTreeItem::mightContainSubItems() { return false; }
 
+juce::var FavoritesTreeItem::getDragSourceDescription() { return {}; }
+
+bool FavoritesTreeItem::isInterestedInFileDrag (const juce::StringArray&) { return false; }
+
+void FavoritesTreeItem::filesDropped (const juce::StringArray&, int) {}
+
+bool FavoritesTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&) { return false; }
+
+void FavoritesTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails&, int) {}
+
 juce::String FavoritesTreeItem::getUniqueName() const { return "virtual:FAVORITES"; }
 
 void FavoritesTreeItem::paintItem (juce::Graphics& g, int width, int height)

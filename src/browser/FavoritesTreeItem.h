@@ -22,6 +22,14 @@ public:
 
     bool isFavoritesNode() const override { return true; }
 
+    // No folder: it is never dragged and takes no drops, also when a real
+    // folder of its path exists.
+    juce::var getDragSourceDescription() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int insertIndex) override;
+    bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details) override;
+    void itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex) override;
+
     // The path that names the node: the folder FAV inside the presets folder.
     // Nothing creates it.
     static juce::File getFavoritesPath();

@@ -310,6 +310,8 @@ void MListBoxModel::listBoxItemClicked (int row, const juce::MouseEvent& e)
         return;
     }
 
+    // What was selected before this click, for a load that is refused.
+    selectionBeforeClick = selectionChangedByPress ? selectionBeforePress : listBox->getSelectedRows();
     selectionChangedByPress = false;
 
     if (auto* list = e.eventComponent != nullptr ? e.eventComponent->findParentComponentOfClass<MListBox>() : nullptr)
@@ -319,6 +321,16 @@ void MListBoxModel::listBoxItemClicked (int row, const juce::MouseEvent& e)
 
     if (juce::isPositiveAndBelow (row, files.size()) && onRowClicked != nullptr)
         onRowClicked (getFile (row));
+}
+
+void MListBoxModel::restoreSelectionBeforeClick()
+{
+    if (listBox == nullptr)
+        return;
+
+    const auto restored = selectionBeforeClick;
+    listBox->setSelectedRows (restored, juce::dontSendNotification);
+    currentSelection = restored;
 }
 
 void MListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

@@ -37,6 +37,10 @@ public:
     void refresh (const juce::File& folderToList);
     void setFavouritesMode (bool on);
 
+    // Puts back the selection from before the last row click (outside a
+    // star): the browser does so when it refuses to load the clicked preset.
+    void restoreSelectionBeforeClick();
+
     juce::File getFile (int row) const;
     int indexOf (const juce::File& file) const;
     bool isFavourite (const juce::String& path) const;
@@ -58,7 +62,7 @@ private:
     // once, so that another open instance's changes are kept.
     void changeFavourites (const std::function<void (juce::StringArray&)>& change);
 
-    juce::SparseSet<int> currentSelection, selectionBeforePress;
+    juce::SparseSet<int> currentSelection, selectionBeforePress, selectionBeforeClick;
     bool selectionChangedByPress = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MListBoxModel)

@@ -28,6 +28,37 @@ namespace
 
     // Products in single precision, truncated toward zero.
     int trunc (float v) { return (int) v; }
+
+    // Page Up and Page Down in the tree: one row at a time until the selection
+    // has moved by the tree's height less one row. The row's own height counts,
+    // not that of its open sub-tree, so a page from an open folder is a page.
+    void moveTreeByPage (MTreeView& tree, int direction)
+    {
+        auto* item = tree.getSelectedItem (0);
+        if (item == nullptr)
+            return;
+
+        tree.scrollToKeepItemVisible (item); // positions up to date
+        const auto targetY = item->getItemPosition (false).getY() + direction * (tree.getHeight() - item->itemHeight);
+        auto row = item->getRowNumberInTree();
+
+        for (;;)
+        {
+            tree.moveSelectedRow (direction);
+            item = tree.getSelectedItem (0);
+            if (item == nullptr)
+                return;
+
+            const auto y = item->getItemPosition (false).getY();
+            if ((direction < 0 && y <= targetY) || (direction > 0 && y >= targetY))
+                return;
+
+            const auto newRow = item->getRowNumberInTree();
+            if (newRow == row)
+                return;
+            row = newRow;
+        }
+    }
 }
 
 //==============================================================================
@@ -50,6 +81,7 @@ public:
     bool hasSelectedRow() override { return owner.list.getNumSelectedRows() > 0; }
     juce::File getSelectedFile() override { return owner.listModel.getFile (owner.list.getSelectedRow()); }
     juce::File getCurrentFolder() override { return owner.listModel.folder; }
+    bool isShowingFavourites() override { return owner.listModel.favouritesMode; }
     juce::String getCurrentPresetName() override { return owner.getCurrentPresetName(); }
     juce::String getCurrentPresetNote() override { return owner.getCurrentPresetNote(); }
 
@@ -257,7 +289,9 @@ void MPresetManager::SaveAsInlinePanel::showWith (const juce::String& name, cons
 
 void MPresetManager::SaveAsInlinePanel::updateRemainingChars()
 {
-    counterLabel.setText (juce::String (maxDescriptionLength - descriptionEditor.getText().length()),
+    // A note stored longer than the limit counts 0; the editor keeps it whole
+    // and takes nothing more until it is shortened.
+    counterLabel.setText (juce::String (juce::jmax (0, maxDescriptionLength - descriptionEditor.getText().length())),
                           juce::dontSendNotification);
 }
 
@@ -414,7 +448,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     actionsHost = std::make_unique<ActionsHost> (*this);
     actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
 
-    dropHandler = std::make_unique<PresetDropHandler> (presetsRoot);
+    dropHandler = std::make_unique<PresetDropHandler> (presetsRoot, this);
     tree.setDropHandler (dropHandler.get());
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);
@@ -427,7 +461,9 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     list.updateContent();
     listModel.onRowClicked = [this] (const juce::File& f)
     {
-        loadPresetFile (f);
+        // A refused preset must not stay selected, or Ctrl+S would save over it.
+        if (! loadPresetFile (f))
+            listModel.restoreSelectionBeforeClick();
         updateDeleteButton();
     };
     listModel.onRowDoubleClicked = [this] (const juce::File& f)
@@ -772,11 +808,11 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
     return true;
 }
 
-void MPresetManager::loadPresetAtOffset (int offset)
+bool MPresetManager::loadPresetAtOffset (int offset)
 {
     const auto target = list.getSelectedRow() + offset;
     if (target < 0 || target > listModel.getNumRows() - 1)
-        return;
+        return false;
 
     const auto file = listModel.getFile (target);
     juce::MemoryBlock bytes;
@@ -788,7 +824,7 @@ void MPresetManager::loadPresetAtOffset (int offset)
     {
         PresetNotifier::show ("Load Preset", "The preset '" + getPresetDisplayName (file) + "' could not be loaded.",
                               this);
-        return;
+        return false;
     }
 
     refreshList (listModel.folder);
@@ -799,6 +835,20 @@ void MPresetManager::loadPresetAtOffset (int offset)
 
     setCurrentPreset (file, true);
     repaint();
+    return true;
+}
+
+bool MPresetManager::loadSelectedRow (int row)
+{
+    // The row is selected for the load; a refused preset gives the selection
+    // back, so that Ctrl+S can't save over it.
+    const auto before = list.getSelectedRows();
+    list.selectRow (row, false, true);
+
+    const auto loaded = listModel.favouritesMode ? loadPresetFile (listModel.getFile (row)) : loadPresetAtOffset (0);
+    if (! loaded)
+        list.setSelectedRows (before);
+    return loaded;
 }
 
 void MPresetManager::buttonClicked (juce::Button* button)
@@ -960,6 +1010,11 @@ void MPresetManager::rebuildTree (const juce::File& folderToSelect)
 MTreeViewItem* MPresetManager::findTreeItem (MTreeViewItem* start, const juce::File& folderToFind)
 {
     if (start == nullptr)
+        return nullptr;
+
+    // The favourites node carries a path inside the presets folder but is no
+    // folder: a real folder of that name is found as itself.
+    if (start->isFavoritesNode())
         return nullptr;
 
     if (start->folder.getFullPathName() == folderToFind.getFullPathName())
@@ -1128,10 +1183,10 @@ bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
             tree.moveSelectedRow (0x3fffffff);
             return true;
         case Action::pageUp:
-            tree.moveByPages (-1);
+            moveTreeByPage (tree, -1);
             return true;
         case Action::pageDown:
-            tree.moveByPages (1);
+            moveTreeByPage (tree, 1);
             return true;
 
         case Action::toggleOpen:
@@ -1150,16 +1205,9 @@ bool MPresetManager::handleTreeKey (const juce::KeyPress& key)
             const auto row = PresetBrowserKeys::listRowForTreeRight (list.getLastRowSelected(), listModel.getNumRows());
             if (row >= 0)
             {
-                list.selectRow (row, false, true);
+                loadSelectedRow (row);
                 if (listModel.favouritesMode)
-                {
-                    loadPresetFile (listModel.getFile (row));
-                    deleteButton.setEnabled (true);
-                }
-                else
-                {
-                    loadPresetAtOffset (0);
-                }
+                    updateDeleteButton();
             }
             grabFocusIfShowing (list);
             return true;
@@ -1199,11 +1247,7 @@ bool MPresetManager::handleListKey (const juce::KeyPress& key)
             if (row < 0)
                 return false;
 
-            list.selectRow (row, false, true);
-            if (listModel.favouritesMode)
-                loadPresetFile (listModel.getFile (row));
-            else
-                loadPresetAtOffset (0);
+            loadSelectedRow (row);
             return false;
         }
 

@@ -125,7 +125,10 @@ public:
     // Loading and navigation.
     bool loadPresetFile (const juce::File& file);
     void setCurrentPreset (const juce::File& file, bool raisePresetWasSet);
-    void loadPresetAtOffset (int offset);
+    bool loadPresetAtOffset (int offset);
+    // Selects the row and loads its preset as the list's keys do; a refused
+    // load puts the previous selection back.
+    bool loadSelectedRow (int row);
     juce::String getCurrentPresetName();
     juce::String getCurrentPresetNote();
 

@@ -134,10 +134,12 @@ void PresetBrowserActions::overwritePreset (const juce::File& target)
 
 bool PresetBrowserActions::writeAndMakeCurrent (const juce::File& target, PresetFileOperations::WriteKind kind)
 {
-    // The file gets the state as it will be once it names this preset, and
-    // only a written file becomes the current preset: a failed save leaves the
-    // state, the bar and the marker as they were.
-    const auto bytes = PresetFileOperations::withPresetName (host.copyState(), ops.relativePresetName (target));
+    // The file gets the state as it will be once it names this preset, with
+    // the unsaved-changes marker clear, and only a written file becomes the
+    // current preset: a failed save leaves the state, the bar and the marker
+    // as they were.
+    const auto bytes = PresetFileOperations::withMarkerClear (
+        PresetFileOperations::withPresetName (host.copyState(), ops.relativePresetName (target)));
     const auto r = ops.writePreset (target, bytes, kind);
     if (! r.succeeded)
     {
@@ -153,6 +155,11 @@ bool PresetBrowserActions::writeAndMakeCurrent (const juce::File& target, Preset
 //==============================================================================
 std::optional<PresetBrowserActions::Target> PresetBrowserActions::selectedFolderTarget()
 {
+    // Rename and Delete without a selected row act on the folder the list
+    // shows; the favourites are no folder.
+    if (host.isShowingFavourites())
+        return std::nullopt;
+
     const auto folder = host.getCurrentFolder();
     if (folder.isDirectory() && ops.isStrictlyInsideTree (folder))
         return Target { true, folder };

@@ -36,6 +36,9 @@ public:
         virtual juce::File getSelectedFile() = 0;
         // The list's current folder.
         virtual juce::File getCurrentFolder() = 0;
+        // Whether the list shows the favourites: the current folder is then
+        // only the one listed last, which the user does not see.
+        virtual bool isShowingFavourites() = 0;
 
         virtual juce::String getCurrentPresetName() = 0;
         virtual juce::String getCurrentPresetNote() = 0;

@@ -15,7 +15,10 @@ namespace
     }
 }
 
-PresetDropHandler::PresetDropHandler (juce::File presetsRoot) : root (std::move (presetsRoot)) {}
+PresetDropHandler::PresetDropHandler (juce::File presetsRoot, const void* boxOwner)
+    : root (std::move (presetsRoot)), owner (boxOwner)
+{
+}
 
 bool PresetDropHandler::isInterestedInDragSource (const juce::var& description, const juce::File& target)
 {
@@ -39,5 +42,5 @@ FolderDropHandler::Outcome PresetDropHandler::importFiles (const juce::StringArr
 
 void PresetDropHandler::showMessage (const juce::String& title, const juce::String& message)
 {
-    PresetNotifier::show (title, message);
+    PresetNotifier::show (title, message, owner);
 }

@@ -9,7 +9,8 @@
 class PresetDropHandler : public FolderDropHandler
 {
 public:
-    explicit PresetDropHandler (juce::File presetsRoot);
+    // owner: the browser whose destruction closes the boxes this shows.
+    PresetDropHandler (juce::File presetsRoot, const void* owner);
 
     bool isInterestedInDragSource (const juce::var& description, const juce::File& target) override;
     bool isInterestedInFileDrag (const juce::StringArray& files, const juce::File& target) override;
@@ -19,4 +20,5 @@ public:
 
 private:
     juce::File root;
+    const void* owner;
 };

@@ -250,38 +250,54 @@ PresetFileOperations::writePreset (const juce::File& target, const juce::MemoryB
     return Result::success (target);
 }
 
+namespace
+{
+    // The state bytes with their EXTRA entries of the key set to the value
+    // (one appended when there is none): the same entries the state's own
+    // setter would change. Empty for bytes that are no state.
+    juce::MemoryBlock withExtraValue (const juce::MemoryBlock& stateBytes, const juce::String& key,
+                                      const juce::String& value)
+    {
+        if (stateBytes.getSize() > (size_t) std::numeric_limits<int>::max())
+            return {};
+
+        auto xml = StateBytes::read (stateBytes.getData(), (int) stateBytes.getSize());
+        if (xml == nullptr)
+            return {};
+
+        bool matched = false;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->getTagName().equalsIgnoreCase (extraTypeName)
+                && child->getStringAttribute (idPropertyName).equalsIgnoreCase (key))
+            {
+                child->setAttribute (valuePropertyName, value);
+                matched = true;
+            }
+        }
+
+        if (! matched)
+        {
+            auto* entry = xml->createNewChildElement (extraTypeName);
+            entry->setAttribute (idPropertyName, key);
+            entry->setAttribute (valuePropertyName, value);
+        }
+
+        juce::MemoryBlock out;
+        StateBytes::write (*xml, out);
+        return out;
+    }
+}
+
 juce::MemoryBlock PresetFileOperations::withPresetName (const juce::MemoryBlock& stateBytes,
                                                         const juce::String& relativeName)
 {
-    if (stateBytes.getSize() > (size_t) std::numeric_limits<int>::max())
-        return {};
+    return withExtraValue (stateBytes, qx_k417_presetname, relativeName);
+}
 
-    auto xml = StateBytes::read (stateBytes.getData(), (int) stateBytes.getSize());
-    if (xml == nullptr)
-        return {};
-
-    // The same entries the state's own setter would change.
-    bool matched = false;
-    for (auto* child : xml->getChildIterator())
-    {
-        if (child->getTagName().equalsIgnoreCase (extraTypeName)
-            && child->getStringAttribute (idPropertyName).equalsIgnoreCase (qx_k417_presetname))
-        {
-            child->setAttribute (valuePropertyName, relativeName);
-            matched = true;
-        }
-    }
-
-    if (! matched)
-    {
-        auto* entry = xml->createNewChildElement (extraTypeName);
-        entry->setAttribute (idPropertyName, qx_k417_presetname);
-        entry->setAttribute (valuePropertyName, relativeName);
-    }
-
-    juce::MemoryBlock out;
-    StateBytes::write (*xml, out);
-    return out;
+juce::MemoryBlock PresetFileOperations::withMarkerClear (const juce::MemoryBlock& stateBytes)
+{
+    return withExtraValue (stateBytes, qx_k417_reddotstate, "0");
 }
 
 //==============================================================================

@@ -77,6 +77,12 @@ public:
     // that are no state.
     static juce::MemoryBlock withPresetName (const juce::MemoryBlock& stateBytes, const juce::String& relativeName);
 
+    // The state bytes with the unsaved-changes marker (EXTRA
+    // "qx_k417_reddotstate") clear, one entry appended when there is none: a
+    // saved preset never opens with the dot lit. Empty for bytes that are no
+    // state.
+    static juce::MemoryBlock withMarkerClear (const juce::MemoryBlock& stateBytes);
+
     // The name the state records for a preset file: its path relative to the
     // presets folder without the extension.
     juce::String relativePresetName (const juce::File& presetFile) const;

@@ -43,6 +43,37 @@ namespace
     bool flushToDisk (const juce::File&, bool) { return true; }
     bool renameOver (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); }
 #endif
+
+    // The most bytes a name may have on the usual file systems.
+    constexpr size_t maxNameBytes = 255;
+
+    // A hidden file beside the target that nothing occupies, named as JUCE
+    // names its temporary files (".name_temp1a2b3c4d.ext") but shortened by
+    // whole characters, the name first, then the extension, so that it fits
+    // wherever the target's name fits.
+    juce::File temporaryFileBeside (const juce::File& target)
+    {
+        const auto folder = target.getParentDirectory();
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            auto stem = target.getFileNameWithoutExtension();
+            auto extension = target.getFileExtension();
+            const auto tag = "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+            const auto nameOf = [&] { return "." + stem + tag + extension; };
+
+            while (nameOf().getNumBytesAsUTF8() > maxNameBytes && stem.isNotEmpty())
+                stem = stem.dropLastCharacters (1);
+            while (nameOf().getNumBytesAsUTF8() > maxNameBytes && extension.isNotEmpty())
+                extension = extension.dropLastCharacters (1);
+
+            const auto candidate = folder.getChildFile (nameOf());
+            if (! candidate.exists() && ! candidate.isSymbolicLink())
+                return candidate;
+        }
+
+        return {};
+    }
 }
 
 bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock& bytes)
@@ -51,7 +82,11 @@ bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock&
         return false;
 
     const auto folder = file.getParentDirectory();
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    const auto tempFile = temporaryFileBeside (file);
+    if (tempFile == juce::File())
+        return false;
+
+    juce::TemporaryFile temp (file, tempFile);
     {
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
@@ -82,7 +117,11 @@ bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& 
 {
     // JUCE writes the format; a hidden file beside the target takes it, and
     // its bytes then replace the target durably.
-    juce::TemporaryFile staging (target, juce::TemporaryFile::useHiddenFile);
+    const auto stagingFile = temporaryFileBeside (target);
+    if (stagingFile == juce::File())
+        return false;
+
+    juce::TemporaryFile staging (target, stagingFile);
     options.processLock = nullptr;
     options.millisecondsBeforeSaving = -1;
     options.doNotSave = false;

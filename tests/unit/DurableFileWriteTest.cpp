@@ -9,6 +9,7 @@
 #include "processor/DurableFileWrite.h"
 #include "processor/GlobalSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <functional>
@@ -132,5 +133,59 @@ TEST (DurableFileWrite, EveryWholeFileWriteIsFlushedAroundItsRename)
                    .size(),
                0)
         << "no temporary file left behind";
+    TestEnvironment::wipeHome();
+}
+
+TEST (DurableFileWrite, NamesUpToTheFileSystemsLimitAreWritten)
+{
+    TestEnvironment::wipeHome();
+    const auto folder = TestEnvironment::getHome().getChildFile ("long names");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));        // two bytes
+    const juce::String euro (juce::CharPointer_UTF8 ("\xe2\x82\xac")); // three bytes
+    const auto repeat = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+
+    // File names of 241 to 255 bytes: the hidden temporary name must fit too.
+    const juce::String names[] = {
+        repeat ("a", 230) + ".K417Preset",       // 241 bytes
+        repeat ("a", 231) + ".K417Preset",       // 242
+        repeat ("a", 244) + ".K417Preset",       // 255
+        repeat (e, 122) + ".K417Preset",         // 255, two-byte characters
+        "b" + repeat (euro, 81) + ".K417Preset", // 255, three-byte characters
+        repeat ("c", 255),                       // 255, no extension
+        "d." + repeat ("x", 253),                // 255, all extension
+    };
+
+    for (const auto& name : names)
+    {
+        ASSERT_LE (name.getNumBytesAsUTF8(), (size_t) 255) << name;
+        const auto target = folder.getChildFile (name);
+        const juce::MemoryBlock first ("first", 5), second ("second", 6);
+
+        EXPECT_TRUE (replaceFileContentDurably (target, first)) << name.getNumBytesAsUTF8();
+        const auto seen =
+            recordWhile ([&] { EXPECT_TRUE (replaceFileContentDurably (target, second)) << name.getNumBytesAsUTF8(); });
+
+        // Through a hidden file beside the target, renamed over it.
+        const auto rename = std::find_if (seen.begin(), seen.end(),
+                                          [&] (const Event& ev)
+                                          { return ev.isRename && ev.to == target.getFullPathName().toStdString(); });
+        ASSERT_NE (rename, seen.end()) << name.getNumBytesAsUTF8();
+        const juce::File moved (juce::String (juce::CharPointer_UTF8 (rename->path.c_str())));
+        EXPECT_EQ (moved.getParentDirectory(), folder);
+        EXPECT_TRUE (moved.getFileName().startsWithChar ('.')) << moved.getFileName();
+        juce::MemoryBlock read;
+        EXPECT_TRUE (target.loadFileAsData (read));
+        EXPECT_EQ (read, second) << name.getNumBytesAsUTF8();
+
+        const auto left = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        EXPECT_EQ (left.size(), 1) << "no temporary file left behind";
+        target.deleteFile();
+    }
+
+    // A name the file system can't hold fails without leaving anything.
+    EXPECT_FALSE (replaceFileContentDurably (folder.getChildFile (repeat ("z", 256)), juce::MemoryBlock ("x", 1)));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 0);
     TestEnvironment::wipeHome();
 }

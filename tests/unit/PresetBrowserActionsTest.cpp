@@ -35,6 +35,7 @@ namespace
         bool hasSelectedRow() override { return selected != juce::File(); }
         juce::File getSelectedFile() override { return selected; }
         juce::File getCurrentFolder() override { return folder; }
+        bool isShowingFavourites() override { return favouritesShown; }
         juce::String getCurrentPresetName() override { return current.getFileNameWithoutExtension(); }
         juce::String getCurrentPresetNote() override { return stateNote; }
         void setStateNote (const juce::String& note) override { stateNote = note; }
@@ -94,7 +95,7 @@ namespace
         juce::File selected, folder, current;
         juce::Array<int> visible;
         juce::String lastText, lastName, lastNote;
-        bool lastNoticeOnly = false;
+        bool lastNoticeOnly = false, favouritesShown = false;
         juce::StringArray messages, renamed;
         juce::Array<juce::File> made, written, deleted, shownFolders;
     };

@@ -193,6 +193,22 @@ TEST_F (PresetFileOperationsTest, SaveAsNumbersTakenNames)
                "Big(99999999999999999999)(2).K417Preset");
 }
 
+TEST_F (PresetFileOperationsTest, LongestNamesTheFileSystemHoldsAreSaved)
+{
+    // 122 two-byte characters: with the extension 255 bytes, the limit of a name.
+    const auto name = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 122);
+    for (const auto kind : { PresetFileOperations::WriteKind::saveAs, PresetFileOperations::WriteKind::overwrite })
+    {
+        const auto r = ops.findSaveAsTarget (root, name);
+        ASSERT_TRUE (r.succeeded);
+        ASSERT_EQ (r.file.getFileName().getNumBytesAsUTF8(), (size_t) 255);
+        const auto written = ops.writePreset (r.file, bytesOf ("state"), kind);
+        EXPECT_TRUE (written.succeeded) << written.message;
+        EXPECT_TRUE (sameBytes (contentOf (r.file), bytesOf ("state")));
+        r.file.deleteFile();
+    }
+}
+
 TEST_F (PresetFileOperationsTest, SaveTargetKeepsDotsAndAsksOnlyAboutThatFile)
 {
     const auto my = makePreset ("My");
@@ -298,6 +314,36 @@ TEST_F (PresetFileOperationsTest, OverwriteWritesExactlyTheStateBytes)
     EXPECT_TRUE (sameBytes (contentOf (target), named));
 
     EXPECT_TRUE (PresetFileOperations::withPresetName (bytesOf ("no state"), "x").isEmpty());
+}
+
+TEST (PresetFileBytes, SavedBytesHoldTheMarkerClear)
+{
+    const auto state = [] (const juce::String& children)
+    {
+        const auto xml = juce::parseXML ("<K417><PARAM id=\"qx_k417_out_s\" value=\"1.0\"/>" + children + "</K417>");
+        juce::MemoryBlock bytes;
+        StateBytes::write (*xml, bytes);
+        return bytes;
+    };
+    const juce::String lit = "<EXTRA id=\"qx_k417_reddotstate\" value=\"1\"/>";
+    const juce::String clear = "<EXTRA id=\"qx_k417_reddotstate\" value=\"0\"/>";
+    const juce::String named = "<EXTRA id=\"qx_k417_presetname\" value=\"Bass\"/>";
+
+    struct Case
+    {
+        juce::String before, after;
+    };
+    const Case cases[] = {
+        { lit, clear },                 // lit: cleared
+        { clear, clear },               // already clear
+        { named, named + clear },       // none: one appended, as the state gets one
+        { lit + named, clear + named }, // only the marker changes
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (sameBytes (PresetFileOperations::withMarkerClear (state (c.before)), state (c.after))) << c.before;
+
+    EXPECT_TRUE (PresetFileOperations::withMarkerClear (bytesOf ("no state")).isEmpty());
 }
 
 TEST_F (PresetFileOperationsTest, UnwritableFolderFailsAndChangesNothing)

@@ -214,6 +214,86 @@ TEST_F (PresetManagerOperationsTest, NewFolderOpensTheRenamePanelForIt)
     EXPECT_EQ (m.listModel.folder, root.getChildFile ("Drums"));
 }
 
+TEST_F (PresetManagerOperationsTest, RenameAndDeleteInFavouritesModeWithoutARowDoNothing)
+{
+    const auto pad = writePreset ("Keys/Pad");
+    auto& m = makeManager();
+    m.listModel.addFavourite (pad.getFullPathName());
+    m.toggleBrowser();
+    m.selectTreeItemByPath (root.getChildFile ("Keys")); // the last folder listed
+    m.favouritesItem->setSelected (true, true);
+    ASSERT_TRUE (m.listModel.favouritesMode);
+    m.list.deselectAllRows();
+
+    m.onRenameClicked();
+    EXPECT_FALSE (m.renamePanel.isVisible());
+    m.renameSelection ("Gone");
+    m.onDeleteClicked();
+    EXPECT_FALSE (m.deletePanel.isVisible());
+    m.deleteSelection();
+
+    EXPECT_TRUE (pad.existsAsFile());
+    EXPECT_FALSE (root.getChildFile ("Gone").exists());
+    EXPECT_TRUE (messages.isEmpty());
+
+    // With the favourite's row selected, Rename is about that preset.
+    selectRowOf (pad);
+    m.onRenameClicked();
+    ASSERT_TRUE (m.renamePanel.isVisible());
+    EXPECT_EQ (m.renamePanel.nameEditor.getText(), "Pad");
+}
+
+TEST_F (PresetManagerOperationsTest, ARealFolderNamedFavIsNeverTheFavouritesNode)
+{
+    const auto pad = writePreset ("FAV/Pad");
+    const auto bass = writePreset ("Bass");
+    auto& m = makeManager();
+    m.listModel.addFavourite (bass.getFullPathName());
+    m.toggleBrowser();
+
+    const auto expectFolderListed = [&] (const juce::File& folder, const char* what)
+    {
+        auto* selected = m.tree.getSelectedItem (0);
+        ASSERT_NE (selected, nullptr) << what;
+        EXPECT_FALSE (selected->isFavoritesNode()) << what;
+        EXPECT_EQ (selected->getFolder(), folder) << what;
+        EXPECT_FALSE (m.listModel.favouritesMode) << what;
+        EXPECT_EQ (m.listModel.folder, folder) << what;
+    };
+
+    // Revealing a preset in it.
+    m.revealInBrowser (pad);
+    expectFolderListed (root.getChildFile ("FAV"), "reveal");
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), pad);
+
+    // The Favorites node takes no drops and gives no drag, with a folder FAV on disk.
+    auto* favourites = m.favouritesItem;
+    ASSERT_NE (favourites, nullptr);
+    const juce::DragAndDropTarget::SourceDetails presets (
+        PresetDragDescription::makeFilesDrag ({ bass.getFullPathName() }), &m.list, {});
+    EXPECT_FALSE (favourites->isInterestedInDragSource (presets));
+    favourites->itemDropped (presets, 0);
+    EXPECT_FALSE (favourites->isInterestedInFileDrag ({ bass.getFullPathName() }));
+    favourites->filesDropped ({ bass.getFullPathName() }, 0);
+    EXPECT_TRUE (bass.existsAsFile());
+    EXPECT_FALSE (root.getChildFile ("FAV/Bass" + presetExtension).exists());
+    EXPECT_TRUE (favourites->getDragSourceDescription().isVoid());
+
+    // Renaming a folder to FAV.
+    ASSERT_TRUE (root.getChildFile ("FAV").deleteRecursively());
+    const auto drums = root.getChildFile ("Drums");
+    ASSERT_TRUE (drums.createDirectory());
+    m.rebuildTree (drums);
+    ASSERT_EQ (m.listModel.folder, drums);
+    m.list.deselectAllRows();
+    m.onRenameClicked();
+    ASSERT_TRUE (m.renamePanel.isVisible());
+    m.renamePanel.onSave ("FAV");
+    ASSERT_TRUE (root.getChildFile ("FAV").isDirectory());
+    expectFolderListed (root.getChildFile ("FAV"), "rename");
+    EXPECT_TRUE (messages.isEmpty());
+}
+
 //==============================================================================
 TEST_F (PresetManagerOperationsTest, ListAndTreeKeys)
 {
@@ -305,4 +385,43 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     ASSERT_TRUE (presetsItem->isInterestedInDragSource (folder));
     presetsItem->itemDropped (folder, 0);
     EXPECT_EQ (messages, juce::StringArray ({ "Move Folder / A folder with the same name already exists here." }));
+}
+
+TEST_F (PresetManagerOperationsTest, PageKeysInTheTreeMoveAPageFromAnyRow)
+{
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_TRUE (root.getChildFile ("Folder " + juce::String (i)).createDirectory());
+    auto& m = makeManager();
+    m.toggleBrowser();
+    ASSERT_NE (m.rootFolderItem, nullptr);
+    ASSERT_EQ (m.rootFolderItem->getNumSubItems(), 40);
+
+    // A page is the rows of the tree's height less one row.
+    const auto rowHeight = m.rootFolderItem->itemHeight;
+    ASSERT_GT (rowHeight, 0);
+    const auto page = m.tree.getHeight() - rowHeight;
+    const auto rowsPerPage = (page + rowHeight - 1) / rowHeight;
+    ASSERT_GT (rowsPerPage, 2);
+
+    struct Case
+    {
+        const char* what;
+        MTreeViewItem* start;
+        int key, rows;
+    };
+    const Case cases[] = {
+        { "down from the open Presets row", m.rootFolderItem, juce::KeyPress::pageDownKey, rowsPerPage },
+        { "down from a folder", m.rootFolderItem->getSubItem (0), juce::KeyPress::pageDownKey, rowsPerPage },
+        { "up from a folder", m.rootFolderItem->getSubItem (30), juce::KeyPress::pageUpKey, -rowsPerPage },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.start->setSelected (true, true);
+        const auto from = c.start->getRowNumberInTree();
+        EXPECT_TRUE (m.handleTreeKey (juce::KeyPress (c.key)));
+        auto* selected = m.tree.getSelectedItem (0);
+        ASSERT_NE (selected, nullptr) << c.what;
+        EXPECT_EQ (selected->getRowNumberInTree() - from, c.rows) << c.what;
+    }
 }

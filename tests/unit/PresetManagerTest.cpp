@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
 #include "browser/MListBoxModel.h"
+#include "browser/PresetDragDescription.h"
 #include "presets/MPresetManager.h"
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
@@ -556,6 +557,44 @@ TEST_F (BrowserFixture, ClearingAStarInFavouritesModeDropsTheRow)
     EXPECT_EQ (m.listModel.getFile (0), lead);
 }
 
+TEST_F (BrowserFixture, RefusedLoadPutsThePreviousSelectionBack)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    const auto broken = root.getChildFile ("Broken" + presetExtension);
+    ASSERT_TRUE (broken.replaceWithText ("VC2!this is not a state"));
+    auto& m = makeManager();
+    ASSERT_TRUE (m.loadPresetFile (bass));
+    m.toggleBrowser(); // shows Bass's row selected
+    const auto bassRow = m.listModel.indexOf (bass);
+    const auto brokenRow = m.listModel.indexOf (broken);
+    ASSERT_EQ (m.list.getSelectedRow(), bassRow);
+    ASSERT_EQ (brokenRow, bassRow + 1);
+
+    const auto ctrlS = juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0);
+    const auto expectBrokenUntouched = [&] (const char* what)
+    {
+        EXPECT_TRUE (m.keyPressed (ctrlS)) << what;
+        EXPECT_EQ (broken.loadFileAsString(), "VC2!this is not a state") << what;
+        EXPECT_EQ (stateName(), "Bass") << what;
+    };
+
+    clickRow (m.list, brokenRow, { 40, 10 }); // on the name, not the star
+    EXPECT_EQ (m.list.getSelectedRow(), bassRow);
+    EXPECT_EQ (m.list.getNumSelectedRows(), 1);
+
+    m.handleListKey (juce::KeyPress (juce::KeyPress::downKey)); // Bass to Broken
+    EXPECT_EQ (m.list.getSelectedRow(), bassRow);
+    EXPECT_EQ (messages.size(), 2u);
+    expectBrokenUntouched ("after a click and a key"); // overwrites Bass, the selected row
+    m.toggleBrowser();
+
+    // With nothing selected before, nothing is selected after.
+    m.list.deselectAllRows();
+    clickRow (m.list, brokenRow, { 40, 10 });
+    EXPECT_EQ (m.list.getNumSelectedRows(), 0);
+    expectBrokenUntouched ("after a click with no row selected before");
+}
+
 //==============================================================================
 TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
 {
@@ -621,6 +660,31 @@ TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
     EXPECT_EQ (panel.nameEditor.getBounds(), juce::Rectangle<int> (61, 18, 183, 18));
     EXPECT_EQ (panel.saveButton.getY(), 63);
     EXPECT_EQ (panel.cancelButton.getY(), 63);
+}
+
+TEST (InlinePanels, StoredNoteBeyondTheLimitCountsZeroAndCanBeShortened)
+{
+    MPresetManager::SaveAsInlinePanel panel;
+    panel.setShowDescription (true);
+    panel.setBounds (0, 0, 306, 112);
+
+    // A note stored by another program or an older version.
+    const auto note = juce::String::repeatedString ("n", 180);
+    panel.showWith ("Bass", note);
+    EXPECT_EQ (panel.counterLabel.getText(), "0");
+    EXPECT_EQ (panel.descriptionEditor.getText(), note);
+
+    panel.descriptionEditor.moveCaretToEnd();
+    panel.descriptionEditor.insertTextAtCaret ("x"); // nothing more goes in
+    EXPECT_EQ (panel.descriptionEditor.getText(), note);
+
+    panel.descriptionEditor.setHighlightedRegion ({ 170, 180 });
+    panel.descriptionEditor.insertTextAtCaret ({});
+    EXPECT_EQ (panel.descriptionEditor.getText().length(), 170);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (panel.counterLabel.getText() != "5" && juce::Time::getMillisecondCounter() < deadline)
+        pump (5);
+    EXPECT_EQ (panel.counterLabel.getText(), "5");
 }
 
 TEST (InlinePanels, WarningModesAndCallbacks)
@@ -705,6 +769,83 @@ TEST_F (BrowserFixture, MarkerComesBackFromTheState)
     processor->setRedDot (false);
     makeManager();
     EXPECT_TRUE (processor->getRedDot());
+}
+
+namespace
+{
+    // The marker's value as a preset file holds it ("none" without an entry).
+    juce::String markerIn (const juce::File& preset)
+    {
+        juce::MemoryBlock bytes;
+        if (! preset.loadFileAsData (bytes))
+            return "unreadable";
+        const auto xml = StateBytes::read (bytes.getData(), (int) bytes.getSize());
+        if (xml == nullptr)
+            return "no state";
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == qx_k417_reddotstate)
+                return child->getStringAttribute ("value");
+        return "none";
+    }
+}
+
+TEST_F (BrowserFixture, SavedPresetsHoldTheMarkerClear)
+{
+    const auto def = root.getChildFile ("Default" + presetExtension);
+    ASSERT_TRUE (def.existsAsFile());
+    auto& m = makeManager();
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File()> save;
+    };
+    const Case cases[] = {
+        { "overwrite of the selected Default",
+          [&]
+          {
+              m.toggleBrowser();
+              m.refreshList (root);
+              m.list.updateContent();
+              m.list.selectRow (m.listModel.indexOf (def));
+              m.onSaveClicked();
+              m.confirmPendingAction();
+              return def;
+          } },
+        { "save as",
+          [&]
+          {
+              m.toggleBrowser();
+              m.showSaveAsPanel();
+              m.saveAsPanel.onSave ("Lead");
+              return root.getChildFile ("Lead" + presetExtension);
+          } },
+        { "save without a selected row",
+          [&]
+          {
+              m.toggleBrowser();
+              m.list.deselectAllRows();
+              m.onSaveClicked();
+              m.saveAsPanel.onSave ("Pad");
+              return root.getChildFile ("Pad" + presetExtension);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
+        processor->setRedDot (true);
+        const auto saved = c.save();
+        EXPECT_TRUE (messages.empty()) << c.what;
+        EXPECT_EQ (markerIn (saved), "0") << c.what;
+        EXPECT_FALSE (processor->getRedDot()) << c.what;
+        EXPECT_FALSE (m.isBrowserOpen()) << c.what;
+    }
+
+    // Every new instance starts from the overwritten Default with the dot off.
+    auto other = makeProcessor();
+    MPresetManager fresh (*other);
+    EXPECT_FALSE (other->getRedDot());
 }
 
 //==============================================================================
@@ -922,4 +1063,60 @@ TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
     pump (50);
     EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (BrowserFixture, DropMessageBoxesCloseWithTheirBrowser)
+{
+    TreeTest::ensureWindowManagerAtoms();
+    PresetNotifier::setRecorder (nullptr);
+    const auto bass = writePreset ("Bass");
+    const auto outside = TestEnvironment::getHome().getChildFile ("Outside" + presetExtension);
+    ASSERT_TRUE (bass.copyFileTo (outside));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (MTreeViewItem&)> drop;
+    };
+    const Case cases[] = {
+        { "a preset dropped onto its own folder",
+          [&] (MTreeViewItem& presets)
+          {
+              const juce::DragAndDropTarget::SourceDetails drag (
+                  PresetDragDescription::makeFilesDrag ({ bass.getFullPathName() }), &manager->list, {});
+              ASSERT_TRUE (presets.isInterestedInDragSource (drag));
+              presets.itemDropped (drag, 0);
+          } },
+        { "a folder dropped onto its own parent",
+          [&] (MTreeViewItem& presets)
+          {
+              ASSERT_TRUE (root.getChildFile ("Keys").createDirectory());
+              const juce::DragAndDropTarget::SourceDetails drag (
+                  PresetDragDescription::makeDirDrag (root.getChildFile ("Keys").getFullPathName()), &manager->tree,
+                  {});
+              ASSERT_TRUE (presets.isInterestedInDragSource (drag));
+              presets.itemDropped (drag, 0);
+          } },
+        { "an import of a name already there",
+          [&] (MTreeViewItem& presets)
+          {
+              ASSERT_TRUE (outside.moveFileTo (outside.getSiblingFile ("Bass" + presetExtension)));
+              const juce::StringArray files { outside.getSiblingFile ("Bass" + presetExtension).getFullPathName() };
+              ASSERT_TRUE (presets.isInterestedInFileDrag (files));
+              presets.filesDropped (files, 0);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& m = makeManager();
+        m.toggleBrowser();
+        ASSERT_NE (m.rootFolderItem, nullptr);
+        c.drop (*m.rootFolderItem);
+        EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 1) << c.what;
+
+        manager.reset();
+        EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0) << c.what;
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << c.what;
+    }
 }
