@@ -644,7 +644,7 @@ juce::File MPresetManager::keepInsidePresetsTree (const juce::File& folderToList
     // A preset name from a host project or an A/B block may hold "..": the
     // list's folder (where Save, New Fldr and Delete act) never leaves the
     // presets tree.
-    if (folderToList == presetsRoot || folderToList.isAChildOf (presetsRoot))
+    if (folderToList == presetsRoot || PresetList::isInsidePresetsTree (presetsRoot, folderToList))
         return folderToList;
     return presetsRoot;
 }
@@ -912,7 +912,7 @@ void MPresetManager::revealInBrowser (const juce::File& f)
     if (f.getFullPathName().isEmpty() || ! f.exists())
         return;
 
-    if (! (f == presetsRoot || f.isAChildOf (presetsRoot)))
+    if (! (f == presetsRoot || PresetList::isInsidePresetsTree (presetsRoot, f)))
         return;
 
     if (f.isDirectory())

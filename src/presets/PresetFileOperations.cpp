@@ -13,8 +13,6 @@ namespace
 
     const juce::String qx_k417_presetname { "qx_k417_presetname" };
 
-    using PresetPaths::isAtOrBelow;
-    using PresetPaths::resolvedPath;
     using PresetPaths::somethingAt;
 
     bool sameEntry (const juce::File& a, const juce::File& b)
@@ -119,12 +117,12 @@ PresetFileOperations::~PresetFileOperations() = default;
 //==============================================================================
 bool PresetFileOperations::isInsideTree (const juce::File& file) const
 {
-    return isAtOrBelow (resolvedPath (file), resolvedPath (root), true);
+    return (root.getFullPathName().isNotEmpty() && file == root) || isStrictlyInsideTree (file);
 }
 
 bool PresetFileOperations::isStrictlyInsideTree (const juce::File& file) const
 {
-    return isAtOrBelow (resolvedPath (file), resolvedPath (root), false);
+    return PresetList::isInsidePresetsTree (root, file);
 }
 
 juce::String PresetFileOperations::presetNameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }

@@ -118,8 +118,8 @@ public:
     Result createNewFolder (const juce::File& parent) const;
 
     //==============================================================================
-    // Whether the file is the presets folder or lies inside it once symbolic
-    // links are resolved.
+    // Whether the file is the presets folder or lies inside the presets tree
+    // (PresetList::isInsidePresetsTree: linked folders count as inside).
     bool isInsideTree (const juce::File& file) const;
     bool isStrictlyInsideTree (const juce::File& file) const;
 
