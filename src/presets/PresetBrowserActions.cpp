@@ -230,8 +230,9 @@ void PresetBrowserActions::confirmRename (const juce::String& name, const juce::
     const auto from = target->file;
     const auto wasCurrent = host.isCurrentPreset (from);
     const auto r = ops.renamePreset (from, name, note);
+    report (r); // also a renamed preset whose note could not be written
     if (! r.succeeded)
-        return report (r);
+        return;
 
     if (r.file == from)
     {

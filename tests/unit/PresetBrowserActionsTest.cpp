@@ -132,6 +132,16 @@ namespace
             return f;
         }
 
+        // A preset holding a real state, so that a note can be stored in it.
+        juce::File statePreset (const juce::String& relative)
+        {
+            const auto f = preset (relative);
+            juce::MemoryBlock bytes;
+            StateBytes::write (browser.state, bytes);
+            EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+            return f;
+        }
+
         juce::File base { TestEnvironment::getHome().getChildFile ("actions-test") };
         juce::File root { base.getChildFile ("Presets") };
         PlatformTrash trash { base.getChildFile ("Trash") };
@@ -281,7 +291,7 @@ TEST_F (PresetBrowserActionsTest, AFailedSaveChangesNeitherFilesNorTheCurrentPre
 //==============================================================================
 TEST_F (PresetBrowserActionsTest, RenameActsOnTheCapturedPresetAndFollowsTheCurrentOne)
 {
-    const auto bass = preset ("Bass");
+    const auto bass = statePreset ("Bass");
     const auto lead = preset ("Lead");
     browser.current = bass;
 
