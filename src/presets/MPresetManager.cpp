@@ -157,6 +157,8 @@ public:
         owner.repaint();
     }
 
+    void folderMoved (const juce::File& from, const juce::File& to) override { owner.followMove (from, to); }
+
     void folderChanged (const juce::File& folderToShow) override
     {
         owner.refreshList (folderToShow);
@@ -415,6 +417,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
 
     dropHandler = std::make_unique<PresetDropHandler> (presetsRoot);
+    dropHandler->onMoved = [this] (const juce::File& from, const juce::File& to) { followMove (from, to); };
     tree.setDropHandler (dropHandler.get());
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);
@@ -731,6 +734,26 @@ void MPresetManager::syncToStatePreset()
     list.updateContent();
     setCurrentPreset (file, false);
     repaint();
+}
+
+void MPresetManager::followMove (const juce::File& from, const juce::File& to)
+{
+    const auto follows = [&from] (const juce::File& f) { return f == from || f.isAChildOf (from); };
+
+    // The favourites are read from the settings first, so that favourites
+    // this instance does not know yet follow too.
+    listModel.moveFavourites (from, to);
+
+    // Only the records of the current preset move: its state is as it was, so
+    // the unsaved-changes marker stays as it is.
+    const auto current = getStatePresetFile();
+    if (current == juce::File() || ! follows (current))
+        return;
+
+    const auto moved = current == from ? to : to.getChildFile (current.getRelativePathFrom (from));
+    processor.setStateChildValue (fileOperations->relativePresetName (moved), presetNameKey, extraTypeName);
+    currentPresetPath = moved.getFullPathName();
+    presetNameButton.setButtonText (getPresetDisplayName (moved));
 }
 
 void MPresetManager::setCurrentPreset (const juce::File& file, bool raisePresetWasSet)

@@ -218,11 +218,11 @@ void PresetBrowserActions::confirmRename (const juce::String& name, const juce::
 
     if (target->isFolder)
     {
-        // A current preset or favourites inside the folder keep their old paths.
         const auto r = ops.renameFolder (target->file, name);
         if (! r.succeeded)
             return report (r);
 
+        host.folderMoved (target->file, r.file);
         host.folderChanged (r.file);
         return;
     }

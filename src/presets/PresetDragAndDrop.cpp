@@ -149,6 +149,9 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& sourc
         return r;
     }
 
+    if (! copy && onMoved != nullptr)
+        onMoved (source, destination);
+
     return Result::success (destination);
 }
 
@@ -176,10 +179,15 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
 
         const auto done =
             copy ? copyFileNoReplace (f, destination) : PlatformTrash::renameWithoutReplacing (f, destination);
-        if (done)
-            r.changed = true;
-        else
+        if (! done)
+        {
             failed = true;
+            continue;
+        }
+
+        r.changed = true;
+        if (! copy && onMoved != nullptr)
+            onMoved (f, destination);
     }
 
     r.succeeded = ! failed;
