@@ -205,6 +205,25 @@ void MListBoxModel::removeFavourite (const juce::String& path)
     changeFavourites ([&path] (juce::StringArray& list) { list.removeString (path, false); });
 }
 
+void MListBoxModel::moveFavourites (const juce::File& from, const juce::File& to)
+{
+    const auto oldPath = from.getFullPathName(), newPath = to.getFullPathName();
+    if (oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
+        return;
+
+    const auto follows = [oldPath, below = oldPath + juce::File::getSeparatorString()] (const juce::String& p)
+    { return p == oldPath || p.startsWith (below); };
+
+    changeFavourites (
+        [&] (juce::StringArray& list)
+        {
+            for (auto& p : list)
+                if (follows (p))
+                    p = newPath + p.substring (oldPath.length());
+            list.removeDuplicates (false);
+        });
+}
+
 void MListBoxModel::loadFavourites()
 {
     favourites.clear();

@@ -46,6 +46,11 @@ public:
     bool isFavourite (const juce::String& path) const;
     void addFavourite (const juce::String& path);
     void removeFavourite (const juce::String& path);
+
+    // A preset or folder moved from one path to another: every favourite that
+    // is that path or lies below it takes the new path, in its place in the
+    // list, and the favourites are saved (those another instance added too).
+    void moveFavourites (const juce::File& from, const juce::File& to);
     void loadFavourites();
     void saveFavourites();
 

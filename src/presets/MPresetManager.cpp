@@ -189,6 +189,8 @@ public:
         owner.repaint();
     }
 
+    void folderMoved (const juce::File& from, const juce::File& to) override { owner.followMove (from, to); }
+
     void folderChanged (const juce::File& folderToShow) override
     {
         owner.refreshList (folderToShow);
@@ -449,6 +451,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     actions = std::make_unique<PresetBrowserActions> (*actionsHost, *fileOperations);
 
     dropHandler = std::make_unique<PresetDropHandler> (presetsRoot, this);
+    dropHandler->onMoved = [this] (const juce::File& from, const juce::File& to) { followMove (from, to); };
     tree.setDropHandler (dropHandler.get());
     tree.setRootItemVisible (true);
     tree.setDefaultOpenness (true);
@@ -680,7 +683,7 @@ juce::File MPresetManager::keepInsidePresetsTree (const juce::File& folderToList
     // A preset name from a host project or an A/B block may hold "..": the
     // list's folder (where Save, New Fldr and Delete act) never leaves the
     // presets tree.
-    if (folderToList == presetsRoot || folderToList.isAChildOf (presetsRoot))
+    if (folderToList == presetsRoot || PresetList::isInsidePresetsTree (presetsRoot, folderToList))
         return folderToList;
     return presetsRoot;
 }
@@ -767,6 +770,26 @@ void MPresetManager::syncToStatePreset()
     list.updateContent();
     setCurrentPreset (file, false);
     repaint();
+}
+
+void MPresetManager::followMove (const juce::File& from, const juce::File& to)
+{
+    const auto follows = [&from] (const juce::File& f) { return f == from || f.isAChildOf (from); };
+
+    // The favourites are read from the settings first, so that favourites
+    // this instance does not know yet follow too.
+    listModel.moveFavourites (from, to);
+
+    // Only the records of the current preset move: its state is as it was, so
+    // the unsaved-changes marker stays as it is.
+    const auto current = getStatePresetFile();
+    if (current == juce::File() || ! follows (current))
+        return;
+
+    const auto moved = current == from ? to : to.getChildFile (current.getRelativePathFrom (from));
+    processor.setStateChildValue (fileOperations->relativePresetName (moved), presetNameKey, extraTypeName);
+    currentPresetPath = moved.getFullPathName();
+    presetNameButton.setButtonText (getPresetDisplayName (moved));
 }
 
 void MPresetManager::setCurrentPreset (const juce::File& file, bool raisePresetWasSet)
@@ -962,7 +985,7 @@ void MPresetManager::revealInBrowser (const juce::File& f)
     if (f.getFullPathName().isEmpty() || ! f.exists())
         return;
 
-    if (! (f == presetsRoot || f.isAChildOf (presetsRoot)))
+    if (! (f == presetsRoot || PresetList::isInsidePresetsTree (presetsRoot, f)))
         return;
 
     if (f.isDirectory())

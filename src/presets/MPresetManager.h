@@ -147,6 +147,11 @@ public:
     bool handleTreeKey (const juce::KeyPress& key);
     bool handleListKey (const juce::KeyPress& key);
 
+    // A preset or folder moved on disk inside the presets tree (a folder
+    // renamed, a drag that moved it): the favourites and the current preset at
+    // or below its old path follow it to the new one.
+    void followMove (const juce::File& from, const juce::File& to);
+
     // The preset file the state names, or juce::File() when it names none or
     // names a path that leaves the presets folder.
     juce::File getStatePresetFile();

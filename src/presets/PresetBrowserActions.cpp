@@ -225,11 +225,11 @@ void PresetBrowserActions::confirmRename (const juce::String& name, const juce::
 
     if (target->isFolder)
     {
-        // A current preset or favourites inside the folder keep their old paths.
         const auto r = ops.renameFolder (target->file, name);
         if (! r.succeeded)
             return report (r);
 
+        host.folderMoved (target->file, r.file);
         host.folderChanged (r.file);
         return;
     }
@@ -237,8 +237,9 @@ void PresetBrowserActions::confirmRename (const juce::String& name, const juce::
     const auto from = target->file;
     const auto wasCurrent = host.isCurrentPreset (from);
     const auto r = ops.renamePreset (from, name, note);
+    report (r); // also a renamed preset whose note could not be written
     if (! r.succeeded)
-        return report (r);
+        return;
 
     if (r.file == from)
     {

@@ -65,6 +65,9 @@ public:
         virtual void presetDeleted (const juce::File& preset) = 0;
         // After a folder was made, renamed or deleted: rebuild the tree, select and list the folder.
         virtual void folderChanged (const juce::File& folderToShow) = 0;
+        // After a folder was renamed: the favourites and the current preset
+        // inside it follow it to its new path.
+        virtual void folderMoved (const juce::File& from, const juce::File& to) = 0;
     };
 
     PresetBrowserActions (Host& host, PresetFileOperations& operations);

@@ -39,7 +39,7 @@ PresetDragAndDrop::~PresetDragAndDrop() = default;
 bool PresetDragAndDrop::isTargetFolder (const juce::File& target) const
 {
     return target.getFullPathName().isNotEmpty() && target.isDirectory()
-        && isAtOrBelow (resolvedPath (target), resolvedPath (root), true);
+        && (target == root || PresetList::isInsidePresetsTree (root, target));
 }
 
 bool PresetDragAndDrop::isDroppablePreset (const juce::File& file) const
@@ -61,7 +61,7 @@ bool PresetDragAndDrop::isInterestedInDragSource (const juce::var& description, 
         // when a symbolic link leads there.
         const auto s = resolvedPath (source), t = resolvedPath (target);
         return ! s.empty() && ! t.empty() && ! isAtOrBelow (t, s, true) && ! target.isAChildOf (source)
-            && isAtOrBelow (s, resolvedPath (root), false);
+            && PresetList::isInsidePresetsTree (root, source);
     }
 
     juce::Array<juce::File> files;
@@ -149,6 +149,9 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& sourc
         return r;
     }
 
+    if (! copy && onMoved != nullptr)
+        onMoved (source, destination);
+
     return Result::success (destination);
 }
 
@@ -176,10 +179,15 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
 
         const auto done =
             copy ? copyFileNoReplace (f, destination) : PlatformTrash::renameWithoutReplacing (f, destination);
-        if (done)
-            r.changed = true;
-        else
+        if (! done)
+        {
             failed = true;
+            continue;
+        }
+
+        r.changed = true;
+        if (! copy && onMoved != nullptr)
+            onMoved (f, destination);
     }
 
     r.succeeded = ! failed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 
 #include "presets/PresetFileOperations.h"
 
@@ -19,6 +20,10 @@ public:
     // Targets and sources must lie inside this folder.
     explicit PresetDragAndDrop (juce::File presetsRoot);
     ~PresetDragAndDrop();
+
+    // Told of every folder or preset that a drop moved (never of copies), with
+    // its old and its new path, right after it moved.
+    std::function<void (const juce::File& from, const juce::File& to)> onMoved;
 
     // A folder accepts another folder unless it is that folder or lies inside
     // it (compared by resolved paths, so a link can't smuggle a folder into

@@ -32,7 +32,9 @@ bool PresetDropHandler::isInterestedInFileDrag (const juce::StringArray& files, 
 
 FolderDropHandler::Outcome PresetDropHandler::drop (const juce::var& description, const juce::File& target, bool copy)
 {
-    return outcomeOf (PresetDragAndDrop (root).drop (description, target, copy));
+    PresetDragAndDrop dragAndDrop (root);
+    dragAndDrop.onMoved = onMoved;
+    return outcomeOf (dragAndDrop.drop (description, target, copy));
 }
 
 FolderDropHandler::Outcome PresetDropHandler::importFiles (const juce::StringArray& files, const juce::File& target)

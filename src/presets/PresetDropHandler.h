@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 
 #include "browser/FolderDropHandler.h"
 
@@ -17,6 +18,9 @@ public:
     Outcome drop (const juce::var& description, const juce::File& target, bool copy) override;
     Outcome importFiles (const juce::StringArray& files, const juce::File& target) override;
     void showMessage (const juce::String& title, const juce::String& message) override;
+
+    // Told of every folder or preset that a drop moved (PresetDragAndDrop::onMoved).
+    std::function<void (const juce::File& from, const juce::File& to)> onMoved;
 
 private:
     juce::File root;

@@ -13,8 +13,6 @@ namespace
 
     const juce::String qx_k417_presetname { "qx_k417_presetname" };
 
-    using PresetPaths::isAtOrBelow;
-    using PresetPaths::resolvedPath;
     using PresetPaths::somethingAt;
 
     bool sameEntry (const juce::File& a, const juce::File& b)
@@ -119,12 +117,12 @@ PresetFileOperations::~PresetFileOperations() = default;
 //==============================================================================
 bool PresetFileOperations::isInsideTree (const juce::File& file) const
 {
-    return isAtOrBelow (resolvedPath (file), resolvedPath (root), true);
+    return (root.getFullPathName().isNotEmpty() && file == root) || isStrictlyInsideTree (file);
 }
 
 bool PresetFileOperations::isStrictlyInsideTree (const juce::File& file) const
 {
-    return isAtOrBelow (resolvedPath (file), resolvedPath (root), false);
+    return PresetList::isInsidePresetsTree (root, file);
 }
 
 juce::String PresetFileOperations::presetNameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }
@@ -149,6 +147,29 @@ juce::File PresetFileOperations::presetFileFor (const juce::File& folder, const 
     return folder.getChildFile (legalName + presetExtension);
 }
 
+bool PresetFileOperations::namesTheDefaultPreset (const juce::File& folder, const juce::String& legalName) const
+{
+    return legalName.equalsIgnoreCase ("Default") && folder.isDirectory() && sameEntry (folder, root);
+}
+
+juce::File PresetFileOperations::presetTargetFor (const juce::File& folder, const juce::String& legalName) const
+{
+    if (! namesTheDefaultPreset (folder, legalName))
+        return presetFileFor (folder, legalName);
+
+    // Any spelling of the Default preset's name there is the Default preset:
+    // the one that exists (that exact spelling first), else the usual one.
+    const auto exact = folder.getChildFile (PresetList::defaultPresetFileName());
+    if (somethingAt (exact))
+        return exact;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().equalsIgnoreCase (PresetList::defaultPresetFileName()))
+            return entry.getFile();
+
+    return exact;
+}
+
 PresetFileOperations::Result PresetFileOperations::checkSaveTarget (const juce::File& folder, const juce::String& name,
                                                                     bool& needsConfirmation) const
 {
@@ -161,7 +182,7 @@ PresetFileOperations::Result PresetFileOperations::checkSaveTarget (const juce::
     if (legal.isEmpty())
         return Result::failure (savePresetTitle, enterNameText);
 
-    const auto target = presetFileFor (folder, legal);
+    const auto target = presetTargetFor (folder, legal);
 
     // A folder of that name can't be saved over; it is never removed to make room.
     if (target.isDirectory())
@@ -185,9 +206,18 @@ PresetFileOperations::Result PresetFileOperations::findSaveAsTarget (const juce:
     if (legal.isEmpty())
         return Result::failure (savePresetTitle, enterNameText);
 
-    auto target = presetFileFor (folder, legal);
+    auto target = presetTargetFor (folder, legal);
     if (somethingAt (target))
-        target = nextFreeNumberedChild (folder, legal, presetExtension);
+    {
+        const auto isDefault = namesTheDefaultPreset (folder, legal);
+        const auto prefix = isDefault ? juce::String ("Default") : legal;
+        target = nextFreeNumberedChild (folder, prefix, presetExtension);
+
+        // The plain name is free only in its usual spelling while another
+        // spelling holds the Default preset: that would make a second one.
+        if (isDefault && isDefaultPresetName (target))
+            target = nextFreeNumberedChild (folder, prefix + "(2)", presetExtension);
+    }
 
     if (target == juce::File())
         return Result::failure (savePresetTitle, writeFailedText);
@@ -347,7 +377,7 @@ PresetFileOperations::Result PresetFileOperations::renamePreset (const juce::Fil
     if (legal.isEmpty())
         return Result::nothing();
 
-    const auto target = presetFileFor (preset.getParentDirectory(), legal);
+    const auto target = presetTargetFor (preset.getParentDirectory(), legal);
 
     if (target.getFullPathName() == preset.getFullPathName())
     {
@@ -359,7 +389,10 @@ PresetFileOperations::Result PresetFileOperations::renamePreset (const juce::Fil
             return r;
         }
 
-        r.succeeded = r.changed = writeNote (preset, note);
+        if (! writeNote (preset, note))
+            return Result::failure (renamePresetTitle, presetRenameFailedText);
+
+        r.succeeded = r.changed = true;
         return r;
     }
 
@@ -373,10 +406,15 @@ PresetFileOperations::Result PresetFileOperations::renamePreset (const juce::Fil
     if (! PlatformTrash::renameWithoutReplacing (preset, target))
         return Result::failure (renamePresetTitle, presetRenameFailedText);
 
-    if (note != readNote (target))
-        writeNote (target, note);
-
-    return Result::success (target);
+    // The file is renamed either way; a note that could not be stored with it
+    // is reported on top.
+    auto r = Result::success (target);
+    if (note != readNote (target) && ! writeNote (target, note))
+    {
+        r.title = renamePresetTitle;
+        r.message = presetRenameFailedText;
+    }
+    return r;
 }
 
 PresetFileOperations::Result PresetFileOperations::renameFolder (const juce::File& folder,

@@ -95,7 +95,10 @@ public:
     //
     // A preset renamed to its own name only has its note rewritten (when the
     // note differs). On success Result::file is the renamed file and
-    // Result::changed tells whether anything happened on disk.
+    // Result::changed tells whether anything happened on disk. A note that
+    // can't be written is a failure of the rename ("Could not rename preset.");
+    // after a real rename the file stays renamed and the Result succeeds but
+    // carries that message.
     Result renamePreset (const juce::File& preset, const juce::String& newName, const juce::String& note) const;
 
     // Renames a folder inside the presets tree (never the presets folder itself).
@@ -124,8 +127,8 @@ public:
     Result createNewFolder (const juce::File& parent) const;
 
     //==============================================================================
-    // Whether the file is the presets folder or lies inside it once symbolic
-    // links are resolved.
+    // Whether the file is the presets folder or lies inside the presets tree
+    // (PresetList::isInsidePresetsTree: linked folders count as inside).
     bool isInsideTree (const juce::File& file) const;
     bool isStrictlyInsideTree (const juce::File& file) const;
 
@@ -162,6 +165,16 @@ public:
     static const char* const newFolderFailedText;
 
 private:
+    // In the presets folder itself every letter case of "Default" is the
+    // Default preset's name, also on a file system that tells the cases apart.
+    bool namesTheDefaultPreset (const juce::File& folder, const juce::String& legalName) const;
+
+    // The file that saving or renaming to the legal name in the folder means:
+    // presetFileFor, except that a Default name in the presets folder means the
+    // Default preset that is there (that exact spelling first), else
+    // "Default.K417Preset", so no second Default is made beside it.
+    juce::File presetTargetFor (const juce::File& folder, const juce::String& legalName) const;
+
     juce::File root;
     PlatformTrash& trash;
 

@@ -25,6 +25,30 @@ namespace
         return error ? fs::path() : resolved;
     }
 
+    // Where a symbolic link leads, followed link by link (also when it dangles,
+    // which resolvedPath would take for a path of its own); empty when that
+    // can't be worked out.
+    fs::path linkTarget (fs::path link)
+    {
+        std::error_code error;
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            auto target = fs::read_symlink (link, error);
+            if (error)
+                return {};
+            if (target.is_relative())
+                target = link.parent_path() / target;
+
+            auto resolved = fs::weakly_canonical (target, error);
+            if (error)
+                return {};
+            if (! fs::is_symlink (fs::symlink_status (resolved, error)))
+                return resolved;
+            link = resolved;
+        }
+        return {};
+    }
+
     bool isStrictlyBelow (const fs::path& inner, const fs::path& outer)
     {
         auto i = inner.begin();
@@ -40,15 +64,14 @@ namespace
 
     // Depth first, files and folders in the order the folder lists them. Each
     // real folder is walked once, so a symbolic link back up the tree ends the
-    // descent instead of looping. Only what lies inside the presets folder by
-    // its canonical path is walked or listed, the same rule by which a stored
-    // preset name is resolved, so every listed file can also be loaded by name.
-    void collectPresetFiles (const juce::File& folder, const fs::path& root, std::set<std::string>& walked,
+    // descent instead of looping. Files are listed by the same rule by which a
+    // stored preset name is resolved, so every listed file can also be loaded
+    // by name.
+    void collectPresetFiles (const juce::File& folder, const juce::File& presetsFolder, std::set<std::string>& walked,
                              juce::Array<juce::File>& found)
     {
         const auto resolved = resolvedPath (folder);
-        if (resolved.empty() || (resolved != root && ! isStrictlyBelow (resolved, root))
-            || ! walked.insert (resolved.string()).second)
+        if (resolved.empty() || ! walked.insert (resolved.string()).second)
             return;
 
         for (const auto& entry :
@@ -56,9 +79,9 @@ namespace
         {
             const auto file = entry.getFile();
             if (entry.isDirectory())
-                collectPresetFiles (file, root, walked, found);
+                collectPresetFiles (file, presetsFolder, walked, found);
             else if (PresetList::isPresetFileName (file.getFileName()) && file.existsAsFile()
-                     && isStrictlyBelow (resolvedPath (file), root))
+                     && PresetList::isInsidePresetsTree (presetsFolder, file))
                 found.add (file);
         }
     }
@@ -117,12 +140,8 @@ juce::File PresetList::findDefaultPresetFile() const
 juce::Array<juce::File> PresetList::findPresetFiles() const
 {
     juce::Array<juce::File> found;
-    const auto root = resolvedPath (presetsFolder);
-    if (root.empty())
-        return found;
-
     std::set<std::string> walked;
-    collectPresetFiles (presetsFolder, root, walked, found);
+    collectPresetFiles (presetsFolder, presetsFolder, walked, found);
     return found;
 }
 
@@ -184,9 +203,44 @@ juce::StringArray PresetList::ensureDefaultPreset (juce::StringArray presetPaths
 //==============================================================================
 bool PresetList::isInsidePresetsFolder (const juce::File& file) const
 {
-    const auto folder = resolvedPath (presetsFolder);
-    const auto inner = resolvedPath (file);
-    return ! folder.empty() && ! inner.empty() && isStrictlyBelow (inner, folder);
+    return isInsidePresetsTree (presetsFolder, file);
+}
+
+bool PresetList::isInsidePresetsTree (const juce::File& folder, const juce::File& file)
+{
+    const auto rootPath = folder.getFullPathName(), path = file.getFullPathName();
+    if (rootPath.isEmpty() || path.isEmpty() || ! juce::File::isAbsolutePath (rootPath))
+        return false;
+
+    const auto prefix = rootPath.endsWithChar ('/') ? rootPath : rootPath + "/";
+    if (! path.startsWith (prefix) || path.length() == prefix.length())
+        return false;
+
+    juce::StringArray parts;
+    parts.addTokens (path.substring (prefix.length()), "/", {});
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    // Linked folders are what the tree shows; only a link that ends in
+    // something else is followed to see where it leads.
+    std::error_code error;
+    const fs::path native (path.toStdString());
+    if (! fs::is_symlink (fs::symlink_status (native, error)) || error || fs::is_directory (native, error))
+        return true;
+
+    const auto target = linkTarget (native);
+    if (target.empty())
+        return false;
+
+    for (auto dir = file.getParentDirectory();; dir = dir.getParentDirectory())
+    {
+        const auto resolvedDir = resolvedPath (dir);
+        if (! resolvedDir.empty() && isStrictlyBelow (target, resolvedDir))
+            return true;
+        if (dir.getFullPathName().length() <= rootPath.length())
+            return false;
+    }
 }
 
 juce::File PresetList::getPresetFileForName (const juce::String& relativeName) const

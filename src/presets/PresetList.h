@@ -33,10 +33,10 @@ public:
     juce::StringArray ensureDefaultPreset (juce::StringArray presetPaths);
 
     // Every preset file below the presets folder, at any depth, in the order of
-    // the walk; names beginning with a dot are left out. Symbolic links are
-    // followed only where they lead to a folder not yet walked or a file, and
-    // only where that lies inside the presets folder (as isInsidePresetsFolder
-    // decides), so every listed file is one that getPresetFileForName accepts.
+    // the walk; names beginning with a dot are left out. Linked folders are
+    // walked like real ones, each real folder once (so a link back up the tree
+    // ends the descent), and only files that isInsidePresetsFolder accepts are
+    // listed, so every listed file is one that getPresetFileForName accepts.
     juce::Array<juce::File> findPresetFiles() const;
 
     // The Default preset: "Default.K417Preset" directly in the presets folder,
@@ -47,8 +47,8 @@ public:
 
     // The preset file that a stored preset name (a path relative to the presets
     // folder, without the extension) stands for, or juce::File() when the name
-    // is empty, absolute, contains a ".." part or leads outside the presets
-    // folder through a symbolic link. A stored name is never trusted to point
+    // is empty, absolute, contains a ".." part or names a file that
+    // isInsidePresetsFolder refuses. A stored name is never trusted to point
     // anywhere else.
     juce::File getPresetFileForName (const juce::String& relativeName) const override;
 
@@ -57,9 +57,20 @@ public:
     bool setDefaultPresetValue (const juce::var& value, const juce::String& key, const juce::String& childType,
                                 const juce::var& valueForNewEntry) const override;
 
-    // Whether the file (existing or not) lies inside the presets folder once
-    // every symbolic link on its way is resolved.
+    // Whether the file or folder (existing or not) lies inside the presets
+    // tree: isInsidePresetsTree of this list's presets folder.
     bool isInsidePresetsFolder (const juce::File& file) const;
+
+    // The one rule for what lies inside a presets tree, for every operation on
+    // it: the path leads down from the presets folder (never the folder
+    // itself) by plain names, with no empty, "." or ".." part, so it never
+    // leaves the tree by a parent step. Folders on the way may be symbolic
+    // links: a library of presets linked into the presets folder works like a
+    // real folder (the browser's tree cuts links that loop back). A path that
+    // is itself a symbolic link to something other than a folder (a file or
+    // nothing) must lead to a place inside one of the folders on its way, so
+    // no preset file is a door to a file the tree does not show.
+    static bool isInsidePresetsTree (const juce::File& presetsFolder, const juce::File& file);
 
     // Whether the folder has a direct sub-folder that the browser's tree shows
     // (name not beginning with a dot, not hidden).

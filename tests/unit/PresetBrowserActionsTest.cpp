@@ -9,6 +9,8 @@
 #include "processor/PlatformTrash.h"
 #include "processor/StateBytes.h"
 
+#include <unistd.h>
+
 namespace
 {
     using Panel = PresetBrowserActions::Panel;
@@ -89,6 +91,10 @@ namespace
             selected = juce::File();
             shownFolders.add (f);
         }
+        void folderMoved (const juce::File& from, const juce::File& to) override
+        {
+            moved.add (from.getFileName() + ">" + to.getFileName());
+        }
 
         juce::XmlElement state;
         juce::String stateNote;
@@ -96,7 +102,7 @@ namespace
         juce::Array<int> visible;
         juce::String lastText, lastName, lastNote;
         bool lastNoticeOnly = false, favouritesShown = false;
-        juce::StringArray messages, renamed;
+        juce::StringArray messages, renamed, moved;
         juce::Array<juce::File> made, written, deleted, shownFolders;
     };
 
@@ -130,6 +136,16 @@ namespace
             const auto f = root.getChildFile (relative + presetExtension);
             EXPECT_TRUE (f.getParentDirectory().createDirectory());
             EXPECT_TRUE (f.replaceWithText (content));
+            return f;
+        }
+
+        // A preset holding a real state, so that a note can be stored in it.
+        juce::File statePreset (const juce::String& relative)
+        {
+            const auto f = preset (relative);
+            juce::MemoryBlock bytes;
+            StateBytes::write (browser.state, bytes);
+            EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
             return f;
         }
 
@@ -282,7 +298,7 @@ TEST_F (PresetBrowserActionsTest, AFailedSaveChangesNeitherFilesNorTheCurrentPre
 //==============================================================================
 TEST_F (PresetBrowserActionsTest, RenameActsOnTheCapturedPresetAndFollowsTheCurrentOne)
 {
-    const auto bass = preset ("Bass");
+    const auto bass = statePreset ("Bass");
     const auto lead = preset ("Lead");
     browser.current = bass;
 
@@ -311,6 +327,113 @@ TEST_F (PresetBrowserActionsTest, RenameActsOnTheCapturedPresetAndFollowsTheCurr
     // Confirming again without a new question does nothing.
     actions.confirmRename ("Other", "");
     EXPECT_TRUE (renamed.existsAsFile());
+}
+
+TEST_F (PresetBrowserActionsTest, ARenameWhoseNoteFailsIsReportedAndStillFollowed)
+{
+    const auto raw = preset ("Raw", "not a state");
+    browser.current = raw;
+
+    // Only the note changes, and it can't be written: told, nothing else.
+    browser.selected = raw;
+    actions.onRenameClicked();
+    actions.confirmRename ("Raw", "a note");
+    EXPECT_EQ (browser.messages, juce::StringArray ({ "Rename Preset / Could not rename preset." }));
+    EXPECT_EQ (browser.stateNote, "");
+
+    // Renamed, but the note could not go with it: told, and the rename is followed.
+    actions.onRenameClicked();
+    actions.confirmRename ("Cooked", "a note");
+    const auto cooked = root.getChildFile ("Cooked.K417Preset");
+    EXPECT_TRUE (cooked.existsAsFile());
+    EXPECT_EQ (browser.messages.size(), 2);
+    EXPECT_EQ (browser.messages[1], "Rename Preset / Could not rename preset.");
+    EXPECT_EQ (browser.renamed, juce::StringArray ({ "Raw.K417Preset>Cooked.K417Preset" }));
+    EXPECT_EQ (browser.current, cooked);
+}
+
+// A library of presets linked into the presets folder: every flow works in it
+// as in a real folder, and acts on the library's files. A preset file that is
+// itself a link out of the tree is still never written, renamed or deleted.
+TEST_F (PresetBrowserActionsTest, ALinkedFolderWorksLikeARealOne)
+{
+    const auto library = base.getChildFile ("Library");
+    ASSERT_TRUE (library.createDirectory());
+    ASSERT_TRUE (library.getChildFile ("Bass.K417Preset").replaceWithText ("old bass"));
+    ASSERT_TRUE (library.getChildFile ("Lead.K417Preset").replaceWithText ("old lead"));
+    const auto shared = root.getChildFile ("Shared");
+    ASSERT_EQ (symlink (library.getFullPathName().toRawUTF8(), shared.getFullPathName().toRawUTF8()), 0);
+    browser.folder = shared;
+
+    // Save with no row, under the current preset's name: asked, then overwritten.
+    browser.current = shared.getChildFile ("Bass.K417Preset");
+    actions.onSaveClicked();
+    ASSERT_TRUE (browser.isPanelVisible (Panel::saveAs));
+    actions.confirmSaveAs ("Bass", "");
+    EXPECT_EQ (browser.lastText, "Overwrite the preset 'Bass'?");
+    actions.confirmPendingAction();
+    EXPECT_EQ (presetNameInFile (library.getChildFile ("Bass.K417Preset")), "Shared/Bass");
+
+    // Save with a row selected.
+    browser.selected = shared.getChildFile ("Lead.K417Preset");
+    actions.onSaveClicked();
+    actions.confirmPendingAction();
+    EXPECT_EQ (presetNameInFile (library.getChildFile ("Lead.K417Preset")), "Shared/Lead");
+
+    // Save as.
+    browser.selected = juce::File();
+    actions.onSaveAsClicked();
+    actions.confirmSaveAs ("Pad", "");
+    EXPECT_EQ (presetNameInFile (library.getChildFile ("Pad.K417Preset")), "Shared/Pad");
+    EXPECT_EQ (browser.current, shared.getChildFile ("Pad.K417Preset"));
+
+    // Rename.
+    browser.selected = shared.getChildFile ("Lead.K417Preset");
+    actions.onRenameClicked();
+    actions.confirmRename ("Keys", "");
+    EXPECT_TRUE (library.getChildFile ("Keys.K417Preset").existsAsFile());
+    EXPECT_FALSE (library.getChildFile ("Lead.K417Preset").exists());
+
+    // Delete.
+    browser.selected = shared.getChildFile ("Keys.K417Preset");
+    actions.onDeleteClicked();
+    actions.confirmDelete();
+    EXPECT_FALSE (library.getChildFile ("Keys.K417Preset").exists());
+    EXPECT_EQ (browser.deleted, juce::Array<juce::File> ({ shared.getChildFile ("Keys.K417Preset") }));
+
+    // New folder, renamed at once, then deleted.
+    browser.selected = juce::File();
+    browser.folder = shared;
+    actions.onNewFolderClicked();
+    EXPECT_TRUE (library.getChildFile ("New Folder").isDirectory());
+    actions.confirmRename ("Kits", "");
+    EXPECT_TRUE (library.getChildFile ("Kits").isDirectory());
+    EXPECT_EQ (browser.moved, juce::StringArray ({ "New Folder>Kits" }));
+    EXPECT_EQ (browser.folder, shared.getChildFile ("Kits"));
+    actions.onDeleteClicked();
+    actions.confirmDelete();
+    EXPECT_FALSE (library.getChildFile ("Kits").exists());
+
+    EXPECT_TRUE (browser.messages.isEmpty()) << browser.messages.joinIntoString ("\n");
+
+    // A preset file linked to a file outside the tree.
+    const auto secret = base.getChildFile ("Secret.K417Preset");
+    ASSERT_TRUE (secret.replaceWithText ("secret"));
+    const auto stolen = shared.getChildFile ("Stolen.K417Preset");
+    ASSERT_EQ (symlink (secret.getFullPathName().toRawUTF8(), stolen.getFullPathName().toRawUTF8()), 0);
+    browser.folder = shared;
+    browser.selected = stolen;
+    actions.onSaveClicked();
+    actions.confirmPendingAction();
+    EXPECT_EQ (browser.messages,
+               juce::StringArray ({ "Error whilst saving / Couldn't overwrite the selected preset!" }));
+    actions.onRenameClicked();
+    actions.confirmRename ("Mine", "");
+    actions.onDeleteClicked();
+    actions.confirmDelete();
+    EXPECT_TRUE (stolen.isSymbolicLink());
+    EXPECT_EQ (secret.loadFileAsString(), "secret");
+    EXPECT_FALSE (shared.getChildFile ("Mine.K417Preset").exists());
 }
 
 TEST_F (PresetBrowserActionsTest, DefaultPresetIsProtectedInAnyCase)

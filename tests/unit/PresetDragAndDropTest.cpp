@@ -310,3 +310,56 @@ TEST_F (PresetDragAndDropTest, ImportCopiesWhatItCanAndReportsTheRest)
     EXPECT_EQ (all.message, "Some files could not be copied.");
     EXPECT_FALSE (target.getChildFile ("default.K417Preset").exists());
 }
+
+// A library linked into the presets folder takes drops like a real folder and
+// can be moved itself (the link moves, the library stays); every move, never
+// a copy, is told with its old and new path.
+TEST_F (PresetDragAndDropTest, LinkedFoldersTakeDropsAndMovesAreTold)
+{
+    const auto library = base.getChildFile ("Library");
+    ASSERT_TRUE (library.createDirectory());
+    ASSERT_TRUE (library.getChildFile ("Old.K417Preset").replaceWithText ("old"));
+    const auto shared = root.getChildFile ("Shared");
+    ASSERT_TRUE (library.createSymbolicLink (shared, true));
+    const auto bass = preset ("Bass", "bass");
+    const auto drums = folder ("Drums");
+    const auto keys = folder ("Keys");
+    const auto downloads = base.getChildFile ("Downloads");
+    ASSERT_TRUE (downloads.createDirectory());
+    ASSERT_TRUE (downloads.getChildFile ("New.K417Preset").replaceWithText ("new"));
+
+    juce::StringArray told;
+    dnd.onMoved = [&told, this] (const juce::File& from, const juce::File& to)
+    { told.add (from.getRelativePathFrom (root) + ">" + to.getRelativePathFrom (root)); };
+
+    EXPECT_TRUE (dnd.isInterestedInDragSource (filesDrag ({ bass }), shared));
+    auto r = dnd.drop (filesDrag ({ bass }), shared, false);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_EQ (library.getChildFile ("Bass.K417Preset").loadFileAsString(), "bass");
+
+    EXPECT_TRUE (dnd.isInterestedInDragSource (PresetDragDescription::makeDirDrag (drums.getFullPathName()), shared));
+    r = dnd.drop (PresetDragDescription::makeDirDrag (drums.getFullPathName()), shared, false);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_TRUE (library.getChildFile ("Drums").isDirectory());
+
+    // Out of the linked folder, copied: nothing is told.
+    r = dnd.drop (filesDrag ({ shared.getChildFile ("Old.K417Preset") }), keys, true);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_EQ (keys.getChildFile ("Old.K417Preset").loadFileAsString(), "old");
+
+    EXPECT_TRUE (dnd.isInterestedInFileDrag ({ downloads.getChildFile ("New.K417Preset").getFullPathName() }, shared));
+    r = dnd.importFiles ({ downloads.getChildFile ("New.K417Preset").getFullPathName() }, shared);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_EQ (library.getChildFile ("New.K417Preset").loadFileAsString(), "new");
+
+    // The linked folder itself moves as the link.
+    EXPECT_TRUE (dnd.isInterestedInDragSource (PresetDragDescription::makeDirDrag (shared.getFullPathName()), keys));
+    r = dnd.drop (PresetDragDescription::makeDirDrag (shared.getFullPathName()), keys, false);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_TRUE (keys.getChildFile ("Shared").isSymbolicLink());
+    EXPECT_TRUE (library.getChildFile ("Bass.K417Preset").existsAsFile());
+
+    EXPECT_EQ (
+        told,
+        juce::StringArray ({ "Bass.K417Preset>Shared/Bass.K417Preset", "Drums>Shared/Drums", "Shared>Keys/Shared" }));
+}

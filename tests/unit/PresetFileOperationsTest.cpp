@@ -468,6 +468,82 @@ TEST_F (PresetFileOperationsTest, RenameCarriesTheNoteAndNoteOnlyRenameKeepsTheF
                       .contains (qx_k417_presetnote));
 }
 
+// A note that can't be stored fails the rename with its message: when only
+// the note changes, nothing changed; after a real rename the file keeps its
+// new name and the message still comes.
+TEST_F (PresetFileOperationsTest, NoteFailuresOfARenameAreReported)
+{
+    const auto raw = root.getChildFile ("Raw.K417Preset");
+    ASSERT_TRUE (raw.replaceWithText ("not a state, so no note can go in"));
+
+    auto r = ops.renamePreset (raw, "Raw", "a note");
+    EXPECT_FALSE (r.succeeded);
+    EXPECT_FALSE (r.changed);
+    EXPECT_EQ (r.title, "Rename Preset");
+    EXPECT_EQ (r.message, "Could not rename preset.");
+    EXPECT_TRUE (raw.existsAsFile());
+
+    r = ops.renamePreset (raw, "Cooked", "a note");
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_EQ (r.file, root.getChildFile ("Cooked.K417Preset"));
+    EXPECT_TRUE (r.file.existsAsFile());
+    EXPECT_FALSE (raw.exists());
+    EXPECT_EQ (r.title, "Rename Preset");
+    EXPECT_EQ (r.message, "Could not rename preset.");
+
+    // Without a note to store, nothing is reported.
+    r = ops.renamePreset (r.file, "Done", "");
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_FALSE (r.hasMessage());
+}
+
+// In the presets folder every letter case of "Default" is the Default name:
+// Save asks about the Default preset that is there, Save as numbers past it,
+// Rename clashes with it; none makes a second Default beside the first.
+TEST_F (PresetFileOperationsTest, EveryCaseOfDefaultInThePresetsFolderIsTheDefaultName)
+{
+    for (const juce::String existing : { "Default", "DEFAULT", "" })
+    {
+        base.deleteRecursively();
+        ASSERT_TRUE (root.createDirectory());
+        const auto def = existing.isEmpty() ? root.getChildFile ("Default.K417Preset") : makePreset (existing);
+        const auto bass = makePreset ("Bass");
+
+        for (const juce::String typed : { "default", "DEFAULT", "Default" })
+        {
+            const auto where = existing + " / " + typed;
+            bool ask = false;
+            auto r = ops.checkSaveTarget (root, typed, ask);
+            EXPECT_TRUE (r.succeeded) << where;
+            EXPECT_EQ (r.file, def) << where;
+            EXPECT_EQ (ask, existing.isNotEmpty()) << where;
+
+            r = ops.findSaveAsTarget (root, typed);
+            EXPECT_EQ (r.file, existing.isEmpty() ? def : root.getChildFile ("Default(2).K417Preset")) << where;
+
+            if (existing.isNotEmpty())
+            {
+                r = ops.renamePreset (bass, typed, "");
+                EXPECT_FALSE (r.succeeded) << where;
+                EXPECT_EQ (r.message, "A file with that name already exists.") << where;
+                EXPECT_TRUE (bass.existsAsFile()) << where;
+            }
+        }
+
+        if (existing.isEmpty())
+        {
+            const auto r = ops.renamePreset (bass, "default", "");
+            EXPECT_TRUE (r.succeeded);
+            EXPECT_EQ (r.file, def);
+        }
+
+        int defaults = 0;
+        for (const auto& e : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFiles))
+            defaults += PresetFileOperations::isDefaultPresetName (e.getFile()) ? 1 : 0;
+        EXPECT_EQ (defaults, 1) << existing;
+    }
+}
+
 TEST_F (PresetFileOperationsTest, RenameRefusesDefaultFoldersInTheWayAndOutsiders)
 {
     const auto def = makePreset ("default");

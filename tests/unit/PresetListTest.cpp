@@ -191,9 +191,10 @@ TEST_F (PresetListTest, FindPresetFilesWalksTheTreeOnce)
     EXPECT_FALSE (names.contains (".Default.K417Preset"));
 }
 
-// Links that lead out of the presets folder, to a folder or to a file, list
-// nothing; every listed file is one that its stored name gives back.
-TEST_F (PresetListTest, FindPresetFilesListsOnlyWhatLiesInside)
+// A linked folder is listed like a real one, wherever it lies; a preset file
+// that is itself a link out of the tree is not. Every listed file is one that
+// its stored name gives back.
+TEST_F (PresetListTest, FindPresetFilesListsWhatTheTreeShows)
 {
     PresetList list;
     const auto root = presetsFolder();
@@ -211,8 +212,11 @@ TEST_F (PresetListTest, FindPresetFilesListsOnlyWhatLiesInside)
                0);
 
     const auto files = list.findPresetFiles();
-    const auto names = namesOf (files);
-    EXPECT_EQ (names, juce::StringArray ({ "Alias.K417Preset", "Drums/Punchy.K417Preset" }))
+    auto names = namesOf (files);
+    names.sort (false);
+    EXPECT_EQ (names,
+               juce::StringArray ({ "Alias.K417Preset", "Drums/Punchy.K417Preset", "Out/Deeper/Other.K417Preset",
+                                    "Out/Secret.K417Preset" }))
         << names.joinIntoString (", ").toStdString();
 
     for (const auto& f : files)
@@ -273,6 +277,14 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
     ASSERT_EQ (symlink (root.getChildFile ("Drums").getFullPathName().toRawUTF8(),
                         root.getChildFile ("In").getFullPathName().toRawUTF8()),
                0);
+    // File links: one out of the tree, one within the linked folder, one dangling out of it.
+    ASSERT_EQ (symlink (outside.getChildFile ("Secret.K417Preset").getFullPathName().toRawUTF8(),
+                        root.getChildFile ("Drums/Stolen.K417Preset").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_EQ (symlink ("Secret.K417Preset", outside.getChildFile ("Alias.K417Preset").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_EQ (
+        symlink ("/nowhere/x.K417Preset", root.getChildFile ("Dangling.K417Preset").getFullPathName().toRawUTF8()), 0);
 
     struct Case
     {
@@ -290,7 +302,11 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
         { "..\\outside\\Secret", nullptr },
         { "/etc/passwd", nullptr },
         { "~/outside/Secret", nullptr },
-        { "Out/Secret", nullptr },
+        { "Out/Secret", "Out/Secret.K417Preset" },
+        { "Out/Alias", "Out/Alias.K417Preset" },
+        { "Drums/Stolen", nullptr },
+        { "Dangling", nullptr },
+        { "Out/../Drums/Punchy", nullptr },
         { "C:\\Presets\\x", nullptr },
     };
     for (const auto& c : cases)

@@ -425,3 +425,81 @@ TEST_F (PresetManagerOperationsTest, PageKeysInTheTreeMoveAPageFromAnyRow)
         EXPECT_EQ (selected->getRowNumberInTree() - from, c.rows) << c.what;
     }
 }
+
+//==============================================================================
+// A folder renamed, a preset or a folder dragged elsewhere: the favourites and
+// the current preset follow to the new path, and the favourites are saved.
+// Only the records move, so the unsaved-changes marker stays as it was.
+TEST_F (PresetManagerOperationsTest, RenamesAndMovesCarryFavouritesAndTheCurrentPreset)
+{
+    const auto kick = writePreset ("Drums/Kick");
+    const auto low = writePreset ("Drums/Deep/Low");
+    const auto bass = writePreset ("Bass");
+    auto& m = makeManager();
+    m.loadPresetFile (low);
+    for (const auto& f : { kick, low, bass })
+        m.listModel.addFavourite (f.getFullPathName());
+    processor->setRedDot (true);
+
+    const auto savedFavourites = [&m]
+    {
+        juce::StringArray lines;
+        lines.addLines (m.settingsFile->getValue (MListBoxModel::favouritesKey));
+        return lines;
+    };
+
+    // The folder Drums renamed to Percussion.
+    m.toggleBrowser();
+    m.refreshList (root.getChildFile ("Drums"));
+    m.list.updateContent();
+    m.list.deselectAllRows();
+    m.onRenameClicked();
+    ASSERT_TRUE (m.renamePanel.isVisible());
+    m.renamePanel.onSave ("Percussion");
+
+    const auto percussion = root.getChildFile ("Percussion");
+    ASSERT_TRUE (percussion.isDirectory());
+    const auto newLow = percussion.getChildFile ("Deep/Low.K417Preset");
+    const auto newKick = percussion.getChildFile ("Kick.K417Preset");
+    EXPECT_EQ (stateName(), "Percussion/Deep/Low");
+    EXPECT_EQ (m.getStatePresetFile(), newLow);
+    EXPECT_EQ (m.currentPresetPath, newLow.getFullPathName());
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Low");
+    EXPECT_TRUE (processor->getRedDot());
+    const juce::StringArray afterRename { newKick.getFullPathName(), newLow.getFullPathName(), bass.getFullPathName() };
+    EXPECT_EQ (m.listModel.favourites, afterRename);
+    EXPECT_EQ (savedFavourites(), afterRename);
+
+    // The current preset dragged into Percussion.
+    m.loadPresetFile (bass);
+    m.rebuildTree (root);
+    auto* target = m.findTreeItem (m.tree.getRootItem(), percussion);
+    ASSERT_NE (target, nullptr);
+    const juce::DragAndDropTarget::SourceDetails presets (
+        PresetDragDescription::makeFilesDrag ({ bass.getFullPathName() }), &m.list, {});
+    ASSERT_TRUE (target->isInterestedInDragSource (presets));
+    target->itemDropped (presets, 0);
+    const auto newBass = percussion.getChildFile ("Bass.K417Preset");
+    ASSERT_TRUE (newBass.existsAsFile());
+    EXPECT_EQ (stateName(), "Percussion/Bass");
+    EXPECT_EQ (m.currentPresetPath, newBass.getFullPathName());
+
+    // The folder Deep dragged onto the presets folder.
+    m.loadPresetFile (newLow);
+    m.rebuildTree (root);
+    ASSERT_NE (m.rootFolderItem, nullptr);
+    const juce::DragAndDropTarget::SourceDetails deep (
+        PresetDragDescription::makeDirDrag (percussion.getChildFile ("Deep").getFullPathName()), &m.tree, {});
+    ASSERT_TRUE (m.rootFolderItem->isInterestedInDragSource (deep));
+    m.rootFolderItem->itemDropped (deep, 0);
+    const auto movedLow = root.getChildFile ("Deep/Low.K417Preset");
+    ASSERT_TRUE (movedLow.existsAsFile());
+    EXPECT_EQ (stateName(), "Deep/Low");
+    EXPECT_EQ (m.getStatePresetFile(), movedLow);
+
+    const juce::StringArray afterMoves { newKick.getFullPathName(), movedLow.getFullPathName(),
+                                         newBass.getFullPathName() };
+    EXPECT_EQ (m.listModel.favourites, afterMoves);
+    EXPECT_EQ (savedFavourites(), afterMoves);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}

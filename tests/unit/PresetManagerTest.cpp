@@ -226,6 +226,37 @@ TEST_F (BrowserFixture, EmptyPresetNameAfterABSwitchShowsAnEmptyBar)
     EXPECT_EQ (m.presetWasSet, 1); // from the load, not from the switch
 }
 
+// A library of presets linked into the presets folder: a preset there stays
+// the current one through an A/B switch, in the bar, the state and the list.
+TEST_F (BrowserFixture, PresetInALinkedFolderSurvivesAnABSwitch)
+{
+    const auto library = TestEnvironment::getHome().getChildFile ("Library");
+    ASSERT_TRUE (library.createDirectory());
+    const auto shared = root.getChildFile ("Shared");
+    ASSERT_TRUE (library.createSymbolicLink (shared, true));
+    const auto bass = writePreset ("Shared/Bass");
+    ASSERT_TRUE (library.getChildFile ("Bass.K417Preset").existsAsFile());
+    writePreset ("Lead");
+
+    auto& m = makeManager();
+    m.loadPresetFile (bass);
+    EXPECT_EQ (stateName(), "Shared/Bass");
+
+    m.loadPresetFile (root.getChildFile ("Lead.K417Preset"));
+    processor->setStateChildValue ("Shared/Bass", presetNameKey, extraTypeName);
+    m.syncToStatePreset();
+    EXPECT_EQ (stateName(), "Shared/Bass");
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "Bass");
+    EXPECT_EQ (m.currentPresetPath, bass.getFullPathName());
+    EXPECT_EQ (m.listModel.folder, shared);
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), bass);
+
+    m.toggleBrowser();
+    EXPECT_EQ (m.listModel.folder, shared);
+    ASSERT_EQ (m.tree.getNumSelectedItems(), 1);
+    EXPECT_EQ (m.tree.getSelectedItem (0)->folder, shared);
+}
+
 //==============================================================================
 TEST (PresetNames, DisplayAndStoredNames)
 {
