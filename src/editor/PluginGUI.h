@@ -246,9 +246,7 @@ private:
     IOMeter ioMeter;
     GRMeter grMeter;
 
-    // None of the attachments is handed the undo manager: it would begin a
-    // transaction outside the state lock. The panel begins one through the
-    // processor for each drag and each click of a switch.
+    // All made without the undo manager (see makeAttachments).
     using ButtonAttachment = juce::ButtonParameterAttachment;
     using SliderAttachment = juce::SliderParameterAttachment;
     std::unique_ptr<ButtonAttachment> dumpInfoAttachment, bypassAttachment, phaseAttachment;

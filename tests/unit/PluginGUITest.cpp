@@ -722,8 +722,6 @@ TEST_F (PluginGUITest, EachClickAndDragIsOneUndoTransaction)
     setPlain (*processor, qx_k417_pflip_b, value (qx_k417_pflip_b) > 0.5f ? 0.0f : 1.0f);
     flush();
     EXPECT_EQ (undo.getUndoDescriptions().size(), (int) before.size());
-    setPlain (*processor, qx_k417_pflip_b, value (qx_k417_pflip_b) > 0.5f ? 0.0f : 1.0f);
-    flush();
 
     for (int i = (int) std::size (steps) - 1; i >= 0; --i)
     {
