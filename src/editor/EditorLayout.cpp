@@ -7,20 +7,23 @@ namespace
     constexpr float dw = (float) EditorLayout::designWidth;
     constexpr float dh = (float) EditorLayout::designHeight;
 
-    // Scales a size down, in two steps, until it fits maxW x maxH.
-    juce::Point<int> fitInto (int w, int h, float maxW, float maxH)
+    // The largest size of the window's aspect within maxW x maxH, as a pair
+    // that JUCE's constrainer gives back as it is. The constrainer derives
+    // one side from the other by rounding, whichever side the resize moved,
+    // so each side must round to the other: a truncated side, as 720 x 528 on
+    // 800 x 600, makes it derive 719 x 528. The height is rounded from the
+    // width limit (or is the height limit), one less where the width rounded
+    // from it would pass the width limit, and the width is rounded from the
+    // height; as the aspect is above 1, that width rounds back to the height.
+    juce::Point<int> largestAspectSize (float maxW, float maxH)
     {
-        if ((float) w > maxW)
-        {
-            w = (int) maxW;
-            h = (int) (maxW * dh / dw);
-        }
-        if ((float) h > maxH)
-        {
-            h = (int) maxH;
-            w = (int) (maxH * dw / dh);
-        }
-        return { w, h };
+        const auto a = EditorLayout::aspectRatio;
+        const int widthLimit = juce::jmax (1, (int) maxW), heightLimit = juce::jmax (1, (int) maxH);
+
+        int h = juce::jlimit (1, heightLimit, juce::roundToInt ((double) widthLimit / a));
+        if (h > 1 && juce::roundToInt ((double) h * a) > widthLimit)
+            --h;
+        return { juce::jmax (1, juce::roundToInt ((double) h * a)), h };
     }
 }
 
@@ -55,7 +58,13 @@ juce::Point<int> EditorLayout::openingSize (float storedWidth, float storedHeigh
     if (userArea.isEmpty())
         return { designWidth, designHeight };
 
-    return fitInto (w, h, displayShare * (float) userArea.getWidth(), displayShare * (float) userArea.getHeight());
+    // A size beyond the display share becomes the largest one of the
+    // aspect that fits, which is also the upper size limit.
+    const float maxW = displayShare * (float) userArea.getWidth();
+    const float maxH = displayShare * (float) userArea.getHeight();
+    if ((float) w > maxW || (float) h > maxH)
+        return largestAspectSize (maxW, maxH);
+    return { w, h };
 }
 
 EditorLayout::Limits EditorLayout::limitsFor (juce::Rectangle<int> userArea)
@@ -64,14 +73,11 @@ EditorLayout::Limits EditorLayout::limitsFor (juce::Rectangle<int> userArea)
     if (userArea.isEmpty())
         return limits;
 
-    // The aspect-fitted maximum: the same fitting the opening size goes
-    // through, from a size far beyond any display.
-    const float maxW = displayShare * (float) userArea.getWidth();
-    const float maxH = displayShare * (float) userArea.getHeight();
-    const auto largest = fitInto (std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2, maxW, maxH);
+    const auto largest =
+        largestAspectSize (displayShare * (float) userArea.getWidth(), displayShare * (float) userArea.getHeight());
 
-    limits.maxWidth = juce::jmax (1, largest.x);
-    limits.maxHeight = juce::jmax (1, largest.y);
+    limits.maxWidth = largest.x;
+    limits.maxHeight = largest.y;
     limits.minWidth = juce::jmin (designWidth, limits.maxWidth);
     limits.minHeight = juce::jmin (designHeight, limits.maxHeight);
     limits.valid = true;

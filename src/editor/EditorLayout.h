@@ -20,7 +20,7 @@ public:
 
     // The opening size from the stored size entries (0 = missing) and the user
     // area of the display: a stored side gives the other through the aspect,
-    // and the result is scaled down to fit the display share.
+    // and a result beyond the display share becomes the upper size limit.
     static juce::Point<int> openingSize (float storedWidth, float storedHeight, juce::Rectangle<int> userArea);
 
     struct Limits
@@ -33,7 +33,9 @@ public:
     // window's aspect within the display share, and the minimum is the design
     // size or that maximum, whichever is smaller: limits taken from the share's
     // width and height alone can contradict the fixed aspect (on 800 x 600
-    // they would allow nothing but 720 x 540, a size of another aspect).
+    // they would allow nothing but 720 x 540, a size of another aspect). Each
+    // limit is a pair that JUCE's constrainer keeps as it is (720 x 529 on
+    // 800 x 600).
     static Limits limitsFor (juce::Rectangle<int> userArea);
 
     // Children placed by the editor's resized().

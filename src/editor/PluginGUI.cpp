@@ -210,19 +210,21 @@ void PluginGUI::makeAttachments()
 {
     auto& state = pluginProcessor.getValueTreeState();
 
-    auto button = [&state] (const juce::String& id, juce::Button& b)
-    { return state.getParameter (id) != nullptr ? std::make_unique<ButtonAttachment> (state, id, b) : nullptr; };
-    auto slider = [&state] (const juce::String& id, juce::Slider& s)
-    { return state.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (state, id, s) : nullptr; };
-    // Knob gestures through these become undoable transactions. The attachment
-    // is not handed the undo manager: it would begin the transaction outside
-    // the state lock while a host thread may be saving or restoring; the
-    // panel's drag-start handler begins it through the processor instead.
-    auto withUndo = [&state] (const juce::String& id,
-                              juce::Slider& s) -> std::unique_ptr<juce::SliderParameterAttachment>
+    // Each control with a parameter is attached without the undo manager, so
+    // that the attachment never begins a transaction itself: that would happen
+    // outside the state lock while a host thread may be saving or restoring.
+    // The panel begins one through the processor instead, at each drag start
+    // (sliderDragStarted) and each click of a switch (buttonClicked).
+    auto button = [&state] (const juce::String& id, juce::Button& b) -> std::unique_ptr<ButtonAttachment>
     {
         if (auto* param = state.getParameter (id))
-            return std::make_unique<juce::SliderParameterAttachment> (*param, s, nullptr);
+            return std::make_unique<ButtonAttachment> (*param, b, nullptr);
+        return nullptr;
+    };
+    auto slider = [&state] (const juce::String& id, juce::Slider& s) -> std::unique_ptr<SliderAttachment>
+    {
+        if (auto* param = state.getParameter (id))
+            return std::make_unique<SliderAttachment> (*param, s, nullptr);
         return nullptr;
     };
 
@@ -235,17 +237,17 @@ void PluginGUI::makeAttachments()
     matchAttachment = button (qx_k417_match_b, matchButton);
     gmModeAttachment = button (qx_k417_gmmode_b, gmModeButton);
     mixAttachment = slider (qx_k417_mix_s, mixKnob);
-    outputAttachment = withUndo (qx_k417_out_s, outputKnob);
-    proWinAttachment = withUndo (qx_k417_pwin_s, proWinKnob);
-    releaseAttachment = withUndo (qx_k417_rls_s, releaseKnob);
-    ratioAttachment = withUndo (qx_k417_ratio_s, ratioKnob);
-    vthAttachment = withUndo (qx_k417_vth_s, vthKnob);
-    scAttachment = withUndo (qx_k417_sc_s, scKnob);
-    linkAttachment = withUndo (qx_k417_link_s, linkKnob);
+    outputAttachment = slider (qx_k417_out_s, outputKnob);
+    proWinAttachment = slider (qx_k417_pwin_s, proWinKnob);
+    releaseAttachment = slider (qx_k417_rls_s, releaseKnob);
+    ratioAttachment = slider (qx_k417_ratio_s, ratioKnob);
+    vthAttachment = slider (qx_k417_vth_s, vthKnob);
+    scAttachment = slider (qx_k417_sc_s, scKnob);
+    linkAttachment = slider (qx_k417_link_s, linkKnob);
     stockDriveAttachment = button (qx_k417_stckdrv_s, stockDriveSwitch);
-    trimInAttachment = withUndo (qx_k417_inout_s, trimInKnob);
-    trimOutAttachment = withUndo (qx_k417_trimout_s, trimOutKnob);
-    driveAmtAttachment = withUndo (qx_k417_drvamt_s, driveAmtKnob);
+    trimInAttachment = slider (qx_k417_inout_s, trimInKnob);
+    trimOutAttachment = slider (qx_k417_trimout_s, trimOutKnob);
+    driveAmtAttachment = slider (qx_k417_drvamt_s, driveAmtKnob);
     altDriveAttachment = button (qx_k417_alt_s, altDriveSwitch);
     scModeAttachment = button (qx_k417_scmode_s, scModeSwitch);
     scExtAttachment = button (qx_k417_scext_b, scExtButton);
@@ -583,9 +585,36 @@ void PluginGUI::mouseUp (const juce::MouseEvent&) { matchPressed = false; }
 bool PluginGUI::isBrowserOpen() const { return presetManager.isBrowserOpen(); }
 
 //==============================================================================
+const juce::String* PluginGUI::switchParameter (const juce::Button* button) const noexcept
+{
+    const std::pair<const juce::Button*, const juce::String*> switches[] = {
+        { &dumpInfoButton, &qx_k417_infodump_b },  { &bypassButton, &qx_k417_bypass_b },
+        { &phaseButton, &qx_k417_pflip_b },        { &modButton, &qx_k417_air_b },
+        { &matchButton, &qx_k417_match_b },        { &gmModeButton, &qx_k417_gmmode_b },
+        { &stockDriveSwitch, &qx_k417_stckdrv_s }, { &altDriveSwitch, &qx_k417_alt_s },
+        { &scModeSwitch, &qx_k417_scmode_s },      { &scExtButton, &qx_k417_scext_b },
+    };
+    for (const auto& [b, id] : switches)
+        if (b == button)
+            return id;
+    return nullptr;
+}
+
 void PluginGUI::buttonClicked (juce::Button* button)
 {
     auto& p = pluginProcessor;
+
+    // Each click of a switch, the user's or the panel's own, is one undoable
+    // transaction. The panel hears of a click before the switch's attachment,
+    // which then sets the parameter, so the parameter still holds the old
+    // state. A switch that follows its parameter (automation, a restore)
+    // already shows the parameter's state and begins nothing: that may happen
+    // within the value tree state's flush, under its lock, where taking the
+    // state lock could deadlock with a host thread that saves.
+    if (const auto* id = switchParameter (button))
+        if (auto* param = p.getValueTreeState().getParameter (*id))
+            if (button->getToggleState() != (param->convertFrom0to1 (param->getValue()) >= 0.5f))
+                p.beginUndoTransaction();
 
     if (button == &abSwitch)
     {
@@ -688,7 +717,7 @@ void PluginGUI::buttonClicked (juce::Button* button)
 
 void PluginGUI::sliderDragStarted (juce::Slider*)
 {
-    // Each knob gesture is one undoable transaction.
+    // Each drag of a knob or selector is one undoable transaction.
     pluginProcessor.beginUndoTransaction();
 }
 

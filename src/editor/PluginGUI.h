@@ -146,6 +146,8 @@ private:
         placeSlider (r.x, r.y, r.w, r.h, s, laf, g.imageWidth, g.referenceHeight, g.pivotX, g.pivotY);
     }
     void setUpButton (MToggleButton&, LAFs::ButtonLAF&, bool clickNow);
+    // The parameter ID of a switch attached to one, else null.
+    const juce::String* switchParameter (const juce::Button*) const noexcept;
     void setUpSlider (MSlider&, LAFs::SliderLAF&);
     void makeAttachments();
     void setValueLabels (bool on);
@@ -244,20 +246,20 @@ private:
     IOMeter ioMeter;
     GRMeter grMeter;
 
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    // All made without the undo manager (see makeAttachments).
+    using ButtonAttachment = juce::ButtonParameterAttachment;
+    using SliderAttachment = juce::SliderParameterAttachment;
     std::unique_ptr<ButtonAttachment> dumpInfoAttachment, bypassAttachment, phaseAttachment;
     std::unique_ptr<SliderAttachment> osAttachment, noiseAttachment;
     std::unique_ptr<ButtonAttachment> modAttachment, matchAttachment, gmModeAttachment;
-    std::unique_ptr<SliderAttachment> mixAttachment;
-    std::unique_ptr<juce::SliderParameterAttachment> outputAttachment, proWinAttachment, releaseAttachment,
+    std::unique_ptr<SliderAttachment> mixAttachment, outputAttachment, proWinAttachment, releaseAttachment,
         ratioAttachment, vthAttachment, scAttachment, linkAttachment;
     std::unique_ptr<ButtonAttachment> stockDriveAttachment;
-    std::unique_ptr<juce::SliderParameterAttachment> trimInAttachment, trimOutAttachment;
+    std::unique_ptr<SliderAttachment> trimInAttachment, trimOutAttachment;
     // Vth drags Trim Out along (the second record stays empty); Trim In and
     // Trim Out drag each other the opposite way.
     SliderParameterLinkBlock vthLink, trimLinks;
-    std::unique_ptr<juce::SliderParameterAttachment> driveAmtAttachment;
+    std::unique_ptr<SliderAttachment> driveAmtAttachment;
     std::unique_ptr<ButtonAttachment> altDriveAttachment, scModeAttachment, scExtAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginGUI)

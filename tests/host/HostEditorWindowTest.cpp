@@ -107,7 +107,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
         int screenW, screenH, freshW, freshH, storedW, storedH, maxW, maxH;
     };
     const Row rows[] = {
-        { 800, 600, 720, 528, 720, 528, 720, 528 },
+        { 800, 600, 720, 529, 720, 529, 720, 529 },
         { 1920, 1040, 765, 562, 1274, 936, 1274, 936 },
         { 1920, 1080, 765, 562, 1323, 972, 1323, 972 },
         { 1920, 1200, 765, 562, 1470, 1080, 1470, 1080 },

@@ -4,6 +4,8 @@
 
 #include "editor/EditorLayout.h"
 
+#include <vector>
+
 namespace
 {
     using R = juce::Rectangle<int>;
@@ -18,9 +20,10 @@ TEST (EditorLayout, OpeningSizeFromStoredEntriesAndDisplay)
         int expectedW, expectedH;
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, { 0, 0, 1920, 1080 }, 765, 562 }, // fresh instance, large display
-        { 0.0f, 0.0f, { 0, 0, 850, 625 }, 765, 562 },   // just large enough
-        { 0.0f, 0.0f, { 0, 0, 800, 600 }, 720, 528 },   // scaled into 90 %
+        { 0.0f, 0.0f, { 0, 0, 1920, 1080 }, 765, 562 },   // fresh instance, large display
+        { 0.0f, 0.0f, { 0, 0, 850, 625 }, 765, 562 },     // just large enough
+        { 0.0f, 0.0f, { 0, 0, 800, 600 }, 720, 529 },     // scaled into 90 %
+        { 700.0f, 600.0f, { 0, 0, 800, 600 }, 720, 529 }, // too tall on a narrow display: kept within both
         { 1530.0f, 1124.0f, { 0, 0, 1920, 1040 }, 1274, 936 },
         { 1000.0f, 0.0f, { 0, 0, 1920, 1080 }, 1000, 735 }, // width only
         { 0.0f, 700.0f, { 0, 0, 1920, 1080 }, 953, 700 },   // height only
@@ -52,7 +55,7 @@ TEST (EditorLayout, LimitsKeepTheAspect)
     };
     const Case cases[] = {
         { { 0, 0, 1920, 1080 }, 765, 562, 1323, 972 }, { { 0, 0, 1920, 1040 }, 765, 562, 1274, 936 },
-        { { 0, 0, 800, 600 }, 720, 528, 720, 528 }, // fixed: the host may not resize
+        { { 0, 0, 800, 600 }, 720, 529, 720, 529 }, // fixed: the host may not resize
         { { 0, 0, 600, 400 }, 490, 360, 490, 360 },    { { 0, 0, 3840, 2160 }, 765, 562, 2646, 1944 },
     };
 
@@ -77,6 +80,117 @@ TEST (EditorLayout, LimitsKeepTheAspect)
 
     EXPECT_FALSE (EditorLayout::limitsFor ({}).valid);
     EXPECT_FALSE (EditorLayout::limitsFor ({ 0, 0, 0, 1080 }).valid);
+}
+
+// JUCE's constrainer, given the limits and the aspect, derives one side from
+// the other by rounding. Whatever size a host or the corner resizer asks for,
+// and from whatever size, what it gives must lie within the limits, and each
+// limit itself, like a fresh instance's opening size, must come back as it is.
+TEST (EditorLayout, ConstrainerKeepsTheLimitsOnCommonDisplays)
+{
+    std::vector<R> userAreas = {
+        { 0, 0, 800, 600 },
+        { 0, 0, 1024, 768 },
+        { 0, 0, 1280, 720 },
+        { 0, 0, 1280, 800 },
+        { 0, 0, 1280, 1024 },
+        { 0, 0, 1366, 768 },
+        { 0, 0, 1440, 900 },
+        { 0, 0, 1536, 864 },
+        { 0, 0, 1600, 900 },
+        { 0, 0, 1680, 1050 },
+        { 0, 0, 1920, 1080 },
+        { 0, 0, 1920, 1040 },
+        { 0, 0, 1920, 1200 },
+        { 0, 0, 2560, 1080 },
+        { 0, 0, 2560, 1440 },
+        { 0, 0, 2560, 1600 },
+        { 0, 0, 3440, 1440 },
+        { 0, 0, 3840, 2160 },
+        { 0, 0, 5120, 2880 },
+        // Odd ones: task bars, small and narrow screens, portrait monitors.
+        { 0, 0, 640, 480 },
+        { 0, 0, 600, 400 },
+        { 0, 0, 801, 601 },
+        { 0, 0, 1366, 705 },
+        { 0, 0, 1023, 767 },
+        { 0, 0, 1080, 1920 },
+        { 0, 0, 853, 480 },
+        { 0, 0, 1000, 700 },
+        { 0, 0, 777, 555 },
+        { 0, 0, 2000, 1111 },
+        { 1920, 0, 1280, 1024 },
+        { 0, 0, 3, 2 },
+        { 0, 0, 1, 1 },
+    };
+    // And a sweep over many more, to catch the widths whose height rounds up.
+    for (int w = 400; w <= 4000; w += 37)
+        for (int h = 300; h <= 2400; h += 29)
+            userAreas.push_back ({ 0, 0, w, h });
+
+    for (const auto& area : userAreas)
+    {
+        const auto where = area.toString();
+        const auto l = EditorLayout::limitsFor (area);
+        ASSERT_TRUE (l.valid) << where;
+        ASSERT_TRUE (l.minWidth <= l.maxWidth && l.minHeight <= l.maxHeight) << where;
+        EXPECT_LE ((float) l.maxWidth, juce::jmax (1.0f, EditorLayout::displayShare * (float) area.getWidth()))
+            << where;
+        EXPECT_LE ((float) l.maxHeight, juce::jmax (1.0f, EditorLayout::displayShare * (float) area.getHeight()))
+            << where;
+
+        juce::ComponentBoundsConstrainer c;
+        c.setSizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
+        c.setFixedAspectRatio (EditorLayout::aspectRatio);
+
+        const R minimum (0, 0, l.minWidth, l.minHeight), maximum (0, 0, l.maxWidth, l.maxHeight);
+        const auto fresh = EditorLayout::openingSize (0.0f, 0.0f, area);
+        const R opening (0, 0, fresh.x, fresh.y);
+        const R asked[] = { minimum,
+                            maximum,
+                            opening,
+                            { 0, 0, 1, 1 },
+                            { 0, 0, 765, 562 },
+                            { 0, 0, 20000, 15000 },
+                            { 0, 0, 3000, 200 },
+                            { 0, 0, 200, 3000 },
+                            { 0, 0, l.minWidth - 1, l.minHeight },
+                            maximum.withSize (l.maxWidth + 1, l.maxHeight + 1),
+                            maximum.withSize (l.maxWidth, l.maxHeight + 1) };
+
+        // A host resize stretches no edge; the corner resizer the bottom and
+        // the right one, a border resizer one of them.
+        struct Stretch
+        {
+            bool bottom, right;
+        };
+        const Stretch stretches[] = { { false, false }, { true, true }, { true, false }, { false, true } };
+
+        for (const auto& from : { minimum, maximum, opening, R (0, 0, 1020, 600), R (0, 0, 600, 1020) })
+        {
+            for (const auto& s : stretches)
+            {
+                const auto constrain = [&] (R bounds)
+                {
+                    c.checkBounds (bounds, from, {}, false, false, s.bottom, s.right);
+                    return bounds;
+                };
+
+                for (const auto& size : asked)
+                {
+                    const auto b = constrain (size);
+                    EXPECT_TRUE (b.getWidth() >= l.minWidth && b.getWidth() <= l.maxWidth
+                                 && b.getHeight() >= l.minHeight && b.getHeight() <= l.maxHeight)
+                        << where << ": " << size.toString() << " from " << from.toString() << " gave " << b.toString();
+                }
+
+                // A resize by one edge may centre the window on the other axis; the size is what counts.
+                for (const auto& kept : { minimum, maximum, opening })
+                    EXPECT_EQ (constrain (kept).withZeroOrigin().toString(), kept.toString())
+                        << where << " from " << from.toString();
+            }
+        }
+    }
 }
 
 TEST (EditorLayout, PlacesAtTheDesignSize)

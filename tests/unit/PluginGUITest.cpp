@@ -6,8 +6,11 @@
 
 #include <JuceHeader.h>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
@@ -655,9 +658,87 @@ TEST_F (PluginGUITest, GmModeShowsOnlyWhileMatchIsOn)
 }
 
 //==============================================================================
-// A knob gesture begins its undo transaction under the state lock, so a host
-// saving and restoring on its own thread never meets it in the undo manager.
-TEST (PluginGUIThreads, KnobGesturesWhileTheHostRestores)
+// Each click of a switch and each drag of a knob or selector is one undoable
+// transaction, however closely they follow each other, and an undo takes back
+// exactly the last one. A switch that only follows its parameter (automation)
+// begins none. Nothing here runs the message loop: the processor's own timer
+// would begin transactions of its own between the steps.
+TEST_F (PluginGUITest, EachClickAndDragIsOneUndoTransaction)
+{
+    auto& undo = processor->getUndoManager();
+    // Writes the parameters' changes into the state tree, through the undo manager.
+    const auto flush = [this] { (void) processor->getValueTreeState().copyState(); };
+    flush();
+    undo.clearUndoHistory();
+
+    // A click as the button delivers it, after it has switched its state.
+    const auto click = [] (juce::Button& b)
+    { return [&b] { b.setToggleState (! b.getToggleState(), juce::sendNotification); }; };
+    const auto drag = [] (juce::Slider& s, double to)
+    {
+        return [&s, to]
+        {
+            const juce::Slider::ScopedDragNotification gesture (s);
+            s.setValue ((s.getValue() + to) * 0.5, juce::sendNotificationSync);
+            s.setValue (to, juce::sendNotificationSync);
+        };
+    };
+
+    struct Step
+    {
+        juce::String id;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        { qx_k417_infodump_b, click (panel->getDumpInfoButton()) },
+        { qx_k417_bypass_b, click (panel->getBypassButton()) },
+        { qx_k417_pflip_b, click (panel->getPhaseButton()) },
+        { qx_k417_air_b, click (panel->getModButton()) },
+        { qx_k417_match_b, click (panel->getMatchButton()) },
+        { qx_k417_gmmode_b, click (panel->getGmModeButton()) },
+        { qx_k417_stckdrv_s, click (panel->getStockDriveSwitch()) },
+        { qx_k417_alt_s, click (panel->getAltDriveSwitch()) },
+        { qx_k417_scmode_s, click (panel->getScModeSwitch()) },
+        { qx_k417_scext_b, click (panel->getScExtButton()) },
+        { qx_k417_bypass_b, click (panel->getBypassButton()) }, // the same switch again
+        { qx_k417_mix_s, drag (panel->getMixKnob(), 60.0) },
+        { qx_k417_os_s, drag (panel->getOsSelector(), 2.0) },
+        { qx_k417_noise_s, drag (panel->getNoiseSelector(), 1.0) },
+        { qx_k417_rls_s, drag (panel->getReleaseKnob(), 200.0) },
+        { qx_k417_mix_s, drag (panel->getMixKnob(), 20.0) },
+    };
+
+    std::vector<float> before;
+    for (const auto& step : steps)
+    {
+        before.push_back (value (step.id));
+        step.act();
+        ASSERT_NE (value (step.id), before.back()) << step.id;
+        flush();
+        EXPECT_EQ (undo.getUndoDescriptions().size(), (int) before.size()) << "after " << step.id;
+    }
+
+    // Automation moves a switch and with it the button: no transaction of its own.
+    setPlain (*processor, qx_k417_pflip_b, value (qx_k417_pflip_b) > 0.5f ? 0.0f : 1.0f);
+    flush();
+    EXPECT_EQ (undo.getUndoDescriptions().size(), (int) before.size());
+
+    for (int i = (int) std::size (steps) - 1; i >= 0; --i)
+    {
+        ASSERT_TRUE (undo.undo());
+        EXPECT_EQ (value (steps[i].id), before[(size_t) i]) << "undo of " << steps[i].id;
+    }
+    EXPECT_FALSE (undo.canUndo());
+}
+
+//==============================================================================
+// Every control's gesture begins its undo transaction under the state lock, so
+// a host saving and restoring on its own thread never meets it in the undo
+// manager: the clicks of the switches (the hidden Dump Info switch among them)
+// and the knob drags, Mix among them. A save after a click writes the click's
+// change into the undo manager; the next click, made without taking a lock the
+// host has held, is what ThreadSanitizer would see racing with it.
+TEST (PluginGUIThreads, ClicksAndDragsWhileTheHostSavesAndRestores)
 {
     TestEnvironment::wipeHome();
     auto processor = makeProcessor();
@@ -672,32 +753,38 @@ TEST (PluginGUIThreads, KnobGesturesWhileTheHostRestores)
     std::thread host (
         [&]
         {
-            for (int i = 0; i < 200; ++i)
+            for (int i = 0; i < 300; ++i)
             {
-                processor->setStateInformation (preset.getData(), (int) preset.getSize());
                 juce::MemoryBlock chunk;
                 processor->getStateInformation (chunk);
+                if (i % 4 == 0)
+                    processor->setStateInformation (preset.getData(), (int) preset.getSize());
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
             done = true;
         });
 
-    auto* knob = dynamic_cast<juce::Slider*> (panel->findChildWithID (qx_k417_rls_s));
-    if (knob == nullptr)
-        for (auto* c : panel->getChildren())
-            if (c->getName() == qx_k417_rls_s)
-                if (auto* s = dynamic_cast<juce::Slider*> (c))
-                    knob = s;
-    ASSERT_NE (knob, nullptr);
+    juce::Slider* knobs[] = { &panel->getReleaseKnob(), &panel->getMixKnob() };
+    juce::Button* switches[] = { &panel->getDumpInfoButton(),   &panel->getBypassButton(),   &panel->getPhaseButton(),
+                                 &panel->getModButton(),        &panel->getMatchButton(),    &panel->getGmModeButton(),
+                                 &panel->getStockDriveSwitch(), &panel->getAltDriveSwitch(), &panel->getScModeSwitch(),
+                                 &panel->getScExtButton() };
 
-    const auto centre = knob->getLocalBounds().getCentre().toFloat();
     for (int i = 0; ! done.load(); ++i)
     {
-        const auto now = juce::Time::getCurrentTime();
-        knob->mouseDown (pressAt (*knob, *knob, centre, juce::ModifierKeys::leftButtonModifier, now));
-        knob->mouseDrag (pressAt (*knob, *knob, centre.translated (0.0f, (float) (i % 2 == 0 ? -8 : 8)),
-                                  juce::ModifierKeys::leftButtonModifier, now));
-        knob->mouseUp (pressAt (*knob, *knob, centre, {}, now));
+        // A click as the mouse or the panel's timer makes it, delivered by the loop below.
+        switches[i % (int) std::size (switches)]->triggerClick();
+
+        if (i % 4 == 3)
+        {
+            auto* knob = knobs[(i / 4) % 2];
+            const auto centre = knob->getLocalBounds().getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            knob->mouseDown (pressAt (*knob, *knob, centre, juce::ModifierKeys::leftButtonModifier, now));
+            knob->mouseDrag (pressAt (*knob, *knob, centre.translated (0.0f, (float) ((i / 8) % 2 == 0 ? -8 : 8)),
+                                      juce::ModifierKeys::leftButtonModifier, now));
+            knob->mouseUp (pressAt (*knob, *knob, centre, {}, now));
+        }
         pump (2);
     }
     host.join();
