@@ -1100,23 +1100,30 @@ void MTreeView::moveSelectedRow (int delta)
 
 void MTreeView::moveByPages (int numPages)
 {
+    if (auto* current = getSelectedItem (0))
+    {
+        const auto pos = current->getItemPosition (false);
+        moveSelectionTowards (pos.getY() + numPages * (getHeight() - pos.getHeight()), numPages);
+    }
+}
+
+void MTreeView::moveSelectionTowards (int targetY, int direction)
+{
     auto* current = getSelectedItem (0);
     if (current == nullptr)
         return;
 
-    const auto pos = current->getItemPosition (false);
-    const auto targetY = pos.getY() + numPages * (getHeight() - pos.getHeight());
     auto currentRow = current->getRowNumberInTree();
 
     for (;;)
     {
-        moveSelectedRow (numPages);
+        moveSelectedRow (direction);
         current = getSelectedItem (0);
         if (current == nullptr)
             return;
 
         const auto y = current->getItemPosition (false).getY();
-        if ((numPages < 0 && y <= targetY) || (numPages > 0 && y >= targetY))
+        if ((direction < 0 && y <= targetY) || (direction > 0 && y >= targetY))
             return;
 
         const auto newRow = current->getRowNumberInTree();

@@ -63,6 +63,10 @@ public:
     void scrollToKeepItemVisible (const MTreeViewItem* item);
     void moveSelectedRow (int delta);
     void moveByPages (int numPages);
+    // Moves the selection one row at a time in the direction's sign until the
+    // selected item's top reaches targetY, nothing is selected, or the row
+    // stops changing.
+    void moveSelectionTowards (int targetY, int direction);
     bool toggleOpenSelectedItem();
 
     // Lays the rows out at once instead of on the next message.

@@ -40,24 +40,7 @@ namespace
 
         tree.scrollToKeepItemVisible (item); // positions up to date
         const auto targetY = item->getItemPosition (false).getY() + direction * (tree.getHeight() - item->itemHeight);
-        auto row = item->getRowNumberInTree();
-
-        for (;;)
-        {
-            tree.moveSelectedRow (direction);
-            item = tree.getSelectedItem (0);
-            if (item == nullptr)
-                return;
-
-            const auto y = item->getItemPosition (false).getY();
-            if ((direction < 0 && y <= targetY) || (direction > 0 && y >= targetY))
-                return;
-
-            const auto newRow = item->getRowNumberInTree();
-            if (newRow == row)
-                return;
-            row = newRow;
-        }
+        tree.moveSelectionTowards (targetY, direction);
     }
 }
 
