@@ -215,10 +215,14 @@ void PluginGUI::makeAttachments()
     // outside the state lock while a host thread may be saving or restoring.
     // The panel begins one through the processor instead, at each drag start
     // (sliderDragStarted) and each click of a switch (buttonClicked).
-    auto button = [&state] (const juce::String& id, juce::Button& b) -> std::unique_ptr<ButtonAttachment>
+    switchParameters.clear();
+    auto button = [this, &state] (const juce::String& id, juce::Button& b) -> std::unique_ptr<ButtonAttachment>
     {
         if (auto* param = state.getParameter (id))
+        {
+            switchParameters.push_back ({ &b, param });
             return std::make_unique<ButtonAttachment> (*param, b, nullptr);
+        }
         return nullptr;
     };
     auto slider = [&state] (const juce::String& id, juce::Slider& s) -> std::unique_ptr<SliderAttachment>
@@ -585,18 +589,11 @@ void PluginGUI::mouseUp (const juce::MouseEvent&) { matchPressed = false; }
 bool PluginGUI::isBrowserOpen() const { return presetManager.isBrowserOpen(); }
 
 //==============================================================================
-const juce::String* PluginGUI::switchParameter (const juce::Button* button) const noexcept
+juce::RangedAudioParameter* PluginGUI::switchParameter (const juce::Button* button) const noexcept
 {
-    const std::pair<const juce::Button*, const juce::String*> switches[] = {
-        { &dumpInfoButton, &qx_k417_infodump_b },  { &bypassButton, &qx_k417_bypass_b },
-        { &phaseButton, &qx_k417_pflip_b },        { &modButton, &qx_k417_air_b },
-        { &matchButton, &qx_k417_match_b },        { &gmModeButton, &qx_k417_gmmode_b },
-        { &stockDriveSwitch, &qx_k417_stckdrv_s }, { &altDriveSwitch, &qx_k417_alt_s },
-        { &scModeSwitch, &qx_k417_scmode_s },      { &scExtButton, &qx_k417_scext_b },
-    };
-    for (const auto& [b, id] : switches)
+    for (const auto& [b, param] : switchParameters)
         if (b == button)
-            return id;
+            return param;
     return nullptr;
 }
 
@@ -611,10 +608,9 @@ void PluginGUI::buttonClicked (juce::Button* button)
     // already shows the parameter's state and begins nothing: that may happen
     // within the value tree state's flush, under its lock, where taking the
     // state lock could deadlock with a host thread that saves.
-    if (const auto* id = switchParameter (button))
-        if (auto* param = p.getValueTreeState().getParameter (*id))
-            if (button->getToggleState() != (param->convertFrom0to1 (param->getValue()) >= 0.5f))
-                p.beginUndoTransaction();
+    if (auto* param = switchParameter (button))
+        if (button->getToggleState() != (param->convertFrom0to1 (param->getValue()) >= 0.5f))
+            p.beginUndoTransaction();
 
     if (button == &abSwitch)
     {

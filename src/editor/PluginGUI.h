@@ -146,8 +146,8 @@ private:
         placeSlider (r.x, r.y, r.w, r.h, s, laf, g.imageWidth, g.referenceHeight, g.pivotX, g.pivotY);
     }
     void setUpButton (MToggleButton&, LAFs::ButtonLAF&, bool clickNow);
-    // The parameter ID of a switch attached to one, else null.
-    const juce::String* switchParameter (const juce::Button*) const noexcept;
+    // The parameter a switch is attached to, else null.
+    juce::RangedAudioParameter* switchParameter (const juce::Button*) const noexcept;
     void setUpSlider (MSlider&, LAFs::SliderLAF&);
     void makeAttachments();
     void setValueLabels (bool on);
@@ -248,6 +248,8 @@ private:
 
     // All made without the undo manager (see makeAttachments).
     using ButtonAttachment = juce::ButtonParameterAttachment;
+    // Each switch with its parameter, as attached.
+    std::vector<std::pair<const juce::Button*, juce::RangedAudioParameter*>> switchParameters;
     using SliderAttachment = juce::SliderParameterAttachment;
     std::unique_ptr<ButtonAttachment> dumpInfoAttachment, bypassAttachment, phaseAttachment;
     std::unique_ptr<SliderAttachment> osAttachment, noiseAttachment;
