@@ -391,32 +391,37 @@ TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
 
 TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
 {
-    const juce::String id (qx_k417_rls_s), idAttribute ("id=\"" + id + "\"");
+    // "Vth": -25 to 10 in steps of 5, default 10; JUCE reads a text that is
+    // no number as 0.
+    const juce::String id (qx_k417_vth_s), idAttribute ("id=\"" + id + "\"");
+    constexpr float byDefault = 10.0f;
 
     struct Case
     {
         const char* value;
-        float expected; // the default, 40, when the text is no number
+        float expected;
     };
     const Case cases[] = {
-        { "1e2222222222", 40.0f }, { "-1e2222222222", 40.0f }, { "1e-2222222222", 40.0f }, { "1e99999", 40.0f },
-        { "abc", 40.0f },          { "0x1p200", 40.0f },       { "1abc", 40.0f },          { " 60", 40.0f },
-        { "60 ", 40.0f },          { "", 40.0f },              { "1e", 40.0f },            { "--1", 40.0f },
-        { "6.0.0", 40.0f },        { ".", 40.0f },             { "1,5", 40.0f },
-        { "60", 60.0f },           { "60.0", 60.0f },          { "+60", 60.0f },           { "6e1", 60.0f },
-        { "6.0E+1", 60.0f },       { "600e-1", 60.0f },        { ".6e2", 60.0f },
+        { "1e2222222222", byDefault }, { "-1e2222222222", byDefault }, { "1e-2222222222", byDefault },
+        { "1e99999", byDefault },      { "abc", byDefault },           { "0x1p200", byDefault },
+        { "0abc", byDefault },         { " -5", byDefault },           { "-5 ", byDefault },
+        { "", byDefault },             { "0e", byDefault },            { "--5", byDefault },
+        { "0.0.0", byDefault },        { ".", byDefault },             { "0,5", byDefault },
+        { "-5", -5.0f },               { "-5.0", -5.0f },              { "+5", 5.0f },
+        { "-0.5e1", -5.0f },           { "-5.0E+0", -5.0f },           { "-50e-1", -5.0f },
+        { "-.5e1", -5.0f },            { "0", 0.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.value);
-        load (*p, bytesOf (header + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"70.0\"/></K417>"));
+        load (*p, bytesOf (header + "<K417><PARAM id=\"" + id + "\" value=\"-20.0\"/></K417>"));
         load (*p, bytesOf (header + "<K417><PARAM id=\"" + id + "\" value=\"" + c.value + "\"/></K417>"));
         EXPECT_FLOAT_EQ (plain (*p, id), c.expected);
 
         const auto chunk = textOf (chunkOf (*p));
         EXPECT_EQ (chunk.indexOf (idAttribute), chunk.lastIndexOf (idAttribute)) << "one entry";
-        if (c.expected == 40.0f)
+        if (c.expected == byDefault)
             EXPECT_FALSE (chunk.contains ("value=\"" + juce::String (c.value) + "\"")) << "the text is not saved";
     }
 }
