@@ -33,10 +33,7 @@ namespace
         return nullptr;
     }
 
-    std::unique_ptr<juce::XmlElement> readState (const juce::File& preset)
-    {
-        return StateBytes::readFile (preset);
-    }
+    std::unique_ptr<juce::XmlElement> readState (const juce::File& preset) { return StateBytes::readFile (preset); }
 }
 
 //==============================================================================

@@ -350,7 +350,9 @@ bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest)
         return false;
 
     bool ok = false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
     {
         // One byte more than the limit is asked for, so that a longer file

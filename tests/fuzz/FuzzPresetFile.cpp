@@ -17,9 +17,9 @@ namespace
 {
     [[noreturn]] void fail (const char* what, const juce::MemoryBlock& bytes)
     {
-        std::fprintf (stderr, "%s:\n%s\n", what,
-                      juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
-                          .toRawUTF8());
+        std::fprintf (
+            stderr, "%s:\n%s\n", what,
+            juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()).toRawUTF8());
         std::abort();
     }
 }

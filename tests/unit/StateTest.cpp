@@ -369,8 +369,8 @@ TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
                           + juce::String::repeatedString ("x", (int) ReaderLimits::maximumBytes) + "\"/>")) },
         // JUCE writes it back as a reference to no character.
         { "an encoded surrogate",
-          bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\"" + juce::String::fromUTF8 ("\xed\xa0\x80", 3)
-                          + "\"/>")) },
+          bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
+                          + juce::String::fromUTF8 ("\xed\xa0\x80", 3) + "\"/>")) },
     };
 
     for (const auto& c : cases)
@@ -402,14 +402,29 @@ TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
         float expected;
     };
     const Case cases[] = {
-        { "1e2222222222", byDefault }, { "-1e2222222222", byDefault }, { "1e-2222222222", byDefault },
-        { "1e99999", byDefault },      { "abc", byDefault },           { "0x1p200", byDefault },
-        { "0abc", byDefault },         { " -5", byDefault },           { "-5 ", byDefault },
-        { "", byDefault },             { "0e", byDefault },            { "--5", byDefault },
-        { "0.0.0", byDefault },        { ".", byDefault },             { "0,5", byDefault },
-        { "-5", -5.0f },               { "-5.0", -5.0f },              { "+5", 5.0f },
-        { "-0.5e1", -5.0f },           { "-5.0E+0", -5.0f },           { "-50e-1", -5.0f },
-        { "-.5e1", -5.0f },            { "0", 0.0f },
+        { "1e2222222222", byDefault },
+        { "-1e2222222222", byDefault },
+        { "1e-2222222222", byDefault },
+        { "1e99999", byDefault },
+        { "abc", byDefault },
+        { "0x1p200", byDefault },
+        { "0abc", byDefault },
+        { " -5", byDefault },
+        { "-5 ", byDefault },
+        { "", byDefault },
+        { "0e", byDefault },
+        { "--5", byDefault },
+        { "0.0.0", byDefault },
+        { ".", byDefault },
+        { "0,5", byDefault },
+        { "-5", -5.0f },
+        { "-5.0", -5.0f },
+        { "+5", 5.0f },
+        { "-0.5e1", -5.0f },
+        { "-5.0E+0", -5.0f },
+        { "-50e-1", -5.0f },
+        { "-.5e1", -5.0f },
+        { "0", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -455,10 +470,10 @@ TEST_F (StateTest, InstancePropertiesBeyondAnIntAreOutOfRange)
         int expectedMode, expectedSpeed;
     };
     const Case cases[] = {
-        { "4294967298", "4294967246", 1, 0 },  // JUCE's reading wraps to 2 and -50
-        { "2", "-2147483648", 2, 0 },          // negating the smallest int overflows
+        { "4294967298", "4294967246", 1, 0 }, // JUCE's reading wraps to 2 and -50
+        { "2", "-2147483648", 2, 0 },         // negating the smallest int overflows
         { "99999999999999999999", "-50", 1, -50 },
-        { " 2", "-50x", 2, -50 },              // leading digits, as JUCE reads them
+        { " 2", "-50x", 2, -50 }, // leading digits, as JUCE reads them
     };
     for (const auto& c : cases)
     {
