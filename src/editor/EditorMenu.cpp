@@ -88,15 +88,10 @@ namespace EditorMenu
 
     bool saveDefaultSizeInto (const juce::File& defaultPreset, float width, float height)
     {
-        if (defaultPreset == juce::File() || ! defaultPreset.existsAsFile())
+        if (defaultPreset == juce::File())
             return false;
 
-        juce::MemoryBlock bytes;
-        if (! defaultPreset.loadFileAsData (bytes) || bytes.isEmpty()
-            || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-            return false;
-
-        auto root = StateBytes::read (bytes.getData(), (int) bytes.getSize());
+        auto root = StateBytes::readFile (defaultPreset);
         if (root == nullptr)
             return false;
 

@@ -24,14 +24,10 @@ DefaultPresetFile::DefaultPresetFile (juce::File f) : file (std::move (f)) {}
 
 std::unique_ptr<juce::XmlElement> DefaultPresetFile::readRoot() const
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return {};
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    return StateBytes::read (bytes.getData(), (int) bytes.getSize());
+    return StateBytes::readFile (file);
 }
 
 juce::var DefaultPresetFile::getValue (const juce::String& key, const juce::String& type) const

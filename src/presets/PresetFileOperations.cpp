@@ -31,17 +31,7 @@ namespace
         return nullptr;
     }
 
-    std::unique_ptr<juce::XmlElement> readState (const juce::File& preset)
-    {
-        if (! preset.existsAsFile())
-            return {};
-
-        juce::MemoryBlock bytes;
-        if (! preset.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-            return {};
-
-        return StateBytes::read (bytes.getData(), (int) bytes.getSize());
-    }
+    std::unique_ptr<juce::XmlElement> readState (const juce::File& preset) { return StateBytes::readFile (preset); }
 }
 
 //==============================================================================

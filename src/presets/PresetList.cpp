@@ -1,5 +1,6 @@
 #include "presets/PresetList.h"
 #include "presets/DefaultPresetFile.h"
+#include "processor/CheckedXml.h"
 #include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
@@ -126,13 +127,15 @@ juce::File PresetList::pickDefault (const juce::Array<juce::File>& candidates)
 
 juce::File PresetList::findDefaultPresetFile() const
 {
+    // A link that leads outside the presets folder is no Default preset, by
+    // the same rule that keeps such files out of the preset list.
     const auto exact = presetsFolder.getChildFile (defaultPresetFileName());
     if (exact.existsAsFile())
-        return exact;
+        return isInsidePresetsFolder (exact) ? exact : juce::File();
 
     for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder, false, "*", juce::File::findFiles))
         if (entry.getFile().getFileName().equalsIgnoreCase (defaultPresetFileName()))
-            return entry.getFile();
+            return isInsidePresetsFolder (entry.getFile()) ? entry.getFile() : juce::File();
 
     return {};
 }
@@ -165,12 +168,15 @@ void PresetList::scanPresetFiles (PresetStateTarget& owner)
     for (const auto& p : paths)
         files.add (juce::File::createFileWithoutCheckingPath (p));
 
+    // Read only where a preset of the list may lie, and only a regular file
+    // within the size limit: a FIFO or a link to a device never blocks or
+    // floods a new instance.
     const auto defaultPreset = pickDefault (files);
-    if (defaultPreset == juce::File())
+    if (defaultPreset == juce::File() || ! isInsidePresetsFolder (defaultPreset))
         return;
 
     juce::MemoryBlock bytes;
-    if (defaultPreset.loadFileAsData (bytes) && bytes.getSize() <= (size_t) std::numeric_limits<int>::max())
+    if (readFileWithinLimit (defaultPreset, bytes))
         owner.loadStateBytes (bytes.getData(), (int) bytes.getSize());
 }
 
@@ -180,8 +186,10 @@ juce::StringArray PresetList::ensureDefaultPreset (juce::StringArray presetPaths
         if (juce::File::createFileWithoutCheckingPath (p).getFileName().equalsIgnoreCase (defaultPresetFileName()))
             return presetPaths;
 
+    // Something else of that name (a folder, say) is neither replaced nor
+    // loaded, and the live state stays as it is.
     const auto target = presetsFolder.getChildFile (defaultPresetFileName());
-    if (! target.getParentDirectory().isDirectory() || valueTreeState == nullptr)
+    if (! target.getParentDirectory().isDirectory() || target.exists() || valueTreeState == nullptr)
         return presetPaths;
 
     // No empty placeholder is created first: the file appears only once it is

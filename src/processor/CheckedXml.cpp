@@ -1,26 +1,32 @@
 #include "processor/CheckedXml.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-    // Deeper than any file of this plug-in needs (states have two levels, the
-    // settings files two), far shallower than what would exhaust a host
-    // thread's stack.
-    constexpr int maximumDepth = 32;
+    using ReaderLimits::maximumAttributes;
+    using ReaderLimits::maximumDepth;
+    using ReaderLimits::maximumElements;
 
     // A strict check of the XML text before JUCE's parser sees it. That
     // parser recurses once per open element and carries on after many
     // errors, so a deeply nested (or malformed and nested) text can run a
     // host's thread out of stack; it also expands entities of a document
-    // type declaration. Accepted here is plain XML as JUCE writes it: a
-    // header, comments, processing instructions, CDATA, text, elements
-    // with quoted attributes (no raw "<" inside), the five
+    // type declaration, and it never returns from an element that holds a
+    // processing instruction followed by text. Accepted here is plain XML
+    // as JUCE writes it: an XML declaration at the start, comments, CDATA,
+    // text, elements with quoted attributes (no raw "<" inside), the five
     // named entities and numeric character references, no document type,
-    // at most maximumDepth levels. Anything else is refused. The check
-    // follows JUCE's reading closely enough that it never counts fewer
-    // levels than JUCE would enter.
+    // no other processing instruction, at most maximumDepth levels,
+    // maximumElements elements and maximumAttributes attributes. Anything
+    // else is refused. The check follows JUCE's reading closely enough that
+    // it never counts fewer levels than JUCE would enter.
     class PlainXmlCheck
     {
     public:
@@ -58,14 +64,8 @@ namespace
                         return false;
                     continue;
                 }
-                if (startsWith ("<?"))
-                {
-                    if (! skipPast (2, "?>"))
-                        return false;
-                    continue;
-                }
-                if (startsWith ("<!"))
-                    return false; // a document type or other declaration
+                if (startsWith ("<?") || startsWith ("<!"))
+                    return false; // a processing instruction, a document type or other declaration
 
                 if (startsWith ("</"))
                 {
@@ -127,19 +127,21 @@ namespace
                 ++i;
         }
 
-        // Whitespace, comments and processing instructions (the header is
-        // one) before the root element.
+        // An XML declaration first, then whitespace and comments before the
+        // root element. No other processing instruction is read anywhere.
         bool prolog()
         {
+            skipSpace();
+            if (startsWith ("<?xml") && n - i > 5 && (isSpace (t[i + 5]) || t[i + 5] == '?'))
+            {
+                if (! skipPast (5, "?>"))
+                    return false;
+            }
+
             for (;;)
             {
                 skipSpace();
-                if (startsWith ("<?"))
-                {
-                    if (! skipPast (2, "?>"))
-                        return false;
-                }
-                else if (startsWith ("<!--"))
+                if (startsWith ("<!--"))
                 {
                     if (! skipPast (4, "-->"))
                         return false;
@@ -193,6 +195,9 @@ namespace
         // "<name", attributes name="value" or name='value', then ">" or "/>".
         bool startTag (bool& opens)
         {
+            if (++elements > maximumElements)
+                return false;
+
             ++i;
             if (i >= n || ! isNameChar (t[i]))
                 return false;
@@ -218,6 +223,8 @@ namespace
 
                 if (i == before || i >= n || ! isNameChar (t[i]))
                     return false; // attributes are separated by whitespace
+                if (++attributes > maximumAttributes)
+                    return false;
                 while (i < n && isNameChar (t[i]))
                     ++i;
 
@@ -253,7 +260,57 @@ namespace
         const char* t;
         size_t n;
         size_t i = 0;
+        int elements = 0;
+        int attributes = 0;
     };
+
+    // Strict UTF-8: every sequence in its shortest form, naming a Unicode
+    // scalar value (no surrogate halves, nothing above U+10FFFF). JUCE's own
+    // check lets encoded surrogates through; JUCE then writes them back as
+    // character references that name no character, and the text it saved
+    // could not be read again. Only what is written back readably passes.
+    bool isStrictUtf8 (const char* text, size_t numBytes)
+    {
+        const auto* s = reinterpret_cast<const unsigned char*> (text);
+        for (size_t i = 0; i < numBytes;)
+        {
+            const unsigned c = s[i];
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // The allowed range of the second byte and the number of
+            // further continuation bytes, by the lead byte.
+            unsigned low = 0x80, high = 0xbf;
+            size_t more = 0;
+            if (c >= 0xc2 && c <= 0xdf)
+                more = 1;
+            else if (c == 0xe0)
+                low = 0xa0, more = 2;
+            else if (c == 0xed)
+                high = 0x9f, more = 2;
+            else if (c >= 0xe1 && c <= 0xef)
+                more = 2;
+            else if (c == 0xf0)
+                low = 0x90, more = 3;
+            else if (c >= 0xf1 && c <= 0xf3)
+                more = 3;
+            else if (c == 0xf4)
+                high = 0x8f, more = 3;
+            else
+                return false;
+
+            if (numBytes - i <= more || s[i + 1] < low || s[i + 1] > high)
+                return false;
+            for (size_t k = 2; k <= more; ++k)
+                if (s[i + k] < 0x80 || s[i + k] > 0xbf)
+                    return false;
+            i += more + 1;
+        }
+        return true;
+    }
 
     // The UTF-8 byte-order mark, which JUCE's file reader skips.
     constexpr char byteOrderMark[] = { '\xef', '\xbb', '\xbf' };
@@ -261,12 +318,12 @@ namespace
 
 bool isPlainXmlText (const char* text, size_t numBytes)
 {
-    if (text == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+    if (text == nullptr || numBytes == 0 || numBytes > ReaderLimits::maximumBytes)
         return false;
 
     // JUCE's reader would stop at a zero byte and take what comes before it,
     // and it asserts on text that is not UTF-8.
-    return std::memchr (text, 0, numBytes) == nullptr && juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
+    return std::memchr (text, 0, numBytes) == nullptr && isStrictUtf8 (text, numBytes)
         && PlainXmlCheck (text, numBytes).run();
 }
 
@@ -279,15 +336,71 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text)
     return juce::parseXML (text);
 }
 
+bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest)
+{
+    dest.reset();
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer. What was
+    // opened is what is examined, so nothing can be swapped in between.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+
+    bool ok = false;
+    struct stat info
+    {
+    };
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    {
+        // One byte more than the limit is asked for, so that a longer file
+        // (also one that grows, or one that reports a wrong size) is noticed.
+        constexpr size_t chunk = 16 * 1024;
+        juce::MemoryOutputStream out (dest, false);
+        char buffer[chunk];
+        size_t total = 0;
+        ok = true;
+        for (;;)
+        {
+            const auto wanted = std::min (chunk, ReaderLimits::maximumBytes + 1 - total);
+            const auto got = ::read (fd, buffer, wanted);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+
+            total += (size_t) got;
+            if (total > ReaderLimits::maximumBytes)
+            {
+                ok = false;
+                break;
+            }
+            out.write (buffer, (size_t) got);
+        }
+        out.flush();
+    }
+
+    ::close (fd);
+    if (! ok)
+        dest.reset();
+    return ok;
+}
+
 namespace
 {
     // The file's text without a leading byte-order mark; false when the file
-    // can't be read or is too large to be a file of this plug-in.
+    // can't be read as readFileWithinLimit reads or is empty.
     bool readText (const juce::File& file, juce::MemoryBlock& bytes, size_t& offset)
     {
-        constexpr juce::int64 largest = 64 * 1024 * 1024;
         offset = 0;
-        if (! file.existsAsFile() || file.getSize() > largest || ! file.loadFileAsData (bytes) || bytes.isEmpty())
+        if (! readFileWithinLimit (file, bytes) || bytes.isEmpty())
             return false;
 
         if (bytes.getSize() >= 3 && std::memcmp (bytes.getData(), byteOrderMark, 3) == 0)

@@ -541,9 +541,11 @@ bool PluginProcessor::loadStateBytes (const void* data, int sizeInBytes)
     if (instance.vuSpeed.has_value())
         vuSpeed.store (*instance.vuSpeed);
 
-    StateBytes::migrateNoiseSwitch (tree);
-    StateBytes::dropNonFiniteParameterValues (
+    // Unusable and repeated parameter entries go before the migration, so
+    // that the one noise entry left is the one it sets.
+    StateBytes::dropUnusableParameterEntries (
         tree, [this] (const juce::String& id) { return valueTreeState.getParameter (id) != nullptr; });
+    StateBytes::migrateNoiseSwitch (tree);
 
     // The value tree state clears the undo history itself, under its own lock,
     // which also excludes its timer's flush into the undo manager on the

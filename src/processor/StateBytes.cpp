@@ -3,8 +3,12 @@
 #include "processor/Identifiers.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <set>
+#include <string>
 
 void removeGainReductionEntry (juce::XmlElement* root)
 {
@@ -53,9 +57,25 @@ namespace StateBytes
         }
     }
 
+    namespace
+    {
+        bool holdsBinaryValue (const juce::XmlElement& element)
+        {
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+                if (element.getAttributeName (i).startsWith ("base64:"))
+                    return true;
+
+            for (const auto* child : element.getChildIterator())
+                if (holdsBinaryValue (*child))
+                    return true;
+
+            return false;
+        }
+    }
+
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     {
-        if (data == nullptr || sizeInBytes <= headerSize)
+        if (data == nullptr || sizeInBytes <= headerSize || (size_t) sizeInBytes > ReaderLimits::maximumBytes)
             return {};
 
         const auto* bytes = static_cast<const char*> (data);
@@ -71,35 +91,83 @@ namespace StateBytes
             return {};
 
         auto xml = juce::AudioProcessor::getXmlFromBinary (data, headerSize + (int) length);
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName))
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName) || holdsBinaryValue (*xml))
             return {};
 
         removeTextContent (*xml);
         return xml;
     }
 
+    std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        if (! readFileWithinLimit (file, bytes))
+            return {};
+
+        return read (bytes.getData(), (int) bytes.getSize());
+    }
+
+    std::optional<double> parseParameterValue (const juce::String& text)
+    {
+        constexpr int longest = 64, longestExponent = 4;
+        const auto* s = text.toRawUTF8();
+        const auto length = std::strlen (s);
+        if (length == 0 || length > (size_t) longest)
+            return {};
+
+        size_t i = 0;
+        const bool plus = s[i] == '+';
+        if (s[i] == '+' || s[i] == '-')
+            ++i;
+
+        int digits = 0;
+        bool point = false;
+        for (; i < length; ++i)
+        {
+            if (s[i] >= '0' && s[i] <= '9')
+                ++digits;
+            else if (s[i] == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+        if (digits == 0)
+            return {};
+
+        if (i < length && (s[i] == 'e' || s[i] == 'E'))
+        {
+            ++i;
+            if (i < length && (s[i] == '+' || s[i] == '-'))
+                ++i;
+            int exponentDigits = 0;
+            for (; i < length && s[i] >= '0' && s[i] <= '9'; ++i)
+                ++exponentDigits;
+            if (exponentDigits == 0 || exponentDigits > longestExponent)
+                return {};
+        }
+        if (i != length)
+            return {};
+
+        // std::from_chars reads no leading plus sign and needs no locale.
+        const auto* first = s + (plus ? 1 : 0);
+        double v = 0.0;
+        const auto [end, error] = std::from_chars (first, s + length, v);
+        if (error != std::errc() || end != s + length || ! std::isfinite (v) || std::abs (v) > (double) FLT_MAX)
+            return {};
+
+        return v;
+    }
+
     namespace
     {
-        // As juce::ValueTree::fromXml (binary values included), but without
-        // what a value tree can't hold and JUCE asserts on: text content, and
-        // a binary value whose name would be empty.
+        // As juce::ValueTree::fromXml, but without what a value tree can't
+        // hold and JUCE asserts on (text content); binary values never get
+        // here (read refuses them).
         juce::ValueTree treeFromXml (const juce::XmlElement& xml, const juce::Identifier& type)
         {
             juce::ValueTree tree { type };
             for (int i = 0; i < xml.getNumAttributes(); ++i)
-            {
-                const auto name = xml.getAttributeName (i);
-                const auto text = xml.getAttributeValue (i);
-                juce::MemoryBlock binary;
-                if (name.startsWith ("base64:") && binary.fromBase64Encoding (text))
-                {
-                    if (name.length() > 7)
-                        tree.setProperty (juce::Identifier (name.substring (7)), juce::var (binary), nullptr);
-                    continue;
-                }
-
-                tree.setProperty (juce::Identifier (name), text, nullptr);
-            }
+                tree.setProperty (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i), nullptr);
 
             for (const auto* child : xml.getChildIterator())
                 if (! child->isTextElement())
@@ -114,6 +182,31 @@ namespace StateBytes
         return treeFromXml (root, juce::Identifier (stateTypeName));
     }
 
+    namespace
+    {
+        // A property read as JUCE reads an integer from a text (leading
+        // whitespace, an optional minus sign, the digits up to the first
+        // other character, 0 without any), but nothing when the digits give
+        // more than an int holds, where JUCE's reading would wrap or overflow.
+        std::optional<int> readInteger (const juce::var& property)
+        {
+            const auto text = property.toString();
+            auto s = text.getCharPointer().findEndOfWhitespace();
+            const bool negative = *s == '-';
+            if (negative)
+                ++s;
+
+            juce::int64 v = 0;
+            for (auto c = *s; c >= '0' && c <= '9'; c = *++s)
+            {
+                v = v * 10 + (c - '0');
+                if (v > (juce::int64) std::numeric_limits<int>::max())
+                    return {};
+            }
+            return (int) (negative ? -v : v);
+        }
+    }
+
     InstanceProperties takeInstanceProperties (juce::ValueTree& state)
     {
         InstanceProperties found;
@@ -121,14 +214,14 @@ namespace StateBytes
 
         if (state.hasProperty (modeKey))
         {
-            found.ioMeterMode = (int) state.getProperty (modeKey) == 2 ? 2 : 1;
+            found.ioMeterMode = readInteger (state.getProperty (modeKey)) == 2 ? 2 : 1;
             state.removeProperty (modeKey, nullptr);
         }
 
         if (state.hasProperty (speedKey))
         {
-            const int v = state.getProperty (speedKey);
-            found.vuSpeed = (v >= -100 && v <= 100) ? v : 0;
+            const auto v = readInteger (state.getProperty (speedKey));
+            found.vuSpeed = (v.has_value() && *v >= -100 && *v <= 100) ? *v : 0;
             state.removeProperty (speedKey, nullptr);
         }
 
@@ -145,7 +238,7 @@ namespace StateBytes
         // The first entry decides. Any further entry of the old switch goes as
         // well: left in place, it would be migrated again on the next load and
         // the noise would change each time the state is reloaded.
-        const float x = old.getProperty (value);
+        const float x = (float) parseParameterValue (old.getProperty (value).toString()).value_or (0.0);
         for (auto again = old; again.isValid(); again = state.getChildWithProperty (id, qx_k417_noise_b))
             state.removeChild (again, nullptr);
 
@@ -164,21 +257,24 @@ namespace StateBytes
         }
     }
 
-    void dropNonFiniteParameterValues (juce::ValueTree& state,
+    void dropUnusableParameterEntries (juce::ValueTree& state,
                                        const std::function<bool (const juce::String&)>& namesParameter)
     {
         const juce::Identifier id (idPropertyName), value (valuePropertyName);
 
+        // From the last child back: the first entry met for a parameter is
+        // the one applied, every earlier one goes.
+        std::set<juce::String> applied;
         for (int i = state.getNumChildren(); --i >= 0;)
         {
             const auto child = state.getChild (i);
-            if (! child.hasProperty (value) || ! namesParameter (child.getProperty (id).toString()))
+            const auto name = child.getProperty (id).toString();
+            if (! namesParameter (name))
                 continue;
 
-            // The value tree state reads the value as a float, so a finite double
-            // beyond the float range would still arrive as an infinity.
-            const double v = child.getProperty (value);
-            if (! std::isfinite (v) || std::abs (v) > (double) FLT_MAX)
+            const bool unusable =
+                child.hasProperty (value) && ! parseParameterValue (child.getProperty (value).toString()).has_value();
+            if (unusable || ! applied.insert (name).second)
                 state.removeChild (i, nullptr);
         }
     }

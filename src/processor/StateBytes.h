@@ -21,21 +21,39 @@ namespace StateBytes
     // Writes an element as it is.
     void write (const juce::XmlElement& root, juce::MemoryBlock& dest);
 
-    // The root element of a whole state, or null for: 8 or fewer bytes, another
-    // magic, a length of 0, fewer text bytes than the length says (a truncated
-    // chunk), a text that holds a zero byte or is not UTF-8, a text that is not
-    // XML, or a root tag that is not "K417" in any letter case. Text content
-    // between elements is dropped from the result. A cut text is
-    // refused rather than handed to JUCE's lenient parser, which could accept
-    // part of a state and reset everything it lost to the defaults.
+    // The root element of a whole state, or null for: 8 or fewer bytes, more
+    // than ReaderLimits::maximumBytes (CheckedXml.h) in all, another magic, a
+    // length of 0, fewer text bytes than the length says (a truncated chunk),
+    // a text that the checked XML parse refuses, a root tag that is not "K417"
+    // in any letter case, or an attribute named "base64:..." anywhere (a
+    // binary value, which no state of this plug-in holds and whose size
+    // prefix JUCE would trust). Text content between elements is dropped
+    // from the result. A cut text is refused rather than handed to JUCE's
+    // lenient parser, which could accept part of a state and reset everything
+    // it lost to the defaults.
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+
+    // The same for a whole file, read as readFileWithinLimit (CheckedXml.h)
+    // reads: null also for a missing file, a folder, a FIFO or device, and a
+    // file larger than the limit.
+    std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
+
+    // A parameter value as text: a decimal number (an optional sign, digits
+    // with at most one decimal point, an optional exponent of at most four
+    // digits, 64 characters at most) whose value is finite in single
+    // precision; nothing for any other text. Read without JUCE's number
+    // parser, which overflows on long exponents.
+    std::optional<double> parseParameterValue (const juce::String& text);
 
     // The value tree of an accepted root, always of the type "K417", so that a
     // root tag accepted in another letter case is saved canonically next time.
     // Text content between elements (never written by this plug-in) is dropped.
+    // Every property is a text.
     juce::ValueTree toStateTree (const juce::XmlElement& root);
 
     // The per-instance root properties of a host chunk, taken off the tree.
+    // Their texts are read as integers the way JUCE reads them (leading
+    // digits), but a value that does not fit counts as out of range.
     struct InstanceProperties
     {
         std::optional<int> ioMeterMode; // 1 or 2
@@ -44,12 +62,17 @@ namespace StateBytes
     InstanceProperties takeInstanceProperties (juce::ValueTree& state);
 
     // Older versions stored the noise as a switch; it becomes "Noise" FULL or
-    // OFF, decided by the first entry of the switch. Every entry of it goes.
+    // OFF, decided by the first entry of the switch (a value that is no
+    // number, as parseParameterValue reads it, counts as 0). Every entry of
+    // it goes.
     void migrateNoiseSwitch (juce::ValueTree& state);
 
-    // Drops every child whose "id" names a parameter and whose "value" reads as
-    // a number that is not finite in single precision, so that the parameter
-    // takes its default instead of a NaN or an infinity.
-    void dropNonFiniteParameterValues (juce::ValueTree& state,
+    // Drops every child whose "id" names a parameter and whose "value" is not
+    // a number as parseParameterValue reads it (no number, not finite in
+    // single precision), so that the parameter takes its default instead of
+    // a NaN, an infinity or a value made up from a text, and the entry is not
+    // saved again. Then, of several children whose "id" names one parameter,
+    // only the last stays: it is the one the value tree state applies.
+    void dropUnusableParameterEntries (juce::ValueTree& state,
                                        const std::function<bool (const juce::String&)>& namesParameter);
 }

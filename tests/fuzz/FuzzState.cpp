@@ -1,6 +1,7 @@
 // Host chunks, A/B blocks and preset bytes as setStateInformation gets them.
 // Every input must leave finite parameters, and whatever state results must
-// save, load and save again to the same bytes.
+// save, be accepted when it is loaded again, and save again to the same bytes:
+// what the reader accepts is written in a form that it reads back.
 
 #include "FuzzSupport.h"
 
@@ -20,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock saved, savedAgain;
     p.getStateInformation (saved);
-    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    if (! p.loadStateBytes (saved.getData(), (int) saved.getSize()))
+    {
+        std::fprintf (stderr, "the saved state was refused when loaded again:\n%s\n",
+                      juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9)
+                          .toRawUTF8());
+        std::abort();
+    }
     FuzzSupport::checkParametersAreFinite (p);
     p.getStateInformation (savedAgain);
 

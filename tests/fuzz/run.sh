@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a fixed time, starting from the seed corpus kept in
 # the repository (new inputs go to the build folder, never into the repository).
-# A crash, a sanitizer report, a hang or a non-finite parameter after a load
+# A crash, a sanitizer report, an input that takes more than 5 s (a hang), a
+# non-finite parameter after a load or a saved state that does not read back
 # fails the run; the input that did it is kept in the artifacts folder.
 #
 #   bash tests/fuzz/run.sh BUILD_DIR [SECONDS]
@@ -30,7 +31,7 @@ for target in state:state preset_file:preset; do
     TMPDIR=$work/tmp \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+        "$binary" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=4096 -print_final_stats=1 \
                   -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "$seeds" \
                   > "$work/$name.log" 2>&1
     rc=$?

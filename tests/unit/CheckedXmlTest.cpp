@@ -5,6 +5,9 @@
 #include "TestEnvironment.h"
 #include "processor/CheckedXml.h"
 
+#include <string>
+#include <sys/stat.h>
+
 namespace
 {
     juce::String nested (int depth)
@@ -77,4 +80,151 @@ TEST (CheckedXml, FilesAreCheckedBeforeAnyParserSeesThem)
     EXPECT_TRUE (isXmlFileSafeToParse (missing)) << "nothing to parse";
     EXPECT_FALSE (isXmlFileSafeToParse (deep));
     EXPECT_FALSE (isXmlFileSafeToParse (binary));
+}
+
+TEST (CheckedXml, ProcessingInstructionsOnlyAsTheDeclarationAtTheStart)
+{
+    // JUCE's parser never returns from an element that holds a processing
+    // instruction followed by text.
+    struct Case
+    {
+        juce::String text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "<K417><?a?>x</K417>", false },
+        { "<K417><PARAM id=\"a\"/><?pi data?></K417>", false },
+        { "<?xml version=\"1.0\"?><?pi?><a/>", false },
+        { "<!-- c --><?xml version=\"1.0\"?><a/>", false },
+        { "<?xml-stylesheet href=\"x\"?><a/>", false },
+        { "<?pi?><a/>", false },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <K417></K417>", true },
+        { "\n <?xml version=\"1.0\"?>\n<!-- c --><a/>", true },
+        { "<a/>", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isPlainXmlText (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()), c.accepted) << c.text;
+}
+
+TEST (CheckedXml, OnlyUnicodeScalarValuesInShortestFormAreAccepted)
+{
+    struct Case
+    {
+        const char* what;
+        const char* bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "first surrogate", "\xed\xa0\x80", false },
+        { "last surrogate", "\xed\xbf\xbf", false },
+        { "U+D7FF", "\xed\x9f\xbf", true },
+        { "U+E000", "\xee\x80\x80", true },
+        { "U+FFFF", "\xef\xbf\xbf", true },
+        { "e acute", "\xc3\xa9", true },
+        { "U+10FFFF", "\xf4\x8f\xbf\xbf", true },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "lead byte F5", "\xf5\x80\x80\x80", false },
+        { "overlong NUL", "\xc0\x80", false },
+        { "overlong slash", "\xc1\xaf", false },
+        { "overlong three bytes", "\xe0\x80\xaf", false },
+        { "overlong four bytes", "\xf0\x80\x80\xaf", false },
+        { "lone continuation byte", "\x80", false },
+        { "cut sequence", "\xe2\x82", false },
+        { "continuation expected", "\xe2\x28\xa1", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = std::string ("<a v=\"") + c.bytes + "\">" + c.bytes + "</a>";
+        EXPECT_EQ (isPlainXmlText (text.data(), text.size()), c.accepted);
+        if (! c.accepted)
+            continue;
+
+        // What is accepted is written in a form that is accepted again and
+        // reads back to the same value.
+        const auto xml = parseXmlChecked (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (xml, nullptr);
+        const auto written = xml->toString (juce::XmlElement::TextFormat().singleLine());
+        const auto again = parseXmlChecked (written);
+        ASSERT_NE (again, nullptr) << written;
+        EXPECT_EQ (again->getStringAttribute ("v"), xml->getStringAttribute ("v"));
+        EXPECT_EQ (again->getAllSubText(), xml->getAllSubText());
+    }
+}
+
+TEST (CheckedXml, SizeAndCountsAreLimited)
+{
+    const auto check = [] (const juce::String& text)
+    { return isPlainXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    const auto children = [] (int n) { return "<K417>" + juce::String::repeatedString ("<p/>", n) + "</K417>"; };
+    EXPECT_TRUE (check (children (ReaderLimits::maximumElements - 1)));
+    EXPECT_FALSE (check (children (ReaderLimits::maximumElements)));
+
+    const auto attributes = [] (int n)
+    {
+        juce::String s ("<K417");
+        for (int i = 0; i < n; ++i)
+            s << " a" << i << "=\"\"";
+        return s + "/>";
+    };
+    EXPECT_TRUE (check (attributes (ReaderLimits::maximumAttributes)));
+    EXPECT_FALSE (check (attributes (ReaderLimits::maximumAttributes + 1)));
+    EXPECT_FALSE (check (attributes (50000)));
+
+    // Spread over many elements, the attributes count together.
+    const auto spread = "<K417>" + juce::String::repeatedString ("<p a=\"\" b=\"\" c=\"\"/>", 2731) + "</K417>";
+    EXPECT_FALSE (check (spread));
+
+    const auto ofSize = [] (size_t n) { return "<a v=\"" + juce::String::repeatedString ("x", (int) n - 9) + "\"/>"; };
+    EXPECT_TRUE (check (ofSize (ReaderLimits::maximumBytes)));
+    EXPECT_FALSE (check (ofSize (ReaderLimits::maximumBytes + 1)));
+}
+
+TEST (CheckedXml, OnlyRegularFilesAreReadAndNoneBeyondTheLimit)
+{
+    TestEnvironment::wipeHome();
+    const auto folder = TestEnvironment::getHome().getChildFile ("special");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto fifo = folder.getChildFile ("fifo.settings");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = folder.getChildFile ("zero.settings");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+
+    const juce::String small ("<PROPERTIES/>");
+    const auto atLimit = folder.getChildFile ("limit.settings");
+    {
+        juce::String text ("<a v=\"");
+        text << juce::String::repeatedString ("x", (int) ReaderLimits::maximumBytes - 9) << "\"/>";
+        ASSERT_TRUE (atLimit.replaceWithText (text));
+    }
+    const auto beyond = folder.getChildFile ("beyond.settings");
+    ASSERT_TRUE (atLimit.copyFileTo (beyond));
+    ASSERT_TRUE (beyond.appendText (" "));
+    const auto linked = folder.getChildFile ("linked.settings");
+    ASSERT_TRUE (atLimit.createSymbolicLink (linked, true));
+
+    // A FIFO would block the open, the device never ends: both are refused
+    // at once, as are a folder and a file one byte beyond the limit.
+    for (const auto& f : { fifo, zero, folder, beyond })
+    {
+        SCOPED_TRACE (f.getFileName());
+        juce::MemoryBlock bytes ("x", 1);
+        EXPECT_FALSE (readFileWithinLimit (f, bytes));
+        EXPECT_TRUE (bytes.isEmpty());
+        EXPECT_EQ (parseXmlFileChecked (f), nullptr);
+        EXPECT_FALSE (isXmlFileSafeToParse (f));
+    }
+
+    for (const auto& f : { atLimit, linked })
+    {
+        SCOPED_TRACE (f.getFileName());
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (readFileWithinLimit (f, bytes));
+        EXPECT_EQ (bytes.getSize(), ReaderLimits::maximumBytes);
+        EXPECT_NE (parseXmlFileChecked (f), nullptr);
+        EXPECT_TRUE (isXmlFileSafeToParse (f));
+    }
 }

@@ -4,6 +4,9 @@
 #include "TestEnvironment.h"
 #include "processor/GlobalSettings.h"
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace
 {
     void writeSettings (const juce::String& xml)
@@ -166,4 +169,45 @@ TEST_F (GlobalSettingsTest, ReadOncePerProcess)
     auto third = makeProcessor();
     EXPECT_EQ (third->getIoMeterMode(), 2);
     EXPECT_EQ (first->getIoMeterMode(), modeAtFirstRead);
+}
+
+TEST_F (GlobalSettingsTest, FilesThatWouldHangTheReadGiveTheDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+    };
+    const Case cases[] = {
+        { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to a device that never ends",
+          [] (const juce::File& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); } },
+        { "a processing instruction followed by text",
+          [] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                                              "<VALUE name=\"iometer_mode\" val=\"2\"/><?a?>x</PROPERTIES>"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestEnvironment::wipeHome();
+        const auto f = GlobalSettings::getSettingsFile();
+        ASSERT_TRUE (f.getParentDirectory().createDirectory());
+        c.make (f);
+
+        GlobalSettings::ioMeterMode = 99;
+        GlobalSettings::helpBarOn = 99;
+        GlobalSettings::readFromFile();
+        EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 1);
+        EXPECT_EQ (GlobalSettings::helpBarOn.load(), 0);
+
+        // The next switch writes a readable file in its place.
+        GlobalSettings::writeIoMeterMode (2);
+        GlobalSettings::ioMeterMode = 1;
+        GlobalSettings::readFromFile();
+        EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
+    }
 }

@@ -7,8 +7,11 @@
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/PresetList.h"
+#include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -344,4 +347,52 @@ TEST_F (PresetListTest, ReplaceFileContentSwapsTheWholeFile)
     EXPECT_EQ (contentOf (f), next);
     EXPECT_FALSE (PresetList::replaceFileContent (presetsFolder(), next));
     EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST_F (PresetListTest, DefaultPresetThatIsNoRegularFileInsideIsNeitherReadNorWritten)
+{
+    const auto outside = TestEnvironment::getHome().getChildFile ("outside/Elsewhere.K417Preset");
+    const auto mine = savedPreset (250.0f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        { "a folder", [&] { ASSERT_TRUE (defaultFile().createDirectory()); } },
+        { "a FIFO", [&] { ASSERT_EQ (mkfifo (defaultFile().getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to a device that never ends",
+          [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (defaultFile(), true)); } },
+        { "a link to a preset outside the presets folder",
+          [&]
+          {
+              write (outside, mine);
+              ASSERT_TRUE (outside.createSymbolicLink (defaultFile(), true));
+          } },
+        { "a state beyond the size limit",
+          [&]
+          {
+              auto big = mine;
+              big.setSize (ReaderLimits::maximumBytes + 1, true);
+              write (defaultFile(), big);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestEnvironment::wipeHome();
+        ASSERT_TRUE (presetsFolder().createDirectory());
+        c.make();
+
+        // Construction returns, loads nothing and adds nothing to the state.
+        auto p = makeProcessor();
+        EXPECT_FLOAT_EQ (release (*p), 40.0f);
+        EXPECT_FALSE (p->stateHasExtra());
+        EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_presetname", extraTypeName).toString(), "InvalidTree");
+        EXPECT_FALSE (p->setDefaultPresetValue (1, "qx_k417_presetname", extraTypeName, 0));
+        if (outside.existsAsFile())
+            EXPECT_TRUE (sameBytes (contentOf (outside), mine)) << "the preset outside kept its bytes";
+    }
 }

@@ -13,6 +13,8 @@
 #include "processor/Identifiers.h"
 #include "processor/StateBytes.h"
 
+#include <sys/stat.h>
+
 namespace
 {
     const juce::String presetNameKey { "qx_k417_presetname" };
@@ -343,6 +345,30 @@ TEST_F (BrowserFixture, CorruptPresetIsRefusedWithNothingChanged)
     m.loadPresetAtOffset (1); // Bass, Broken: Broken follows Bass
     EXPECT_EQ (stateName(), "Bass");
     EXPECT_EQ (messages.size(), 2u);
+}
+
+TEST_F (BrowserFixture, SpecialFilesAreRefusedWithTheLoadMessage)
+{
+    const auto bass = writePreset ("Bass", 4.0f);
+    const auto fifo = root.getChildFile ("Pipe" + presetExtension);
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = root.getChildFile ("Zero" + presetExtension);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    auto& m = makeManager();
+    m.loadPresetFile (bass);
+
+    // Neither blocks nor reads without end; each is refused as a corrupt
+    // preset is.
+    for (const auto& f : { fifo, zero })
+    {
+        SCOPED_TRACE (f.getFileName());
+        messages.clear();
+        EXPECT_FALSE (m.loadPresetFile (f));
+        EXPECT_FLOAT_EQ (out(), 4.0f);
+        EXPECT_EQ (stateName(), "Bass");
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_TRUE (messages[0].text.contains ("could not be loaded"));
+    }
 }
 
 TEST_F (BrowserFixture, NextAndPreviousStepWithinTheFolderWithoutWrapping)

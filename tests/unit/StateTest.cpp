@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "presets/DefaultPresetFile.h"
 #include "processor/Identifiers.h"
+#include "processor/CheckedXml.h"
 #include "processor/StateBytes.h"
 
 #include <atomic>
@@ -312,24 +313,179 @@ TEST_F (StateTest, NonFiniteParameterValuesTakeTheDefault)
 
 TEST_F (StateTest, ForeignXmlContentLoadsWithoutAssertions)
 {
-    // Text content has no place in a value tree; binary values come back as
-    // JUCE writes them, and one without a name is dropped.
-    juce::MemoryBlock blob ("\x01\x02\x03", 3);
-    const auto encoded = blob.toBase64Encoding();
+    // Text content has no place in a value tree.
     load (*p,
           bytesOf (header
                    + "<K417>stray<PARAM id=\"qx_k417_rls_s\" value=\"77.0\">inner</PARAM>"
-                     "<EXTRA id=\"qx_k417_blob\" base64:value=\""
-                   + encoded + "\" base64:=\"" + encoded
-                   + "\"/>"
+                     "<EXTRA id=\"qx_k417_blob\" value=\"kept\"/>"
                      "<!-- note --><![CDATA[data]]>tail</K417>"));
     EXPECT_EQ (TestEnvironment::assertionCount(), 0);
     EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 77.0f);
+    EXPECT_EQ (p->getStateChildValue ("qx_k417_blob", extraTypeName).toString(), "kept");
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<EXTRA id=\"qx_k417_blob\" value=\"kept\"/>"));
+    EXPECT_FALSE (textOf (chunkOf (*p)).contains ("stray"));
+}
 
-    const auto value = p->getStateChildValue ("qx_k417_blob", extraTypeName);
-    ASSERT_NE (value.getBinaryData(), nullptr);
-    EXPECT_EQ (*value.getBinaryData(), blob);
-    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<EXTRA id=\"qx_k417_blob\" base64:value=\"" + encoded + "\"/>"));
+TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
+{
+    setPlain (*p, qx_k417_rls_s, 222.0f);
+    p->setIoMeterMode (2);
+    const auto before = chunkOf (*p);
+
+    const auto state = [] (const juce::String& inside) { return header + "<K417>" + inside + "</K417>"; };
+    const juce::String release ("<PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/>");
+    const auto manyAttributes = [] (int n)
+    {
+        juce::String s ("<EXTRA id=\"many\"");
+        for (int i = 0; i < n; ++i)
+            s << " a" << i << "=\"1\"";
+        return s + "/>";
+    };
+    juce::MemoryBlock blob ("\x01\x02\x03", 3);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        // JUCE's parser never returns from these.
+        { "a processing instruction followed by text", bytesOf (header + "<K417><?a?>x</K417>") },
+        { "a processing instruction between entries", bytesOf (state (release + "<?a?>" + release)) },
+        { "a processing instruction after the declaration", bytesOf (header + "<?a?><K417>" + release + "</K417>") },
+        // JUCE would allocate what the size prefix says before reading.
+        { "a binary value of size -1", bytesOf (state (release + "<EXTRA id=\"b\" base64:value=\"-1.A\"/>")) },
+        { "a binary value of 2 GB", bytesOf (state (release + "<EXTRA id=\"b\" base64:value=\"2000000000.A\"/>")) },
+        { "a well-formed binary value",
+          bytesOf (state (release + "<EXTRA id=\"b\" base64:value=\"" + blob.toBase64Encoding() + "\"/>")) },
+        { "a binary root property", bytesOf (header + "<K417 base64:x=\"1.AA\">" + release + "</K417>") },
+        // JUCE's value tree takes quadratic time.
+        { "50000 attributes", bytesOf (state (release + manyAttributes (50000))) },
+        { "attributes beyond the limit", bytesOf (state (release + manyAttributes (ReaderLimits::maximumAttributes))) },
+        { "elements beyond the limit",
+          bytesOf (state (release + juce::String::repeatedString ("<EXTRA/>", ReaderLimits::maximumElements))) },
+        { "a state beyond the size limit",
+          bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
+                          + juce::String::repeatedString ("x", (int) ReaderLimits::maximumBytes) + "\"/>")) },
+        // JUCE writes it back as a reference to no character.
+        { "an encoded surrogate",
+          bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
+                          + juce::String::fromUTF8 ("\xed\xa0\x80", 3) + "\"/>")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (p->loadStateBytes (c.bytes.getData(), (int) c.bytes.getSize()));
+        EXPECT_EQ (chunkOf (*p), before);
+        EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 222.0f);
+        EXPECT_EQ (p->getIoMeterMode(), 2);
+    }
+
+    // A chunk far larger than any state, even with a short text, is refused.
+    auto huge = bytesOf (state (release));
+    huge.setSize (ReaderLimits::maximumBytes + 1, true);
+    EXPECT_FALSE (p->loadStateBytes (huge.getData(), (int) huge.getSize()));
+    EXPECT_EQ (chunkOf (*p), before);
+}
+
+TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
+{
+    // "Vth": -25 to 10 in steps of 5, default 10; JUCE reads a text that is
+    // no number as 0.
+    const juce::String id (qx_k417_vth_s), idAttribute ("id=\"" + id + "\"");
+    constexpr float byDefault = 10.0f;
+
+    struct Case
+    {
+        const char* value;
+        float expected;
+    };
+    const Case cases[] = {
+        { "1e2222222222", byDefault },
+        { "-1e2222222222", byDefault },
+        { "1e-2222222222", byDefault },
+        { "1e99999", byDefault },
+        { "abc", byDefault },
+        { "0x1p200", byDefault },
+        { "0abc", byDefault },
+        { " -5", byDefault },
+        { "-5 ", byDefault },
+        { "", byDefault },
+        { "0e", byDefault },
+        { "--5", byDefault },
+        { "0.0.0", byDefault },
+        { ".", byDefault },
+        { "0,5", byDefault },
+        { "-5", -5.0f },
+        { "-5.0", -5.0f },
+        { "+5", 5.0f },
+        { "-0.5e1", -5.0f },
+        { "-5.0E+0", -5.0f },
+        { "-50e-1", -5.0f },
+        { "-.5e1", -5.0f },
+        { "0", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        load (*p, bytesOf (header + "<K417><PARAM id=\"" + id + "\" value=\"-20.0\"/></K417>"));
+        load (*p, bytesOf (header + "<K417><PARAM id=\"" + id + "\" value=\"" + c.value + "\"/></K417>"));
+        EXPECT_FLOAT_EQ (plain (*p, id), c.expected);
+
+        const auto chunk = textOf (chunkOf (*p));
+        EXPECT_EQ (chunk.indexOf (idAttribute), chunk.lastIndexOf (idAttribute)) << "one entry";
+        if (c.expected == byDefault)
+            EXPECT_FALSE (chunk.contains ("value=\"" + juce::String (c.value) + "\"")) << "the text is not saved";
+    }
+}
+
+TEST_F (StateTest, OfRepeatedParameterEntriesOnlyTheAppliedOneIsKept)
+{
+    load (*p,
+          bytesOf (header
+                   + "<K417><PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/><PARAM id=\"qx_k417_ratio_s\" value=\"2.0\"/>"
+                     "<EXTRA id=\"qx_k417_rls_s\" value=\"60.0\"/><PARAM id=\"qx_k417_ratio_s\" value=\"abc\"/>"
+                     "<EXTRA id=\"other\" value=\"1\"/><EXTRA id=\"other\" value=\"2\"/></K417>"));
+
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_rls_s), 60.0f) << "the last entry is applied";
+    EXPECT_FLOAT_EQ (plain (*p, qx_k417_ratio_s), 2.0f) << "an entry that is no number counts as missing";
+
+    const auto text = textOf (chunkOf (*p));
+    EXPECT_FALSE (text.contains ("value=\"50.0\""));
+    EXPECT_FALSE (text.contains ("abc"));
+    EXPECT_EQ (text.indexOf ("\"qx_k417_rls_s\""), text.lastIndexOf ("\"qx_k417_rls_s\""));
+    EXPECT_EQ (text.indexOf ("\"qx_k417_ratio_s\""), text.lastIndexOf ("\"qx_k417_ratio_s\""));
+    EXPECT_TRUE (text.contains ("<EXTRA id=\"other\" value=\"1\"/><EXTRA id=\"other\" value=\"2\"/>"))
+        << "entries that name no parameter stay as they are";
+}
+
+TEST_F (StateTest, InstancePropertiesBeyondAnIntAreOutOfRange)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* speed;
+        int expectedMode, expectedSpeed;
+    };
+    const Case cases[] = {
+        { "4294967298", "4294967246", 1, 0 }, // JUCE's reading wraps to 2 and -50
+        { "2", "-2147483648", 2, 0 },         // negating the smallest int overflows
+        { "99999999999999999999", "-50", 1, -50 },
+        { " 2", "-50x", 2, -50 }, // leading digits, as JUCE reads them
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        p->setIoMeterMode (1);
+        p->setVuSpeed (7);
+        load (*p,
+              bytesOf (header + "<K417 qx_k417_iometermode_inst=\"" + c.mode + "\" qx_k417_vuspeed_inst=\"" + c.speed
+                       + "\"/>"));
+        EXPECT_EQ (p->getIoMeterMode(), c.expectedMode);
+        EXPECT_EQ (p->getVuSpeed(), c.expectedSpeed);
+    }
 }
 
 TEST_F (StateTest, TextsThatCouldHurtTheXmlParserAreRefused)
