@@ -371,7 +371,13 @@ TEST_F (PluginGUITest, ValueLabelsFollowTheDefaultPresetSwitchAndShift)
 }
 
 //==============================================================================
-TEST_F (PluginGUITest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
+// The wet solo follows where the real pointer is: these move the X pointer, so
+// the test script runs them with the other "Desktop" suites, one at a time.
+class PluginGUIDesktopTest : public PluginGUITest
+{
+};
+
+TEST_F (PluginGUIDesktopTest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
 {
     const auto mixCentre = panel->getMixKnob().getBounds().getCentre();
     const auto elsewhere = juce::Point<int> (5, 300);
@@ -410,7 +416,7 @@ TEST_F (PluginGUITest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
     EXPECT_TRUE (panel->getMixKnob().isEnabled());
 }
 
-TEST_F (PluginGUITest, ClosingThePanelEndsAWetSolo)
+TEST_F (PluginGUIDesktopTest, ClosingThePanelEndsAWetSolo)
 {
     juce::Desktop::setMousePosition (panel->localPointToGlobal (panel->getMixKnob().getBounds().getCentre()));
     {
