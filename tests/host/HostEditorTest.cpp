@@ -173,7 +173,15 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
         // The editor keeps within 90 % of the screen: twice the design size
         // is held to the largest size of its aspect that fits.
         window->editor->setSize (765 * scale, 562 * scale);
-        pump (800);
+        // The host and the plug-in agree on the size through the message loop.
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                const int ew = window->editor->getWidth(), eh = window->editor->getHeight();
+                return ew <= 765 * scale && std::abs ((double) ew / (double) eh - 765.0 / 562.0) <= 0.01
+                    && (scale == 1 ? ew == 765 : ew > 765);
+            }))
+            << window->editor->getWidth() << " x " << window->editor->getHeight();
         const int w = window->editor->getWidth(), h = window->editor->getHeight();
         ASSERT_LE (w, 765 * scale);
         ASSERT_NEAR ((double) w / (double) h, 765.0 / 562.0, 0.01);
