@@ -188,8 +188,11 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
         if (scale == 1)
             ASSERT_EQ (w, 765);
 
-        const auto image = input.grab (window->editor->getScreenBounds());
-        ASSERT_TRUE (image.isValid());
+        // Drawn at the new size: the faceplate is not one flat colour.
+        const auto image = HostSupport::grabWhen (
+            input, window->editor->getScreenBounds(),
+            [w, h] (const juce::Image& i) { return i.getPixelAt (w / 4, h / 2) != i.getPixelAt (w / 2, h / 3); });
+        ASSERT_TRUE (image.isValid()) << "nothing was drawn at " << w << " x " << h;
         const auto file =
             screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
         ASSERT_TRUE (writePng (image, file));
