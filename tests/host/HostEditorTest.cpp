@@ -52,6 +52,19 @@ namespace
     protected:
         HostEditorTest() : EditorFixture (inputSettle()) {}
 
+        // Clicks and waits until the X server shows the editor changed by at
+        // least the given number of pixels (a browser or a panel opening).
+        bool clickAndWaitForChange (juce::Point<int> at, int pixels)
+        {
+            const auto area = window->editor->getScreenBounds();
+            const auto before = input.grab (area);
+            input.click (at);
+            return HostSupport::grabWhen (input, area,
+                                          [&] (const juce::Image& i)
+                                          { return HostSupport::differingPixels (before, i) >= pixels; })
+                .isValid();
+        }
+
         juce::AudioProcessorParameter* param (const juce::String& name)
         {
             for (auto* p : plugin->getParameters())
@@ -341,8 +354,8 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
     const auto nameEditor = manager (382.0f, 200.0f);
 
     // Open the browser, "Save as", type a name, Return.
-    input.click (nameButton);
-    input.click (saveAsButton);
+    ASSERT_TRUE (clickAndWaitForChange (nameButton, 20000)) << "the browser did not open";
+    ASSERT_TRUE (clickAndWaitForChange (saveAsButton, 2000)) << "no \"Save as\" panel";
     input.click (nameEditor);
     focusWindowUnderPointer (input.display);
     input.click (nameEditor);
@@ -354,8 +367,8 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
         << "the typed name was not saved";
 
     // Open again (the saved preset's row is selected), "Rename", a new name.
-    input.click (nameButton);
-    input.click (renameButton);
+    ASSERT_TRUE (clickAndWaitForChange (nameButton, 20000)) << "the browser did not open";
+    ASSERT_TRUE (clickAndWaitForChange (renameButton, 2000)) << "no \"Rename\" panel";
     input.click (nameEditor);
     XTestFakeKeyEvent (input.display, XKeysymToKeycode (input.display, XK_Control_L), True, CurrentTime);
     typeKeys (input.display, "a");
@@ -414,8 +427,8 @@ TEST_F (HostEditorTest, BrowserLoadsAClickedPreset)
 
     // The name button on the bar; the manager covers (235, 4, 765, 562) of the
     // reference layout and its bar is 38 of those units high.
-    input.click (onScreen (*window, 235.0f + 382.0f, 4.0f + 19.0f));
-    pump (600);
+    ASSERT_TRUE (clickAndWaitForChange (onScreen (*window, 235.0f + 382.0f, 4.0f + 19.0f), 20000))
+        << "the browser did not open";
 
     // Rows are 42 units high below the bar; Default heads the list, Loud follows.
     // The click lands on the name, right of the star.

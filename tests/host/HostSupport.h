@@ -53,6 +53,16 @@ namespace HostSupport
         return true;
     }
 
+    inline int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++n;
+        return n;
+    }
+
     // What the X server shows in an area once it satisfies the test and stays
     // the same over two grabs (a repaint in progress is not taken); an invalid
     // image when that does not happen before the deadline.

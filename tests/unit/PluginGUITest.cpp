@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "MessageLoopWait.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "editor/PluginGUI.h"
@@ -25,16 +26,9 @@ namespace
     void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Predicate>
-    bool pumpUntil (Predicate done, int timeoutMs = 2000)
+    bool pumpUntil (Predicate&& done)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            pump (10);
-        }
-        return true;
+        return MessageLoopWait::until (std::forward<Predicate> (done));
     }
 
     juce::MouseEvent pressAt (juce::Component& target, juce::Component& relativeTo, juce::Point<float> at,
@@ -77,7 +71,7 @@ namespace
             panel.reset();
             panel = std::make_unique<PluginGUI> (*processor);
             panel->setSize (w, h);
-            pump(); // the looks finish wiring their knobs
+            MessageLoopWait::flush(); // the looks finish wiring their knobs
         }
 
         float value (const juce::String& id)
@@ -326,7 +320,7 @@ TEST_F (PluginGUITest, TheFourBigKnobsNeverShowAValueBox)
 {
     HeldModifiers shift (juce::ModifierKeys::shiftModifier);
     panel->syncFromProcessor();
-    pump();
+    MessageLoopWait::flush();
     for (auto* k : { &panel->getOutputKnob(), &panel->getProWinKnob(), &panel->getRatioKnob(), &panel->getVthKnob() })
     {
         SCOPED_TRACE (k->getName().toStdString());
@@ -669,7 +663,7 @@ TEST (PluginGUIThreads, KnobGesturesWhileTheHostRestores)
     auto processor = makeProcessor();
     auto panel = std::make_unique<PluginGUI> (*processor);
     panel->setSize (765, 562);
-    pump();
+    MessageLoopWait::flush();
 
     juce::MemoryBlock preset;
     processor->copyStateToMemory (preset);
