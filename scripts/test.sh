@@ -17,7 +17,7 @@ run_ctest () {
     local log="$LOG_DIR/$name.log"
     # Tests with windows run under a virtual X server.
     xvfb-run -a -s "-screen 0 2560x1600x24" \
-        ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log"
+        ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     # JUCE only prints its assertions; a printed assertion fails the run.
     if grep -q "JUCE Assertion failure" "$log"; then

@@ -52,6 +52,19 @@ namespace
     protected:
         HostEditorTest() : EditorFixture (inputSettle()) {}
 
+        // Clicks and waits until the X server shows the editor changed by at
+        // least the given number of pixels (a browser or a panel opening).
+        bool clickAndWaitForChange (juce::Point<int> at, int pixels)
+        {
+            const auto area = window->editor->getScreenBounds();
+            const auto before = input.grab (area);
+            input.click (at);
+            return HostSupport::grabWhen (input, area,
+                                          [&] (const juce::Image& i)
+                                          { return HostSupport::differingPixels (before, i) >= pixels; })
+                .isValid();
+        }
+
         juce::AudioProcessorParameter* param (const juce::String& name)
         {
             for (auto* p : plugin->getParameters())
@@ -173,15 +186,26 @@ TEST_F (HostEditorTest, ScreenshotsAtBothSizes)
         // The editor keeps within 90 % of the screen: twice the design size
         // is held to the largest size of its aspect that fits.
         window->editor->setSize (765 * scale, 562 * scale);
-        pump (800);
+        // The host and the plug-in agree on the size through the message loop.
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                const int ew = window->editor->getWidth(), eh = window->editor->getHeight();
+                return ew <= 765 * scale && std::abs ((double) ew / (double) eh - 765.0 / 562.0) <= 0.01
+                    && (scale == 1 ? ew == 765 : ew > 765);
+            }))
+            << window->editor->getWidth() << " x " << window->editor->getHeight();
         const int w = window->editor->getWidth(), h = window->editor->getHeight();
         ASSERT_LE (w, 765 * scale);
         ASSERT_NEAR ((double) w / (double) h, 765.0 / 562.0, 0.01);
         if (scale == 1)
             ASSERT_EQ (w, 765);
 
-        const auto image = input.grab (window->editor->getScreenBounds());
-        ASSERT_TRUE (image.isValid());
+        // Drawn at the new size: the faceplate is not one flat colour.
+        const auto image = HostSupport::grabWhen (
+            input, window->editor->getScreenBounds(),
+            [w, h] (const juce::Image& i) { return i.getPixelAt (w / 4, h / 2) != i.getPixelAt (w / 2, h / 3); });
+        ASSERT_TRUE (image.isValid()) << "nothing was drawn at " << w << " x " << h;
         const auto file =
             screenshotFolder().getChildFile ("editor-" + juce::String (w) + "x" + juce::String (h) + ".png");
         ASSERT_TRUE (writePng (image, file));
@@ -330,8 +354,8 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
     const auto nameEditor = manager (382.0f, 200.0f);
 
     // Open the browser, "Save as", type a name, Return.
-    input.click (nameButton);
-    input.click (saveAsButton);
+    ASSERT_TRUE (clickAndWaitForChange (nameButton, 20000)) << "the browser did not open";
+    ASSERT_TRUE (clickAndWaitForChange (saveAsButton, 2000)) << "no \"Save as\" panel";
     input.click (nameEditor);
     focusWindowUnderPointer (input.display);
     input.click (nameEditor);
@@ -343,8 +367,8 @@ TEST_F (HostEditorTest, PresetBrowserSavesRenamesAndDragsOnDisk)
         << "the typed name was not saved";
 
     // Open again (the saved preset's row is selected), "Rename", a new name.
-    input.click (nameButton);
-    input.click (renameButton);
+    ASSERT_TRUE (clickAndWaitForChange (nameButton, 20000)) << "the browser did not open";
+    ASSERT_TRUE (clickAndWaitForChange (renameButton, 2000)) << "no \"Rename\" panel";
     input.click (nameEditor);
     XTestFakeKeyEvent (input.display, XKeysymToKeycode (input.display, XK_Control_L), True, CurrentTime);
     typeKeys (input.display, "a");
@@ -403,8 +427,8 @@ TEST_F (HostEditorTest, BrowserLoadsAClickedPreset)
 
     // The name button on the bar; the manager covers (235, 4, 765, 562) of the
     // reference layout and its bar is 38 of those units high.
-    input.click (onScreen (*window, 235.0f + 382.0f, 4.0f + 19.0f));
-    pump (600);
+    ASSERT_TRUE (clickAndWaitForChange (onScreen (*window, 235.0f + 382.0f, 4.0f + 19.0f), 20000))
+        << "the browser did not open";
 
     // Rows are 42 units high below the bar; Default heads the list, Loud follows.
     // The click lands on the name, right of the star.

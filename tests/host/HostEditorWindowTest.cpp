@@ -15,10 +15,13 @@ namespace
 {
     using HostSupport::bundle;
     using HostSupport::EditorWindow;
+    using HostSupport::grabWhen;
     using HostSupport::load;
     using HostSupport::pump;
+    using HostSupport::pumpUntil;
 
-    // A click settles for 150 ms after its release, a key for 150 ms.
+    // A click rests 150 ms after its release, a key 150 ms: pacing only, every
+    // check waits for what the X server shows.
     XTestInput::Settle pointerSettle()
     {
         XTestInput::Settle s;
@@ -132,21 +135,29 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     // resized, and JUCE's host then grows its own window around a view that
     // keeps its size: nothing of the panel is drawn beyond it.
     window->editor->setSize (row->maxW * 3, row->maxH * 3);
-    pump (500);
+    MessageLoopWait::flush();
     if (row->maxW == row->freshW)
     {
-        const auto beyond =
-            input.grab (juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition());
-        const auto first = beyond.getPixelAt (0, 0);
-        EXPECT_EQ (countPixels (beyond, [first] (juce::Colour c) { return c != first; }), 0) << "the view grew";
+        const auto uniform = [] (const juce::Image& beyond)
+        {
+            const auto first = beyond.getPixelAt (0, 0);
+            return countPixels (beyond, [first] (juce::Colour c) { return c != first; }) == 0;
+        };
+        EXPECT_TRUE (grabWhen (input,
+                               juce::Rectangle<int> (row->maxW + 5, 100, 60, 300) + window->editor->getScreenPosition(),
+                               uniform)
+                         .isValid())
+            << "the view grew";
     }
     else
     {
-        EXPECT_LE (window->editor->getWidth(), row->maxW + 1);
-        EXPECT_LE (window->editor->getHeight(), row->maxH + 1);
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            { return window->editor->getWidth() <= row->maxW + 1 && window->editor->getHeight() <= row->maxH + 1; }))
+            << window->editor->getWidth() << " x " << window->editor->getHeight();
     }
     window.reset();
-    pump (300);
+    MessageLoopWait::flush();
 
     // A project saved at twice the design size reopens fitted to this screen.
     const auto chunk = chunkWithSize (*plugin, 1530, 1124);
@@ -165,50 +176,55 @@ TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)
     const auto white = [] (juce::Colour c) { return c.getBrightness() > 0.8f; };
     const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
 
+    const int barArea = bar.getWidth() * bar.getHeight();
+
+    // open() waited for the editor to be drawn.
     const auto barOff = input.grab (bar);
-    EXPECT_LT (countPixels (barOff, black), bar.getWidth() * bar.getHeight() / 4) << "help bar already shown";
+    EXPECT_LT (countPixels (barOff, black), barArea / 4) << "help bar already shown";
 
     // A click on the background of the bottom strip switches it on.
     input.click (at (12.0f, 545.0f));
     input.moveTo (at (311.75f, 390.0f)); // the Ratio knob
-    pump (400);
-    const auto overRatio = input.grab (bar);
-    EXPECT_GT (countPixels (overRatio, black), bar.getWidth() * bar.getHeight() / 2) << "help bar not shown";
-    EXPECT_GT (countPixels (overRatio, white), 50) << "no text over the Ratio knob";
+    const auto overRatio = grabWhen (input, bar,
+                                     [&] (const juce::Image& i)
+                                     { return countPixels (i, black) > barArea / 2 && countPixels (i, white) > 50; });
+    ASSERT_TRUE (overRatio.isValid()) << "help bar not shown, or no text over the Ratio knob";
     writeShot (input.grab (window->editor->getScreenBounds()), "host-help-bar-ratio.png");
 
     input.moveTo (at (459.5f, 391.2f)); // the Vth knob
-    pump (400);
-    const auto overVth = input.grab (bar);
-    EXPECT_GT (countPixels (overVth, white), 50) << "no text over the Vth knob";
-    EXPECT_GT (differingPixels (overRatio, overVth), 200) << "the text did not follow the pointer";
+    const auto overVth = grabWhen (input, bar,
+                                   [&] (const juce::Image& i)
+                                   { return countPixels (i, white) > 50 && differingPixels (overRatio, i) > 200; });
+    ASSERT_TRUE (overVth.isValid()) << "the text did not follow the pointer onto the Vth knob";
     writeShot (input.grab (window->editor->getScreenBounds()), "host-help-bar-vth.png");
 
     // Held on the Vth knob and dragged off onto the Release knob, the bar
-    // keeps explaining Vth until the button is let go.
+    // keeps explaining Vth until the button is let go. (Vth starts at the top
+    // of its range: the upward drag leaves its value, and so the bar, alone.)
     XTestFakeButtonEvent (input.display, 1, True, CurrentTime);
     XFlush (input.display);
-    pump (100);
     input.moveTo (at (459.5f, 330.0f));
     input.moveTo (at (164.5f, 226.1f));
-    pump (400);
-    EXPECT_LT (differingPixels (input.grab (bar), overVth), 50) << "the text left the held knob";
+    MessageLoopWait::flush();
+    const auto held = grabWhen (input, bar, [] (const juce::Image&) { return true; });
+    EXPECT_LT (differingPixels (held, overVth), 50) << "the text left the held knob";
     XTestFakeButtonEvent (input.display, 1, False, CurrentTime);
     XFlush (input.display);
     input.moveTo (at (165.0f, 227.0f));
-    pump (400);
-    EXPECT_GT (differingPixels (input.grab (bar), overVth), 200) << "the text did not follow after the release";
+    EXPECT_TRUE (
+        grabWhen (input, bar, [&] (const juce::Image& i) { return differingPixels (i, overVth) > 200; }).isValid())
+        << "the text did not follow after the release";
 
     // Outside the window the bar is empty.
     input.moveTo ({ 1000, 700 });
-    pump (400);
-    EXPECT_LT (countPixels (input.grab (bar), white), 5);
+    EXPECT_TRUE (grabWhen (input, bar, [&] (const juce::Image& i) { return countPixels (i, white) < 5; }).isValid());
 
     // Another click on the strip switches it off again.
     input.click (at (12.0f, 545.0f));
     input.moveTo ({ 1000, 700 });
-    pump (400);
-    EXPECT_LT (countPixels (input.grab (bar), black), bar.getWidth() * bar.getHeight() / 4) << "help bar still shown";
+    EXPECT_TRUE (
+        grabWhen (input, bar, [&] (const juce::Image& i) { return countPixels (i, black) < barArea / 4; }).isValid())
+        << "help bar still shown";
 }
 
 TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
@@ -223,27 +239,24 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
     const juce::Rectangle<int> menuArea (menuButton.x, menuButton.y, 260, 200);
     const auto closed = input.grab (menuArea);
 
+    const auto menuShown = [&] (const juce::Image& i) { return differingPixels (closed, i) > 2000; };
+    const auto menuGone = [&] (const juce::Image& i) { return differingPixels (closed, i) < 200; };
+
     input.click (menuButton);
-    pump (300);
-    const auto shown = input.grab (menuArea);
-    EXPECT_GT (differingPixels (closed, shown), 2000) << "no menu appeared";
+    EXPECT_TRUE (grabWhen (input, menuArea, menuShown).isValid()) << "no menu appeared";
     writeShot (input.grab ({ 0, 0, 1100, 700 }), "host-menu-open.png");
 
     // Escape dismisses it and changes nothing.
     input.key (XK_Escape);
     if (juce::PopupMenu::dismissAllActiveMenus())
         ADD_FAILURE() << "the host saw a menu of its own";
-    pump (300);
-    auto afterEscape = input.grab (menuArea);
-    if (differingPixels (closed, afterEscape) > 200)
+    if (! grabWhen (input, menuArea, menuGone, 2000).isValid())
     {
         // Without a window manager the menu may not have the keyboard: a
         // click outside it dismisses it as well.
         input.click ({ 1500, 900 });
-        pump (300);
-        afterEscape = input.grab (menuArea);
     }
-    EXPECT_LT (differingPixels (closed, afterEscape), 200) << "the menu did not close";
+    EXPECT_TRUE (grabWhen (input, menuArea, menuGone).isValid()) << "the menu did not close";
 
     juce::MemoryBlock stateAfter;
     plugin->getStateInformation (stateAfter);
@@ -251,21 +264,25 @@ TEST_F (HostEditorWindowTest, MenuShownDismissedAndAboutChosen)
 
     // Open it again and choose "About", its first item.
     input.click (menuButton);
-    pump (300);
+    ASSERT_TRUE (grabWhen (input, menuArea, menuShown).isValid()) << "no menu appeared";
     input.click (menuButton + juce::Point<int> (30, 12));
-    pump (500);
-    const auto about = input.grab (window->editor->getScreenBounds());
-    writeShot (about, "host-about.png");
 
     // The overlay: the middle of the window is the About panel's dark glass.
-    const auto centre = about.getClippedImage ({ 200, 150, 365, 100 });
-    EXPECT_GT (countPixels (centre, [] (juce::Colour c) { return c.getBrightness() < 0.15f; }), 365 * 100 / 2);
+    const auto darkGlass = [] (const juce::Image& i)
+    {
+        const auto centre = i.getClippedImage ({ 200, 150, 365, 100 });
+        return countPixels (centre, [] (juce::Colour c) { return c.getBrightness() < 0.15f; }) > 365 * 100 / 2;
+    };
+    const auto about = grabWhen (input, window->editor->getScreenBounds(), darkGlass);
+    ASSERT_TRUE (about.isValid()) << "no About window";
+    writeShot (about, "host-about.png");
 
     // A click outside the link closes it.
     input.click (at (100.0f, 100.0f));
-    pump (400);
-    const auto closedAgain = input.grab (window->editor->getScreenBounds());
-    EXPECT_GT (differingPixels (about, closedAgain), 10000) << "the About window did not close";
+    EXPECT_TRUE (grabWhen (input, window->editor->getScreenBounds(),
+                           [&] (const juce::Image& i) { return differingPixels (about, i) > 10000; })
+                     .isValid())
+        << "the About window did not close";
 }
 
 TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
@@ -277,25 +294,26 @@ TEST_F (HostEditorWindowTest, TwoEditorsInOneProcessShareTheHelpBar)
     {
         EditorWindow other (*second, { 800, 0 });
         ASSERT_NE (other.editor, nullptr);
-        pump (500);
+        ASSERT_TRUE (pumpUntil ([&] { return input.isViewable (other); })) << "the second editor was never mapped";
 
         const auto black = [] (juce::Colour c) { return c.getBrightness() < 0.02f; };
         const auto otherBar = helpBarOnScreen() + juce::Point<int> (800, 0);
         const int area = otherBar.getWidth() * otherBar.getHeight();
-        EXPECT_LT (countPixels (input.grab (otherBar), black), area / 4);
+        const auto barOff = [&] (const juce::Image& i) { return countPixels (i, black) < area / 4; };
+        const auto barOn = [&] (const juce::Image& i) { return countPixels (i, black) > area / 2; };
+        // Until the second editor is drawn its window is black.
+        EXPECT_TRUE (grabWhen (input, otherBar, barOff).isValid()) << "the second editor shows the bar from the start";
 
         // Switched on in the first window, shown in the second.
         input.click (at (12.0f, 545.0f));
         input.moveTo ({ 1000, 1000 });
-        pump (400);
-        EXPECT_GT (countPixels (input.grab (otherBar), black), area / 2) << "the second editor did not follow";
+        EXPECT_TRUE (grabWhen (input, otherBar, barOn).isValid()) << "the second editor did not follow";
         writeShot (input.grab ({ 0, 0, 1565, 562 }), "host-two-editors-help-bar.png");
 
         // And off again.
         input.click (at (12.0f, 545.0f));
         input.moveTo ({ 1000, 1000 });
-        pump (400);
-        EXPECT_LT (countPixels (input.grab (otherBar), black), area / 4);
+        EXPECT_TRUE (grabWhen (input, otherBar, barOff).isValid()) << "the second editor kept the bar";
     }
     pump (2000);
     second->releaseResources();

@@ -7,6 +7,7 @@
 
 #include <JuceHeader.h>
 
+#include "MessageLoopWait.h"
 #include "XTestInput.h"
 
 namespace HostSupport
@@ -33,17 +34,54 @@ namespace HostSupport
 
     inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+    // The plug-in's editor handles its X events and timers on this message
+    // loop: every check of what it does waits for the outcome, up to a deadline.
     template <typename Predicate>
-    bool pumpUntil (Predicate done, int timeoutMs = 3000)
+    bool pumpUntil (Predicate&& done, int timeoutMs = MessageLoopWait::defaultTimeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            pump (20);
-        }
+        return MessageLoopWait::until (std::forward<Predicate> (done), timeoutMs);
+    }
+
+    inline bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
         return true;
+    }
+
+    inline int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++n;
+        return n;
+    }
+
+    // What the X server shows in an area once it satisfies the test and stays
+    // the same over two grabs (a repaint in progress is not taken); an invalid
+    // image when that does not happen before the deadline.
+    template <typename Predicate>
+    juce::Image grabWhen (XTestInput& input, juce::Rectangle<int> area, Predicate&& wanted,
+                          int timeoutMs = MessageLoopWait::defaultTimeoutMs)
+    {
+        juce::Image last, result;
+        pumpUntil (
+            [&]
+            {
+                auto now = input.grab (area);
+                if (samePixels (now, last) && wanted (now))
+                    result = now;
+                last = now;
+                return result.isValid();
+            },
+            timeoutMs);
+        return result;
     }
 
     // The host's side of an open editor: a top-level window at a point of the
@@ -112,11 +150,24 @@ namespace HostSupport
             plugin.reset();
         }
 
+        // Opens the editor and waits until the X server shows it drawn: mapped,
+        // not one flat colour, and the same over two grabs.
         void open (juce::Point<int> at = { 0, 0 })
         {
             window = std::make_unique<EditorWindow> (*plugin, at);
             ASSERT_NE (window->editor, nullptr);
-            pump (500);
+            ASSERT_TRUE (pumpUntil ([&] { return input.isViewable (*window); })) << "the editor was never mapped";
+            const auto drawn = grabWhen (input, window->editor->getScreenBounds(),
+                                         [] (const juce::Image& image)
+                                         {
+                                             const auto first = image.getPixelAt (0, 0);
+                                             for (int y = 0; y < image.getHeight(); y += 7)
+                                                 for (int x = 0; x < image.getWidth(); x += 7)
+                                                     if (image.getPixelAt (x, y) != first)
+                                                         return true;
+                                             return false;
+                                         });
+            ASSERT_TRUE (drawn.isValid()) << "the editor was never drawn";
         }
 
         XTestInput input;

@@ -259,6 +259,12 @@ TEST_F (HostTest, EveryParameterComesBackFromASavedChunk)
 }
 
 // Gain match as a host drives it: the wet signal 6 dB down, then "Match" on.
+// The match follows the plug-in's VU references, which fall only as its 50 ms
+// meter timer advances them; that timer runs on the plug-in's message thread in
+// wall time. So the audio plays in real time (never ahead of the wall clock,
+// the message loop running between blocks), and the check waits, up to a
+// deadline, for the output to hold at the input level for a whole second: a
+// slow or loaded machine only takes longer to get there.
 TEST_F (HostTest, GainMatchHoldsTheOutputAtTheInputLevel)
 {
     auto setText = [this] (const char* name, const char* text)
@@ -270,39 +276,56 @@ TEST_F (HostTest, GainMatchHoldsTheOutputAtTheInputLevel)
     setText ("Ratio", "Linear");
     setText ("Output", "-6");
 
+    constexpr int blockSize = 480; // 10 ms at 48 kHz
     plugin->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
-    plugin->prepareToPlay (48000.0, 480);
+    plugin->prepareToPlay (48000.0, blockSize);
     juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (4, blockSize);
     long long position = 0;
-    const auto runSeconds = [&] (double seconds)
+
+    // One block of a 500 Hz sine at 0.25; returns the output RMS in dB.
+    const auto playBlock = [&]
     {
-        double rms = 0.0;
-        for (int block = 0; block < (int) (seconds * 100.0); ++block)
+        buffer.clear();
+        for (int i = 0; i < blockSize; ++i)
         {
-            juce::AudioBuffer<float> buffer (4, 480);
-            buffer.clear();
-            for (int i = 0; i < 480; ++i)
-            {
-                const float v = (float) (0.25
-                                         * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0
-                                                     * (double) (position + i) / 48000.0));
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
-            position += 480;
-            plugin->processBlock (buffer, midi);
-            rms = buffer.getRMSLevel (0, 0, 480);
+            const float v = (float) (0.25
+                                     * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * (double) (position + i)
+                                                 / 48000.0));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
         }
-        return 20.0 * std::log10 (rms);
+        position += blockSize;
+        plugin->processBlock (buffer, midi);
+        return 20.0 * std::log10 (buffer.getRMSLevel (0, 0, blockSize));
     };
 
     const double input = 20.0 * std::log10 (0.25 / std::sqrt (2.0));
-    EXPECT_NEAR (runSeconds (2.0), input - 6.0, 0.5);
+
+    // Without the match the level owes nothing to the meters.
+    double unmatched = 0.0;
+    for (int block = 0; block < 200; ++block)
+        unmatched = playBlock();
+    EXPECT_NEAR (unmatched, input - 6.0, 0.5);
+
     setText ("Match", "ON");
-    // The test plays far faster than real time, so the plug-in's 50 ms meter
-    // timer advances the falling VU references only a little: the match lands
-    // within half a dB here (the unit tests pin it closely with the timer).
-    EXPECT_NEAR (runSeconds (6.0), input, 0.5);
+    constexpr int holdBlocks = 100;      // one second of audio within the tolerance
+    constexpr int deadlineBlocks = 6000; // a minute of audio
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int inTolerance = 0, played = 0;
+    double matched = 0.0;
+    while (inTolerance < holdBlocks && played < deadlineBlocks)
+    {
+        // Block n starts no earlier than n * 10 ms after the first.
+        const auto due = start + 10.0 * played;
+        while (juce::Time::getMillisecondCounterHiRes() < due)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        matched = playBlock();
+        ++played;
+        inTolerance = std::abs (matched - input) <= 0.5 ? inTolerance + 1 : 0;
+    }
+    EXPECT_GE (inTolerance, holdBlocks) << "after " << played / 100.0 << " s of audio the output is " << matched
+                                        << " dB against an input of " << input << " dB";
     plugin->releaseResources();
 }
 

@@ -107,6 +107,20 @@ public:
         }
     }
 
+    // Whether the X server shows the component's window (mapped, and its
+    // parents too): until then a pointer event at it lands elsewhere.
+    bool isViewable (juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        if (peer == nullptr || ! c.isShowing())
+            return false;
+        XWindowAttributes attributes {};
+        XSync (display, False);
+        return XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes)
+            != 0
+            && attributes.map_state == IsViewable;
+    }
+
     // What the X server shows in a rectangle of the screen.
     juce::Image grab (juce::Rectangle<int> area)
     {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "MessageLoopWait.h"
 #include "TreeTestHelpers.h"
 #include "browser/FavoritesTreeItem.h"
 #include "browser/FolderDropHandler.h"
@@ -341,13 +342,13 @@ TEST_F (FolderTree, AScanLaysTheOwnerOutOnceNotOncePerFolder)
         makeFolder ("Folder " + juce::String (i) + "/Sub");
 
     BrowserTree tree (root);
-    pump();
+    MessageLoopWait::flush();
     const auto afterBuild = tree.host.layouts;
     EXPECT_GE (afterBuild, 1);
 
     tree.presetsItem->setOpen (false);
     tree.presetsItem->setOpen (true); // 61 folders open in this scan
-    pump();
+    MessageLoopWait::flush();
     EXPECT_EQ (tree.host.layouts, afterBuild + 1);
 }
 
@@ -358,7 +359,7 @@ TEST_F (FolderTree, PostedLayoutIsSkippedWhenTheOwnerIsGone)
     tree->presetsItem->setOpen (false);
     tree->presetsItem->setOpen (true);
     tree.reset();
-    pump(); // the posted layout finds its owner gone and does nothing
+    MessageLoopWait::flush(); // the posted layout finds its owner gone and does nothing
     SUCCEED();
 }
 

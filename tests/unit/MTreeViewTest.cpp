@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageLoopWait.h"
 #include "TreeTestHelpers.h"
 #include "WidgetTestHelpers.h"
 #include "X11Errors.h"
@@ -292,8 +293,7 @@ namespace
         // The drag image leaves on its own timer (and after its fly-back).
         void finishDrag()
         {
-            for (int i = 0; i < 40 && isDragAndDropActive(); ++i)
-                pump (50);
+            MessageLoopWait::until ([this] { return ! isDragAndDropActive(); });
         }
 
         FixedTree tree;

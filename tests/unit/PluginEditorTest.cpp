@@ -7,6 +7,7 @@
 
 #include "EditorTestHelpers.h"
 #include "FileTestHelpers.h"
+#include "MessageLoopWait.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
@@ -295,8 +296,7 @@ TEST_F (PluginEditorDesktopTest, HelpKeyFollowsThePointerAndThePressedControl)
     const auto ratioCentre = ratio.getScreenBounds().getCentre();
 
     juce::Desktop::setMousePosition (ratioCentre);
-    for (int i = 0; i < 100 && juce::Desktop::getMousePosition() != ratioCentre; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    MessageLoopWait::until ([&] { return juce::Desktop::getMousePosition() == ratioCentre; });
     ASSERT_EQ (juce::Desktop::getMousePosition(), ratioCentre);
 
     tick();
@@ -308,8 +308,8 @@ TEST_F (PluginEditorDesktopTest, HelpKeyFollowsThePointerAndThePressedControl)
 
     // Outside the window: no key, no text.
     juce::Desktop::setMousePosition ({ 1500, 900 });
-    for (int i = 0; i < 100 && juce::Desktop::getMousePosition() != juce::Point<int> (1500, 900); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (
+        MessageLoopWait::until ([] { return juce::Desktop::getMousePosition() == juce::Point<int> (1500, 900); }));
     tick();
     EXPECT_EQ (e.getHelpKey(), "");
     EXPECT_EQ (e.getHelpText(), "");
@@ -478,13 +478,13 @@ TEST_F (PluginEditorDesktopTest, MenuShownThenEditorDeletedBeforeTheChoice)
 
     e.buttonClicked (&e.getMenuButton());
     EXPECT_FLOAT_EQ (e.getMenuLookAndFeel().getMenuFontHeight(), 14.05f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    MessageLoopWait::flush();
 
     // Dismissed (as by Escape or a click elsewhere): nothing changes.
     juce::MemoryBlock beforeDismiss;
     processor->getStateInformation (beforeDismiss);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    MessageLoopWait::flush(); // the menu's result arrives as a posted message
     juce::MemoryBlock afterDismiss;
     processor->getStateInformation (afterDismiss);
     EXPECT_EQ (beforeDismiss, afterDismiss);
@@ -492,12 +492,12 @@ TEST_F (PluginEditorDesktopTest, MenuShownThenEditorDeletedBeforeTheChoice)
 
     // Shown again, then the host closes the editor with the menu open.
     e.buttonClicked (&e.getMenuButton());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    MessageLoopWait::flush();
 
     juce::MemoryBlock stateBefore;
     processor->getStateInformation (stateBefore);
     editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    MessageLoopWait::flush();
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 
     // Only the closing editor's size entries were written.

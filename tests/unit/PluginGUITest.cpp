@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "MessageLoopWait.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "editor/PluginGUI.h"
@@ -28,16 +29,9 @@ namespace
     void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     template <typename Predicate>
-    bool pumpUntil (Predicate done, int timeoutMs = 2000)
+    bool pumpUntil (Predicate&& done)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            pump (10);
-        }
-        return true;
+        return MessageLoopWait::until (std::forward<Predicate> (done));
     }
 
     juce::MouseEvent pressAt (juce::Component& target, juce::Component& relativeTo, juce::Point<float> at,
@@ -80,7 +74,7 @@ namespace
             panel.reset();
             panel = std::make_unique<PluginGUI> (*processor);
             panel->setSize (w, h);
-            pump(); // the looks finish wiring their knobs
+            MessageLoopWait::flush(); // the looks finish wiring their knobs
         }
 
         float value (const juce::String& id)
@@ -329,7 +323,7 @@ TEST_F (PluginGUITest, TheFourBigKnobsNeverShowAValueBox)
 {
     HeldModifiers shift (juce::ModifierKeys::shiftModifier);
     panel->syncFromProcessor();
-    pump();
+    MessageLoopWait::flush();
     for (auto* k : { &panel->getOutputKnob(), &panel->getProWinKnob(), &panel->getRatioKnob(), &panel->getVthKnob() })
     {
         SCOPED_TRACE (k->getName().toStdString());
@@ -374,7 +368,13 @@ TEST_F (PluginGUITest, ValueLabelsFollowTheDefaultPresetSwitchAndShift)
 }
 
 //==============================================================================
-TEST_F (PluginGUITest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
+// The wet solo follows where the real pointer is: these move the X pointer, so
+// the test script runs them with the other "Desktop" suites, one at a time.
+class PluginGUIDesktopTest : public PluginGUITest
+{
+};
+
+TEST_F (PluginGUIDesktopTest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
 {
     const auto mixCentre = panel->getMixKnob().getBounds().getCentre();
     const auto elsewhere = juce::Point<int> (5, 300);
@@ -413,7 +413,7 @@ TEST_F (PluginGUITest, CtrlAltOverMixSolosTheWetSignalUntilBothKeysAreUp)
     EXPECT_TRUE (panel->getMixKnob().isEnabled());
 }
 
-TEST_F (PluginGUITest, ClosingThePanelEndsAWetSolo)
+TEST_F (PluginGUIDesktopTest, ClosingThePanelEndsAWetSolo)
 {
     juce::Desktop::setMousePosition (panel->localPointToGlobal (panel->getMixKnob().getBounds().getCentre()));
     {
@@ -744,7 +744,7 @@ TEST (PluginGUIThreads, ClicksAndDragsWhileTheHostSavesAndRestores)
     auto processor = makeProcessor();
     auto panel = std::make_unique<PluginGUI> (*processor);
     panel->setSize (765, 562);
-    pump();
+    MessageLoopWait::flush();
 
     juce::MemoryBlock preset;
     processor->copyStateToMemory (preset);

@@ -14,21 +14,18 @@
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
 
+#include "MessageLoopWait.h"
 #include "XTestInput.h"
 
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     // Real events reach the window through the X server and the message loop;
-    // a slow build (the sanitizers) can take longer than the settle times, so
-    // the checks wait for what the events must lead to, up to two seconds.
+    // a slow or loaded machine takes longer than any fixed time, so every check
+    // waits for what the events must lead to, up to a deadline.
     template <typename Predicate>
-    bool pumpUntil (Predicate done)
+    bool pumpUntil (Predicate&& done)
     {
-        for (int i = 0; i < 100 && ! done(); ++i)
-            pump (20);
-        return done();
+        return MessageLoopWait::until (std::forward<Predicate> (done));
     }
 
     // A click and a drag settle for 150 ms after the release; a drag moves
@@ -73,7 +70,7 @@ namespace
             manager.reset();
             processor.reset();
             PresetNotifier::setRecorder (nullptr);
-            pump (50);
+            MessageLoopWait::flush();
         }
 
         XTestInput input { inputSettle() };
@@ -95,42 +92,45 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     window->addAndMakeVisible (*manager);
     window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window->setVisible (true);
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&] { return input.isViewable (*window); })) << "the window was never mapped";
     input.focus (*window);
 
     // Open the browser and save under a typed name.
     input.click (centreOf (manager->presetNameButton));
-    ASSERT_TRUE (manager->isBrowserOpen());
+    ASSERT_TRUE (pumpUntil ([&] { return manager->isBrowserOpen(); }));
     input.click (centreOf (manager->saveAsButton));
-    ASSERT_TRUE (manager->saveAsPanel.isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return manager->saveAsPanel.isVisible(); }));
     input.click (centreOf (manager->saveAsPanel.nameEditor));
+    ASSERT_TRUE (pumpUntil ([&] { return manager->saveAsPanel.nameEditor.hasKeyboardFocus (true); }));
     manager->saveAsPanel.nameEditor.selectAll();
     input.type ("bass");
-    pumpUntil ([&] { return manager->saveAsPanel.nameEditor.getText() == "bass"; });
-    EXPECT_EQ (manager->saveAsPanel.nameEditor.getText(), "bass");
+    EXPECT_TRUE (pumpUntil ([&] { return manager->saveAsPanel.nameEditor.getText() == "bass"; }))
+        << manager->saveAsPanel.nameEditor.getText();
     input.key (XK_Return);
 
     const auto bass = root.getChildFile ("bass.K417Preset");
     EXPECT_TRUE (pumpUntil ([&] { return bass.existsAsFile(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! manager->isBrowserOpen(); }));
     EXPECT_EQ (manager->presetNameButton.getButtonText(), "bass");
-    EXPECT_FALSE (manager->isBrowserOpen());
 
     // Open again: the saved preset's row is selected. Rename it.
     input.click (centreOf (manager->presetNameButton));
-    ASSERT_TRUE (manager->isBrowserOpen());
+    ASSERT_TRUE (pumpUntil ([&] { return manager->isBrowserOpen(); }));
     ASSERT_EQ (manager->listModel.getFile (manager->list.getSelectedRow()), bass);
     input.click (centreOf (manager->renameButton));
-    ASSERT_TRUE (manager->renamePanel.isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return manager->renamePanel.isVisible(); }));
     input.click (centreOf (manager->renamePanel.nameEditor));
+    ASSERT_TRUE (pumpUntil ([&] { return manager->renamePanel.nameEditor.hasKeyboardFocus (true); }));
     manager->renamePanel.nameEditor.selectAll();
     input.type ("lead");
-    pumpUntil ([&] { return manager->renamePanel.nameEditor.getText() == "lead"; });
+    EXPECT_TRUE (pumpUntil ([&] { return manager->renamePanel.nameEditor.getText() == "lead"; }))
+        << manager->renamePanel.nameEditor.getText();
     input.key (XK_Return);
 
     const auto lead = root.getChildFile ("lead.K417Preset");
     EXPECT_TRUE (pumpUntil ([&] { return lead.existsAsFile(); }));
     EXPECT_FALSE (bass.exists());
-    EXPECT_EQ (manager->presetNameButton.getButtonText(), "lead");
+    EXPECT_TRUE (pumpUntil ([&] { return manager->presetNameButton.getButtonText() == "lead"; }));
 
     // Drag the row onto the folder "keys" in the tree.
     const auto row = manager->listModel.indexOf (lead);
@@ -139,7 +139,7 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     auto* keys = manager->findTreeItem (manager->tree.getRootItem(), root.getChildFile ("keys"));
     ASSERT_NE (keys, nullptr);
     manager->resized();
-    pump (200);
+    MessageLoopWait::flush(); // the tree's posted layout
 
     const auto rowArea = manager->list.getRowPosition (row, true);
     const auto from = manager->list.getScreenPosition() + juce::Point<int> (rowArea.getX() + 120, rowArea.getCentreY());
@@ -147,7 +147,6 @@ TEST_F (PresetBrowserUserTest, SaveRenameAndDragWithRealEvents)
     const auto to = manager->tree.getScreenPosition()
         + juce::Point<int> (itemArea.getX() + 40, itemArea.getY() + keys->itemHeight / 2);
     input.drag (from, to);
-    pump (300);
 
     EXPECT_TRUE (pumpUntil ([&] { return root.getChildFile ("keys/lead.K417Preset").existsAsFile(); }));
     EXPECT_FALSE (lead.exists());

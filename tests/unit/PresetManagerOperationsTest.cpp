@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 
+#include "MessageLoopWait.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "browser/MListBoxModel.h"
@@ -364,7 +365,7 @@ TEST_F (PresetManagerOperationsTest, DroppingPresetsOntoATreeFolderMovesThem)
     EXPECT_TRUE (messages.isEmpty());
 
     // The posted refresh keeps the tree usable and selects the target.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    MessageLoopWait::flush();
     auto* selected = m.tree.getSelectedItem (0);
     ASSERT_NE (selected, nullptr);
     EXPECT_EQ (selected->getFolder(), root.getChildFile ("Keys"));

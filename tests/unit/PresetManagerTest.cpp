@@ -5,6 +5,7 @@
 
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
+#include "MessageLoopWait.h"
 #include "WidgetTestHelpers.h"
 #include "browser/MListBoxModel.h"
 #include "browser/PresetDragDescription.h"
@@ -673,27 +674,27 @@ TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (panel.counterLabel.getText(), "175");
     panel.descriptionEditor.setText ("0123456789", true);
-    pump (10);
+    MessageLoopWait::flush();
     EXPECT_EQ (panel.counterLabel.getText(), "165");
     panel.descriptionEditor.setText (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), true);
-    pump (10);
+    MessageLoopWait::flush();
     EXPECT_EQ (panel.counterLabel.getText(), "171");
 
     // Typing stops at 175 characters.
     panel.descriptionEditor.setText ({}, true);
-    pump (10);
+    MessageLoopWait::flush();
     panel.descriptionEditor.insertTextAtCaret (juce::String::repeatedString ("x", 180));
-    pump (10);
+    MessageLoopWait::flush();
     EXPECT_EQ (panel.descriptionEditor.getText().length(), 175);
     EXPECT_EQ (panel.counterLabel.getText(), "0");
 
     // Without callbacks: Return does nothing, Escape hides.
     panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (10);
+    MessageLoopWait::flush();
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (panel.descriptionEditor.getText().length(), 175); // no new line
     panel.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump (10);
+    MessageLoopWait::flush();
     EXPECT_FALSE (panel.isVisible());
 
     juce::StringArray saved;
@@ -702,11 +703,11 @@ TEST (InlinePanels, SaveAsGeometryCounterAndKeys)
     panel.onCancel = [&] { ++cancels; };
     panel.showWith ("  Lead ", {});
     panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (10);
+    MessageLoopWait::flush();
     panel.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (10);
+    MessageLoopWait::flush();
     panel.descriptionEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump (10);
+    MessageLoopWait::flush();
     EXPECT_EQ (saved.joinIntoString ("|"), "  Lead |  Lead ");
     EXPECT_EQ (cancels, 1);
     EXPECT_TRUE (panel.isVisible());
@@ -779,24 +780,37 @@ TEST (InlinePanels, WarningModesAndCallbacks)
 }
 
 //==============================================================================
+// The marker's pause after a load is wall time; the one-second check is
+// timer 0, called here instead of waited for.
 TEST_F (BrowserFixture, MarkerTimelineWithTheMessageLoop)
 {
     const auto bass = writePreset ("Bass");
     auto& m = makeManager();
-    m.loadPresetFile (bass);
+    auto check = [this] { processor->timerCallback (PluginProcessor::changeDetectionTimer); };
+
+    // A change inside the pause does not count. (Loaded again until the
+    // change lands inside it: a stalled machine may outlast one second.)
+    bool inside = false;
+    for (int attempt = 0; attempt < 10 && ! inside; ++attempt)
+    {
+        m.loadPresetFile (bass);
+        const bool pausedBefore = processor->isChangeDetectionPaused();
+        setPlain (*processor, qx_k417_out_s, attempt % 2 == 0 ? 2.0f : 3.0f);
+        inside = pausedBefore && processor->isChangeDetectionPaused();
+    }
+    ASSERT_TRUE (inside) << "no change landed inside the pause";
     EXPECT_FALSE (processor->getRedDot());
     EXPECT_EQ (processor->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue(), 0);
-
-    // A change inside the pause does not count.
-    setPlain (*processor, qx_k417_out_s, 2.0f);
-    pump (500);
+    check();
     EXPECT_FALSE (processor->getRedDot());
-    pump (1300);
-    EXPECT_FALSE (processor->getRedDot());
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return ! processor->isChangeDetectionPaused(); }))
+        << "the pause never ended";
+    check();
+    EXPECT_FALSE (processor->getRedDot()) << "the change inside the pause counted";
 
-    // A change after the pause shows within about 1.5 s.
+    // A change after the pause shows at the next check.
     setPlain (*processor, qx_k417_out_s, 4.0f);
-    pump (1500);
+    check();
     EXPECT_TRUE (processor->getRedDot());
     EXPECT_EQ (processor->getStateChildValue (qx_k417_reddotstate, extraTypeName).toString().getIntValue(), 1);
 
@@ -814,9 +828,11 @@ TEST_F (BrowserFixture, MarkerPauseEndsWhenTheEditorClosesDuringIt)
     makeManager().loadPresetFile (bass);
     manager.reset(); // the editor closes inside the pause
 
-    pump (1300);
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return ! processor->isChangeDetectionPaused(); }))
+        << "the pause never ended";
+    EXPECT_TRUE (processor->isChangeDetectionRunning());
     setPlain (*processor, qx_k417_out_s, 5.0f);
-    pump (1500);
+    processor->timerCallback (PluginProcessor::changeDetectionTimer);
     EXPECT_TRUE (processor->getRedDot());
 }
 
@@ -984,7 +1000,7 @@ TEST_F (BrowserFixture, DestructionWithOpenPanelsAndPendingTimers)
         pump (50); // the tree's posted layout and the timers are pending
         manager.reset();
     }
-    pump (100);
+    MessageLoopWait::flush();
     SUCCEED();
 }
 
@@ -1113,13 +1129,17 @@ TEST_F (BrowserFixture, MessageBoxesCloseWithTheirBrowser)
     auto& m = makeManager();
 
     EXPECT_FALSE (m.loadPresetFile (broken));
-    pump (50);
-    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 1);
+    EXPECT_TRUE (MessageLoopWait::until ([] { return PresetNotifier::getNumOpenBoxes() == 1; }));
 
     manager.reset();
-    pump (50);
-    EXPECT_EQ (PresetNotifier::getNumOpenBoxes(), 0);
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (MessageLoopWait::until (
+        []
+        {
+            return PresetNotifier::getNumOpenBoxes() == 0
+                && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        }))
+        << PresetNotifier::getNumOpenBoxes() << " boxes, "
+        << juce::ModalComponentManager::getInstance()->getNumModalComponents() << " modal components";
 }
 
 TEST_F (BrowserFixture, DropMessageBoxesCloseWithTheirBrowser)

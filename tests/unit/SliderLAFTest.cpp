@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageLoopWait.h"
 #include "WidgetTestHelpers.h"
 #include "resources/ResourceAliases.h"
 #include "widgets/ImageStrip.h"
@@ -393,7 +394,7 @@ TEST (SliderLAFValueLabel, GeometrySetBeforeTheKnobIsKnownIsAppliedLater)
     knob.setBounds (711, 903, 74, 90);
     EXPECT_EQ (laf.getAttachedSlider(), &knob);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    MessageLoopWait::flush();
     EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::TextBoxBelow);
     knob.setLookAndFeel (nullptr);
 }
@@ -432,7 +433,7 @@ TEST (SliderLAFClickSteps, LeftStepsUpRightStepsDownAndWrap)
     int changes = 0;
     noise.knob.onValueChange = [&] { ++changes; };
     noise.laf.mouseDown (mouseEvent (noise.knob, juce::ModifierKeys::leftButtonModifier));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    MessageLoopWait::flush();
     EXPECT_EQ (changes, 1);
 }
 

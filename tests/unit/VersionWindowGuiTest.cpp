@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageLoopWait.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "WidgetTestHelpers.h"
@@ -142,8 +143,9 @@ TEST_F (VersionWindowGuiTest, LinkOpensTheSiteThroughTheOpener)
             return true;
         });
 
-    about->link.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    about->link.triggerClick(); // the click arrives as a posted message
+    MessageLoopWait::until ([&] { return ! opened.isEmpty(); });
+    MessageLoopWait::flush();
     PlatformOpener::setHandler ({});
 
     EXPECT_EQ (opened, juce::StringArray ("https://quorix.example.com"));
