@@ -136,8 +136,17 @@ TEST_F (StateTest, RootPropertiesAreCheckedOnRestore)
         int expectedMode, expectedSpeed;
     };
     const Case cases[] = {
-        { "7", "150", 1, 0 },  { "2", "-100", 2, -100 }, { "1", "100", 1, 100 },
-        { "0", "-101", 1, 0 }, { "2.9", "55", 2, 55 },   { "x", "x", 1, 0 },
+        { "7", "150", 1, 0 },
+        { "2", "-100", 2, -100 },
+        { "1", "100", 1, 100 },
+        { "0", "-101", 1, 0 },
+        { "2.9", "55", 2, 55 },
+        { "x", "x", 1, 0 },
+        // Beyond an int is out of range.
+        { "4294967298", "4294967246", 1, 0 }, // JUCE's reading wraps to 2 and -50
+        { "2", "-2147483648", 2, 0 },         // negating the smallest int overflows
+        { "99999999999999999999", "-50", 1, -50 },
+        { " 2", "-50x", 2, -50 }, // leading digits, as JUCE reads them
     };
 
     for (const auto& c : cases)
@@ -459,33 +468,6 @@ TEST_F (StateTest, OfRepeatedParameterEntriesOnlyTheAppliedOneIsKept)
     EXPECT_EQ (text.indexOf ("\"qx_k417_ratio_s\""), text.lastIndexOf ("\"qx_k417_ratio_s\""));
     EXPECT_TRUE (text.contains ("<EXTRA id=\"other\" value=\"1\"/><EXTRA id=\"other\" value=\"2\"/>"))
         << "entries that name no parameter stay as they are";
-}
-
-TEST_F (StateTest, InstancePropertiesBeyondAnIntAreOutOfRange)
-{
-    struct Case
-    {
-        const char* mode;
-        const char* speed;
-        int expectedMode, expectedSpeed;
-    };
-    const Case cases[] = {
-        { "4294967298", "4294967246", 1, 0 }, // JUCE's reading wraps to 2 and -50
-        { "2", "-2147483648", 2, 0 },         // negating the smallest int overflows
-        { "99999999999999999999", "-50", 1, -50 },
-        { " 2", "-50x", 2, -50 }, // leading digits, as JUCE reads them
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.mode);
-        p->setIoMeterMode (1);
-        p->setVuSpeed (7);
-        load (*p,
-              bytesOf (header + "<K417 qx_k417_iometermode_inst=\"" + c.mode + "\" qx_k417_vuspeed_inst=\"" + c.speed
-                       + "\"/>"));
-        EXPECT_EQ (p->getIoMeterMode(), c.expectedMode);
-        EXPECT_EQ (p->getVuSpeed(), c.expectedSpeed);
-    }
 }
 
 TEST_F (StateTest, TextsThatCouldHurtTheXmlParserAreRefused)
