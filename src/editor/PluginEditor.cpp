@@ -6,6 +6,7 @@
 #include "processor/PlatformOpener.h"
 #include "processor/PlatformPaths.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBytes.h"
 #include "resources/ResourceAliases.h"
 
 namespace
@@ -110,10 +111,15 @@ juce::Rectangle<int> PluginEditor::findUserArea (juce::Rectangle<int>* displayAr
 
 void PluginEditor::restoreWindowSize()
 {
-    const auto w =
-        (float) pluginProcessor.getStateChildValue (qx_k417_wwidth, extraTypeName).toString().getDoubleValue();
-    const auto h =
-        (float) pluginProcessor.getStateChildValue (qx_k417_wheight, extraTypeName).toString().getDoubleValue();
+    // The entries come from a host project or a preset: read them with the
+    // state's own number parser (JUCE's overflows on long exponents); what is
+    // no number counts as missing.
+    const auto storedSide = [this] (const juce::String& id)
+    {
+        const auto text = pluginProcessor.getStateChildValue (id, extraTypeName).toString();
+        return (float) StateBytes::parseParameterValue (text).value_or (0.0);
+    };
+    const auto w = storedSide (qx_k417_wwidth), h = storedSide (qx_k417_wheight);
 
     const auto size = EditorLayout::openingSize (w, h, findUserArea (nullptr));
     setBounds (getX(), getY(), size.x, size.y);

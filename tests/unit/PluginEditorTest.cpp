@@ -149,6 +149,15 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
         EXPECT_EQ (e.getHeight(), expected.y) << c.w.toString() << " x " << c.h.toString();
         editor.reset();
     }
+
+    // Exponents too long for JUCE's number parser are no number: the window
+    // opens at its default size (under UBSan the old read overflowed).
+    processor->setStateChildValue ("1e2222222222", qx_k417_wwidth, extraTypeName);
+    processor->setStateChildValue ("-1e-22222222222", qx_k417_wheight, extraTypeName);
+    const auto fresh = EditorLayout::openingSize (0.0f, 0.0f, area);
+    auto& e = open();
+    EXPECT_EQ (e.getWidth(), fresh.x);
+    EXPECT_EQ (e.getHeight(), fresh.y);
 }
 
 TEST_F (PluginEditorTest, LimitsAspectAndResizer)
