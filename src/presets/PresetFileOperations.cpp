@@ -153,11 +153,8 @@ juce::File PresetFileOperations::presetTargetFor (const juce::File& folder, cons
     if (somethingAt (exact))
         return exact;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().equalsIgnoreCase (PresetList::defaultPresetFileName()))
-            return entry.getFile();
-
-    return exact;
+    const auto other = PresetList::findDefaultNameInAnyCase (folder);
+    return other != juce::File() ? other : exact;
 }
 
 PresetFileOperations::Result PresetFileOperations::checkSaveTarget (const juce::File& folder, const juce::String& name,

@@ -133,9 +133,15 @@ juce::File PresetList::findDefaultPresetFile() const
     if (exact.existsAsFile())
         return isInsidePresetsFolder (exact) ? exact : juce::File();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder, false, "*", juce::File::findFiles))
+    const auto other = findDefaultNameInAnyCase (presetsFolder);
+    return other != juce::File() && isInsidePresetsFolder (other) ? other : juce::File();
+}
+
+juce::File PresetList::findDefaultNameInAnyCase (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
         if (entry.getFile().getFileName().equalsIgnoreCase (defaultPresetFileName()))
-            return isInsidePresetsFolder (entry.getFile()) ? entry.getFile() : juce::File();
+            return entry.getFile();
 
     return {};
 }

@@ -92,6 +92,9 @@ public:
     // "Default.K417Preset" (a function: the extension is a constant of another
     // file, whose initialisation order relative to this one is not fixed).
     static juce::String defaultPresetFileName();
+    // The first file directly in the folder whose name is the Default preset's
+    // file name in any letter case, else juce::File().
+    static juce::File findDefaultNameInAnyCase (const juce::File& folder);
 
 private:
     static juce::File pickDefault (const juce::Array<juce::File>& candidates);
