@@ -57,23 +57,47 @@ namespace
         return n;
     }
 
-    // A state chunk of the plug-in with the window-size entries replaced.
+    // A host's chunk of the plug-in with the window-size entries of its state
+    // replaced, or added where no editor has closed yet to write them. The
+    // chunk is JUCE's "VST3PluginState" XML; its "IComponent" element holds,
+    // in base 64, what the plug-in's component wrote: the state bytes (binary
+    // XML: magic, text length, text, a zero byte) and JUCE's private data
+    // after them, which is kept as it is.
     juce::MemoryBlock chunkWithSize (juce::AudioPluginInstance& p, int w, int h)
     {
         juce::MemoryBlock chunk;
         p.getStateInformation (chunk);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-        if (xml == nullptr)
+        auto host = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock written;
+        if (component == nullptr || ! written.fromBase64Encoding (component->getAllSubText()) || written.getSize() < 9)
             return {};
-        for (auto* c : xml->getChildIterator())
+
+        auto state = juce::AudioProcessor::getXmlFromBinary (written.getData(), (int) written.getSize());
+        const auto stateSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (written.begin() + 4);
+        if (state == nullptr || stateSize > written.getSize())
+            return {};
+
+        for (const auto& [id, value] : { std::pair<juce::String, int> { "qx_k417_wwidth", w },
+                                         std::pair<juce::String, int> { "qx_k417_wheight", h } })
         {
-            if (c->getStringAttribute ("id") == "qx_k417_wwidth")
-                c->setAttribute ("value", w);
-            if (c->getStringAttribute ("id") == "qx_k417_wheight")
-                c->setAttribute ("value", h);
+            auto* entry = state->getChildByAttribute ("id", id);
+            if (entry == nullptr)
+            {
+                entry = state->createNewChildElement ("EXTRA");
+                entry->setAttribute ("id", id);
+            }
+            entry->setAttribute ("value", value);
         }
+
+        juce::MemoryBlock rewritten;
+        juce::AudioProcessor::copyXmlToBinary (*state, rewritten);
+        rewritten.append (written.begin() + stateSize, written.getSize() - stateSize);
+        component->deleteAllTextElements();
+        component->addTextElement (rewritten.toBase64Encoding());
+
         juce::MemoryBlock out;
-        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+        juce::AudioProcessor::copyXmlToBinary (*host, out);
         return out;
     }
 
