@@ -58,13 +58,24 @@ juce::Point<int> EditorLayout::openingSize (float storedWidth, float storedHeigh
     if (userArea.isEmpty())
         return { designWidth, designHeight };
 
-    // A size beyond the display share becomes the largest one of the
-    // aspect that fits, which is also the upper size limit.
-    const float maxW = displayShare * (float) userArea.getWidth();
-    const float maxH = displayShare * (float) userArea.getHeight();
-    if ((float) w > maxW || (float) h > maxH)
-        return largestAspectSize (maxW, maxH);
-    return { w, h };
+    // The window opens at a size its constrainer keeps, so that neither the
+    // host nor the constrainer changes it once it is open. The stored size
+    // goes through a constrainer set up as the editor's is (this display's
+    // limits, the fixed aspect), as a host's resize of a window of that size
+    // would: a size beyond the limits (kept on a larger display, or by an
+    // older build) is brought inside them, and a size of another shape gets
+    // the window's. Which side follows the other is the constrainer's choice:
+    // the height follows the width unless the limits narrowed the shape, as
+    // 1000 x 600 on 1366 x 768 is cut to the width limit and opens 817 x 600.
+    const auto limits = limitsFor (userArea);
+    juce::ComponentBoundsConstrainer constrainer;
+    constrainer.setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    constrainer.setFixedAspectRatio (aspectRatio);
+
+    const juce::Rectangle<int> stored (w, h);
+    auto bounds = stored;
+    constrainer.checkBounds (bounds, stored, {}, false, false, false, false);
+    return { bounds.getWidth(), bounds.getHeight() };
 }
 
 EditorLayout::Limits EditorLayout::limitsFor (juce::Rectangle<int> userArea)

@@ -20,7 +20,8 @@ public:
 
     // The opening size from the stored size entries (0 = missing) and the user
     // area of the display: a stored side gives the other through the aspect,
-    // and a result beyond the display share becomes the upper size limit.
+    // and the result is what the constrainer makes of it with the limits of
+    // that display, so the window opens inside them and of its own shape.
     static juce::Point<int> openingSize (float storedWidth, float storedHeight, juce::Rectangle<int> userArea);
 
     struct Limits

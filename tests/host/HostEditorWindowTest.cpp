@@ -57,23 +57,47 @@ namespace
         return n;
     }
 
-    // A state chunk of the plug-in with the window-size entries replaced.
+    // A host's chunk of the plug-in with the window-size entries of its state
+    // replaced, or added where no editor has closed yet to write them. The
+    // chunk is JUCE's "VST3PluginState" XML; its "IComponent" element holds,
+    // in base 64, what the plug-in's component wrote: the state bytes (binary
+    // XML: magic, text length, text, a zero byte) and JUCE's private data
+    // after them, which is kept as it is.
     juce::MemoryBlock chunkWithSize (juce::AudioPluginInstance& p, int w, int h)
     {
         juce::MemoryBlock chunk;
         p.getStateInformation (chunk);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-        if (xml == nullptr)
+        auto host = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock written;
+        if (component == nullptr || ! written.fromBase64Encoding (component->getAllSubText()) || written.getSize() < 9)
             return {};
-        for (auto* c : xml->getChildIterator())
+
+        auto state = juce::AudioProcessor::getXmlFromBinary (written.getData(), (int) written.getSize());
+        const auto stateSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (written.begin() + 4);
+        if (state == nullptr || stateSize > written.getSize())
+            return {};
+
+        for (const auto& [id, value] : { std::pair<juce::String, int> { "qx_k417_wwidth", w },
+                                         std::pair<juce::String, int> { "qx_k417_wheight", h } })
         {
-            if (c->getStringAttribute ("id") == "qx_k417_wwidth")
-                c->setAttribute ("value", w);
-            if (c->getStringAttribute ("id") == "qx_k417_wheight")
-                c->setAttribute ("value", h);
+            auto* entry = state->getChildByAttribute ("id", id);
+            if (entry == nullptr)
+            {
+                entry = state->createNewChildElement ("EXTRA");
+                entry->setAttribute ("id", id);
+            }
+            entry->setAttribute ("value", value);
         }
+
+        juce::MemoryBlock rewritten;
+        juce::AudioProcessor::copyXmlToBinary (*state, rewritten);
+        rewritten.append (written.begin() + stateSize, written.getSize() - stateSize);
+        component->deleteAllTextElements();
+        component->addTextElement (rewritten.toBase64Encoding());
+
         juce::MemoryBlock out;
-        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+        juce::AudioProcessor::copyXmlToBinary (*host, out);
         return out;
     }
 
@@ -101,8 +125,8 @@ namespace
     };
 }
 
-// Run once per screen size (the build registers runs at 800 x 600, 1920 x 1040
-// and 1920 x 1080 besides the ordinary one).
+// Run once per screen size (the build registers runs at 800 x 600, 1024 x 768,
+// 1366 x 768, 1920 x 1040 and 1920 x 1080 besides the ordinary one).
 TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
 {
     struct Row
@@ -110,10 +134,9 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
         int screenW, screenH, freshW, freshH, storedW, storedH, maxW, maxH;
     };
     const Row rows[] = {
-        { 800, 600, 720, 529, 720, 529, 720, 529 },
-        { 1920, 1040, 765, 562, 1274, 936, 1274, 936 },
-        { 1920, 1080, 765, 562, 1323, 972, 1323, 972 },
-        { 1920, 1200, 765, 562, 1470, 1080, 1470, 1080 },
+        { 800, 600, 720, 529, 720, 529, 720, 529 },     { 1024, 768, 765, 562, 920, 676, 920, 676 },
+        { 1366, 768, 765, 562, 941, 691, 941, 691 },    { 1920, 1040, 765, 562, 1274, 936, 1274, 936 },
+        { 1920, 1080, 765, 562, 1323, 972, 1323, 972 }, { 1920, 1200, 765, 562, 1470, 1080, 1470, 1080 },
     };
 
     const auto screen = input.screenSize();
@@ -166,6 +189,61 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     open();
     EXPECT_EQ (window->editor->getWidth(), row->storedW);
     EXPECT_EQ (window->editor->getHeight(), row->storedH);
+}
+
+// A project keeps the size the window had when it closed, perhaps on a
+// larger screen, or one an older build allowed. Run once per screen size like
+// the test above: the host sees the window open inside this screen's limits,
+// at the size the plug-in's constrainer keeps.
+TEST_F (HostEditorWindowTest, StoredSizesOpenInsideTheLimitsOfThisScreen)
+{
+    struct Opening
+    {
+        int storedW, storedH, openedW, openedH;
+    };
+    struct Row
+    {
+        int screenW, screenH, minW, minH, maxW, maxH;
+        std::vector<Opening> openings;
+    };
+    const Row rows[] = {
+        { 800, 600, 720, 529, 720, 529, { { 720, 528, 720, 529 }, { 1000, 600, 720, 529 } } },
+        { 1024, 768, 765, 562, 920, 676, { { 921, 677, 920, 676 }, { 720, 528, 765, 562 } } },
+        { 1366, 768, 765, 562, 941, 691, { { 720, 528, 765, 562 }, { 1000, 600, 817, 600 } } },
+        { 1920, 1040, 765, 562, 1274, 936, { { 720, 528, 765, 562 }, { 1000, 600, 1000, 735 } } },
+        { 1920, 1080, 765, 562, 1323, 972, { { 1000, 600, 1000, 735 }, { 1020, 750, 1020, 749 } } },
+        { 2560, 1600, 765, 562, 1960, 1440, { { 720, 528, 765, 562 }, { 3000, 700, 953, 700 } } },
+    };
+
+    const auto screen = input.screenSize();
+    const Row* row = nullptr;
+    for (const auto& r : rows)
+        if (r.screenW == screen.x && r.screenH == screen.y)
+            row = &r;
+    if (row == nullptr)
+        GTEST_SKIP() << "no expected sizes for a " << screen.x << " x " << screen.y << " screen";
+
+    for (const auto& o : row->openings)
+    {
+        // The host closes the window before it restores another project.
+        window.reset();
+        MessageLoopWait::flush();
+
+        const auto stored = juce::String (o.storedW) + "x" + juce::String (o.storedH);
+        const auto chunk = chunkWithSize (*plugin, o.storedW, o.storedH);
+        ASSERT_GT (chunk.getSize(), 8u);
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        open();
+        const auto& e = *window->editor;
+        EXPECT_EQ (e.getWidth(), o.openedW) << "stored " << stored;
+        EXPECT_EQ (e.getHeight(), o.openedH) << "stored " << stored;
+        EXPECT_TRUE (e.getWidth() >= row->minW && e.getWidth() <= row->maxW && e.getHeight() >= row->minH
+                     && e.getHeight() <= row->maxH)
+            << "stored " << stored << " opened at " << e.getWidth() << " x " << e.getHeight();
+        writeShot (input.grab (e.getScreenBounds()),
+                   "host-stored-" + stored + "-on-" + juce::String (screen.x) + "x" + juce::String (screen.y) + ".png");
+    }
 }
 
 TEST_F (HostEditorWindowTest, HelpBarFollowsARealPointer)

@@ -46,6 +46,65 @@ TEST (EditorLayout, OpeningSizeFromStoredEntriesAndDisplay)
     }
 }
 
+// A stored size comes from a host project or a preset, kept on another
+// display or by an older build, or set by a host with a rule of its own: the
+// window opens at what the constrainer makes of it, inside the limits of
+// this display and of the window's shape.
+TEST (EditorLayout, OpeningSizeIsInsideTheLimitsAndOfTheShape)
+{
+    struct Case
+    {
+        const char* what;
+        R userArea;
+        float w, h;
+        int expectedW, expectedH;
+    };
+    const Case cases[] = {
+        { "below the minimum, which is also the maximum", { 0, 0, 800, 600 }, 720.0f, 528.0f, 720, 529 },
+        { "the one size there is", { 0, 0, 800, 600 }, 720.0f, 529.0f, 720, 529 },
+        { "a pixel above the maximum", { 0, 0, 1024, 768 }, 921.0f, 677.0f, 920, 676 },
+        { "width only, above the maximum", { 0, 0, 1024, 768 }, 921.0f, 0.0f, 920, 676 },
+        { "below the minimum", { 0, 0, 1366, 768 }, 720.0f, 528.0f, 765, 562 },
+        { "another shape, wider than the maximum", { 0, 0, 1366, 768 }, 1000.0f, 600.0f, 817, 600 },
+        { "the maximum", { 0, 0, 1366, 768 }, 941.0f, 691.0f, 941, 691 },
+        // Where no limit is passed the height follows the width.
+        { "another shape inside the limits", { 0, 0, 1920, 1080 }, 1000.0f, 600.0f, 1000, 735 },
+        { "taller than the shape", { 0, 0, 1920, 1080 }, 765.0f, 700.0f, 765, 562 },
+        { "far too wide", { 0, 0, 1920, 1080 }, 3000.0f, 700.0f, 953, 700 },
+        { "far too tall", { 0, 0, 1920, 1080 }, 500.0f, 1500.0f, 765, 562 },
+        { "a sliver", { 0, 0, 1920, 1080 }, 5000.0f, 100.0f, 765, 562 },
+        { "small", { 0, 0, 1920, 1080 }, 300.0f, 220.0f, 765, 562 },
+        // A host that constrains with a rule of its own may leave a height a
+        // pixel off the one the width gives.
+        { "a pixel off the shape", { 0, 0, 1920, 1080 }, 1020.0f, 750.0f, 1020, 749 },
+        { "of the shape", { 0, 0, 1920, 1080 }, 1023.0f, 752.0f, 1023, 752 },
+        { "twice the design size", { 0, 0, 1024, 768 }, 1530.0f, 1124.0f, 920, 676 },
+        { "twice the design size", { 0, 0, 1366, 768 }, 1530.0f, 1124.0f, 941, 691 },
+        { "twice the design size", { 0, 0, 1920, 1200 }, 1530.0f, 1124.0f, 1470, 1080 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.what) + ": " + juce::String (c.w) + " x " + juce::String (c.h) + " on "
+            + c.userArea.toString();
+        const auto s = EditorLayout::openingSize (c.w, c.h, c.userArea);
+        EXPECT_EQ (s.toString(), juce::Point<int> (c.expectedW, c.expectedH).toString()) << where;
+
+        const auto l = EditorLayout::limitsFor (c.userArea);
+        EXPECT_TRUE (s.x >= l.minWidth && s.x <= l.maxWidth && s.y >= l.minHeight && s.y <= l.maxHeight) << where;
+
+        // The editor's constrainer, applied to the window at that size (as
+        // setting the limits or a host's resize to the same size does),
+        // leaves it as it is.
+        juce::ComponentBoundsConstrainer constrainer;
+        constrainer.setSizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
+        constrainer.setFixedAspectRatio (EditorLayout::aspectRatio);
+        R opened (0, 0, s.x, s.y), kept = opened;
+        constrainer.checkBounds (kept, opened, {}, false, false, false, false);
+        EXPECT_EQ (kept.toString(), opened.toString()) << where;
+    }
+}
+
 TEST (EditorLayout, LimitsKeepTheAspect)
 {
     struct Case
@@ -189,6 +248,24 @@ TEST (EditorLayout, ConstrainerKeepsTheLimitsOnCommonDisplays)
                     EXPECT_EQ (constrain (kept).withZeroOrigin().toString(), kept.toString())
                         << where << " from " << from.toString();
             }
+        }
+
+        // Whatever size was stored, the window opens inside the limits at a
+        // size the constrainer keeps when it is applied to the open window.
+        const juce::Point<float> stored[] = { { 720.0f, 528.0f },    { 921.0f, 677.0f },  { 1000.0f, 600.0f },
+                                              { 1020.0f, 750.0f },   { 1023.0f, 752.0f }, { 1530.0f, 1124.0f },
+                                              { 300.0f, 220.0f },    { 5000.0f, 100.0f }, { 100.0f, 5000.0f },
+                                              { 1.0f, 1.0f },        { 1023.0f, 0.0f },   { 0.0f, 751.0f },
+                                              { 20000.0f, 15000.0f } };
+        for (const auto& size : stored)
+        {
+            const auto s = EditorLayout::openingSize (size.x, size.y, area);
+            const R opened (0, 0, s.x, s.y);
+            EXPECT_TRUE (s.x >= l.minWidth && s.x <= l.maxWidth && s.y >= l.minHeight && s.y <= l.maxHeight)
+                << where << ": stored " << size.toString() << " opened at " << opened.toString();
+            auto kept = opened;
+            c.checkBounds (kept, opened, {}, false, false, false, false);
+            EXPECT_EQ (kept.toString(), opened.toString()) << where << ": stored " << size.toString();
         }
     }
 }

@@ -129,6 +129,9 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
         { "-1", 700 },
         { 1020, 749 },
         { "abc", "" },
+        { 720, 528 },     // below the minimum on a display that takes the design size
+        { 1000, 600 },    // another shape
+        { 20000, 15000 }, // beyond the maximum
     };
 
     for (const auto& c : cases)
@@ -145,8 +148,20 @@ TEST_F (PluginEditorTest, OpensAtTheStoredSizeFittedToTheDisplay)
         const auto expected = EditorLayout::openingSize (w, h, area);
 
         auto& e = open();
-        EXPECT_EQ (e.getWidth(), expected.x) << c.w.toString() << " x " << c.h.toString();
-        EXPECT_EQ (e.getHeight(), expected.y) << c.w.toString() << " x " << c.h.toString();
+        const auto stored = c.w.toString() + " x " + c.h.toString();
+        EXPECT_EQ (e.getWidth(), expected.x) << stored;
+        EXPECT_EQ (e.getHeight(), expected.y) << stored;
+
+        // Inside the editor's own limits, at a size its constrainer keeps.
+        auto* constrainer = e.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_TRUE (e.getWidth() >= constrainer->getMinimumWidth() && e.getWidth() <= constrainer->getMaximumWidth()
+                     && e.getHeight() >= constrainer->getMinimumHeight()
+                     && e.getHeight() <= constrainer->getMaximumHeight())
+            << stored << " opened at " << e.getBounds().toString();
+        const auto opened = e.getBounds();
+        e.setBoundsConstrained (opened);
+        EXPECT_EQ (e.getBounds().toString(), opened.toString()) << stored;
         editor.reset();
     }
 
