@@ -1,7 +1,7 @@
 #include "presets/PresetDragAndDrop.h"
 #include "browser/PresetDragDescription.h"
 #include "presets/PresetList.h"
-#include "presets/PresetPaths.h"
+#include "processor/PresetPaths.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformTrash.h"
 
