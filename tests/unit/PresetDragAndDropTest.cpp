@@ -117,6 +117,12 @@ TEST_F (PresetDragAndDropTest, AcceptanceTable)
     ASSERT_TRUE (outside.createDirectory());
     const auto linkIntoDrums = keys.getChildFile ("ToKicks");
     ASSERT_TRUE (kicks.createSymbolicLink (linkIntoDrums, true));
+    // A link to the home folder, above the presets folder.
+    const auto home = TestEnvironment::getHome();
+    ASSERT_TRUE (home.getChildFile ("Other").createDirectory());
+    const auto viaHome = root.getChildFile ("home");
+    ASSERT_TRUE (home.createSymbolicLink (viaHome, true));
+    const auto otherViaHome = viaHome.getChildFile ("Other");
 
     struct Case
     {
@@ -150,10 +156,23 @@ TEST_F (PresetDragAndDropTest, AcceptanceTable)
         { "a folder as a preset", filesDrag ({ drums }), keys, false },
         { "presets onto a file", filesDrag ({ bass }), text, false },
         { "nothing", juce::var(), drums, false },
+        { "a folder above the tree through a link",
+          PresetDragDescription::makeDirDrag (viaHome.getChildFile ("dnd-test").getFullPathName()), otherViaHome,
+          false },
+        { "the presets folder through a link",
+          PresetDragDescription::makeDirDrag (viaHome.getChildFile ("dnd-test/Presets").getFullPathName()),
+          otherViaHome, false },
+        { "the link above the tree itself", PresetDragDescription::makeDirDrag (viaHome.getFullPathName()), keys,
+          false },
+        { "folder onto a folder reached through a link above the tree",
+          PresetDragDescription::makeDirDrag (drums.getFullPathName()), otherViaHome, false },
+        { "presets onto a folder reached through a link above the tree", filesDrag ({ bass }), otherViaHome, false },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (dnd.isInterestedInDragSource (c.drag, c.target), c.accepted) << c.what;
+
+    home.getChildFile ("Other").deleteRecursively();
 }
 
 TEST_F (PresetDragAndDropTest, FolderOntoItsParentIsANameClash)

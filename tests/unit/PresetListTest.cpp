@@ -322,6 +322,64 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
     }
 }
 
+// A linked folder that leads to the presets folder or to a folder above it is
+// no part of the tree, and neither is anything reached through it: the tree
+// would otherwise show the presets folder inside itself, and an ancestor of it
+// could be renamed, moved or deleted from there.
+TEST_F (PresetListTest, LinksToThePresetsFolderOrAboveLeadOutOfTheTree)
+{
+    PresetList list;
+    const auto root = presetsFolder();
+    const auto home = TestEnvironment::getHome();
+    write (root.getChildFile ("Drums/Punchy.K417Preset"), juce::MemoryBlock ("x", 1));
+    write (home.getChildFile ("outside/lib/Pad.K417Preset"), juce::MemoryBlock ("x", 1));
+
+    const auto link = [] (const juce::String& target, const juce::File& at)
+    { ASSERT_EQ (symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName(); };
+    link (home.getFullPathName(), root.getChildFile ("home"));
+    link ("..", root.getChildFile ("up"));
+    link (root.getFullPathName(), root.getChildFile ("self"));
+    link ("../..", root.getChildFile ("Drums/upTwo"));
+    link (home.getChildFile ("outside/lib").getFullPathName(), root.getChildFile ("lib"));
+    link (root.getParentDirectory().getParentDirectory().getFullPathName(), home.getChildFile ("outside/lib/back"));
+
+    struct Case
+    {
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "Drums", true },
+        { "Drums/Punchy.K417Preset", true },
+        { "lib", true },
+        { "lib/Pad.K417Preset", true },
+        { "lib/New/Not yet.K417Preset", true },
+        { "home", false },
+        { "home/Documents", false },
+        { "home/Documents/Quorix", false },
+        { "home/Documents/Quorix/K417 VRT Tavro/Presets/Drums/Punchy.K417Preset", false },
+        { "up", false },
+        { "up/Presets", false },
+        { "up/Presets/Drums", false },
+        { "self", false },
+        { "self/Drums/Punchy.K417Preset", false },
+        { "Drums/upTwo", false },
+        { "lib/back", false },
+        { "lib/back/K417 VRT Tavro/Presets/Drums", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (list.isInsidePresetsFolder (root.getChildFile (c.path)), c.inside) << c.path;
+
+    EXPECT_EQ (list.getPresetFileForName ("home/Documents/Quorix/K417 VRT Tavro/Presets/Drums/Punchy"), juce::File());
+    EXPECT_EQ (list.getPresetFileForName ("self/Drums/Punchy"), juce::File());
+    EXPECT_EQ (list.getPresetFileForName ("lib/Pad"), root.getChildFile ("lib/Pad.K417Preset"));
+
+    // The walk does not descend through them either: each preset once, by its own path.
+    auto names = namesOf (list.findPresetFiles());
+    EXPECT_EQ (names, juce::StringArray ({ "Drums/Punchy.K417Preset", "lib/Pad.K417Preset" }))
+        << names.joinIntoString (", ").toStdString();
+}
+
 TEST_F (PresetListTest, ReplaceFileContentSwapsTheWholeFile)
 {
     const auto f = presetsFolder().getChildFile ("Swap.K417Preset");

@@ -1,0 +1,112 @@
+#include "processor/PresetStore.h"
+#include "processor/PresetPaths.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    using PresetPaths::isAtOrBelow;
+    using PresetPaths::resolvedPath;
+
+    // Where a symbolic link leads, followed link by link (also when it dangles,
+    // which resolvedPath would take for a path of its own); empty when that
+    // can't be worked out. 40 hops is the kernel's own limit for one lookup.
+    fs::path linkTarget (fs::path link)
+    {
+        std::error_code error;
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            auto target = fs::read_symlink (link, error);
+            if (error)
+                return {};
+            if (target.is_relative())
+                target = link.parent_path() / target;
+
+            auto resolved = fs::weakly_canonical (target, error);
+            if (error)
+                return {};
+            if (! fs::is_symlink (fs::symlink_status (resolved, error)))
+                return resolved;
+            link = resolved;
+        }
+        return {};
+    }
+
+    // Whether a symbolic link on the way leads to a folder: then where to.
+    bool leadsToFolder (const fs::path& link, fs::path& folder)
+    {
+        std::error_code error;
+        folder = fs::canonical (link, error);
+        return ! error && fs::is_directory (folder, error) && ! error;
+    }
+}
+
+bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::File& file)
+{
+    const auto rootPath = folder.getFullPathName(), path = file.getFullPathName();
+    if (rootPath.isEmpty() || path.isEmpty() || ! juce::File::isAbsolutePath (rootPath))
+        return false;
+
+    const auto prefix = rootPath.endsWithChar ('/') ? rootPath : rootPath + "/";
+    if (! path.startsWith (prefix) || path.length() == prefix.length())
+        return false;
+
+    juce::StringArray parts;
+    parts.addTokens (path.substring (prefix.length()), "/", {});
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    const auto resolvedRoot = resolvedPath (folder);
+    if (resolvedRoot.empty())
+        return false;
+
+    // Only links need a look: a real folder lies below the folder it is
+    // reached from, so it can't lead above the presets folder unless a link
+    // before it does.
+    fs::path current (rootPath.toStdString());
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        current /= parts[i].toStdString();
+
+        struct stat entry
+        {
+        };
+        if (::lstat (current.c_str(), &entry) != 0)
+            return true; // nothing there yet, nor below it: a name still to be made
+        if (! S_ISLNK (entry.st_mode))
+            continue;
+
+        // Through a link to the presets folder or above it, the tree would
+        // show the presets folder inside itself, and the presets folder and
+        // its ancestors would be in reach of Rename, Delete and moves.
+        fs::path linkedFolder;
+        if (leadsToFolder (current, linkedFolder))
+        {
+            if (isAtOrBelow (resolvedRoot, linkedFolder, true))
+                return false;
+            continue;
+        }
+
+        // A link on the way that leads to no folder leaves nowhere to go on to.
+        if (i < parts.size() - 1)
+            return false;
+
+        const auto target = linkTarget (current);
+        if (target.empty())
+            return false;
+
+        for (auto dir = file.getParentDirectory();; dir = dir.getParentDirectory())
+        {
+            if (isAtOrBelow (target, resolvedPath (dir), false))
+                return true;
+            if (dir.getFullPathName().length() <= rootPath.length())
+                return false;
+        }
+    }
+
+    return true;
+}
