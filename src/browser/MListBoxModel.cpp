@@ -5,6 +5,7 @@
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
+#include "processor/PresetStore.h"
 
 #include <algorithm>
 #include <vector>
@@ -107,10 +108,13 @@ void MListBoxModel::refresh (const juce::File& folderToList)
     // exactly on this platform.
     const auto listing = folderToList.findChildFiles (juce::File::findFiles, false, "*");
 
+    // Only what the presets tree's rule takes, and only files that are there:
+    // a row must be a preset the browser can load, rename and delete, and
+    // find again by the name the state stores for it.
     juce::StringArray rest, defaults;
     for (const auto& f : listing)
     {
-        if (! isListedPresetFile (f))
+        if (! isListedPresetFile (f) || ! f.existsAsFile() || ! PresetStore::isInsidePresetsTree (presetsRoot, f))
             continue;
 
         if (getBaseName (f.getFullPathName()).equalsIgnoreCase ("Default"))

@@ -177,8 +177,12 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
             continue;
         }
 
+        // A preset from outside the tree (a favourite kept from elsewhere, one
+        // in a folder the tree does not show) is copied in, as an import
+        // would copy it: nothing outside the tree is ever moved or removed.
+        const auto moves = ! copy && PresetList::isInsidePresetsTree (root, f);
         const auto done =
-            copy ? copyFileNoReplace (f, destination) : PlatformTrash::renameWithoutReplacing (f, destination);
+            moves ? PlatformTrash::renameWithoutReplacing (f, destination) : copyFileNoReplace (f, destination);
         if (! done)
         {
             failed = true;
@@ -186,7 +190,7 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
         }
 
         r.changed = true;
-        if (! copy && onMoved != nullptr)
+        if (moves && onMoved != nullptr)
             onMoved (f, destination);
     }
 

@@ -41,8 +41,9 @@ public:
     Result dropFolder (const juce::File& source, const juce::File& target, bool copy) const;
 
     // Moves or copies each preset into the target; presets whose name is taken
-    // there stay where they are and the others go. Result::changed tells
-    // whether to refresh, which the browser does in any case.
+    // there stay where they are and the others go. A preset from outside the
+    // presets tree is always copied. Result::changed tells whether to
+    // refresh, which the browser does in any case.
     Result dropPresets (const juce::Array<juce::File>& presets, const juce::File& target, bool copy) const;
 
     // A drop of either kind of description.

@@ -35,6 +35,10 @@ namespace
         return {};
     }
 
+    // A name the browser's tree does not show: on this platform a leading dot
+    // is what makes a file or folder hidden. It covers "." and ".." as well.
+    bool isHiddenName (const juce::String& name) { return name.isEmpty() || name.startsWithChar ('.'); }
+
     // Whether a symbolic link on the way leads to a folder: then where to.
     bool leadsToFolder (const fs::path& link, fs::path& folder)
     {
@@ -54,10 +58,14 @@ bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::Fil
     if (! path.startsWith (prefix) || path.length() == prefix.length())
         return false;
 
+    // Plain names only: an empty part, "." or ".." could leave the tree by a
+    // parent step, and what the tree does not show (a dot-named folder or
+    // file) is outside for every operation, so a stored name can't make a
+    // hidden folder the one where saves and new folders land.
     juce::StringArray parts;
     parts.addTokens (path.substring (prefix.length()), "/", {});
     for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (isHiddenName (part))
             return false;
 
     const auto resolvedRoot = resolvedPath (folder);
@@ -99,10 +107,18 @@ bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::Fil
         if (target.empty())
             return false;
 
+        // The path itself is a link to a file or to nothing: it must lead to a
+        // place the tree shows, inside one of the folders on its way.
         for (auto dir = file.getParentDirectory();; dir = dir.getParentDirectory())
         {
-            if (isAtOrBelow (target, resolvedPath (dir), false))
+            const auto resolvedDir = resolvedPath (dir);
+            if (isAtOrBelow (target, resolvedDir, false))
+            {
+                for (const auto& name : target.lexically_relative (resolvedDir))
+                    if (isHiddenName (name.string()))
+                        return false;
                 return true;
+            }
             if (dir.getFullPathName().length() <= rootPath.length())
                 return false;
         }

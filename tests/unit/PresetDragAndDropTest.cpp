@@ -382,3 +382,52 @@ TEST_F (PresetDragAndDropTest, LinkedFoldersTakeDropsAndMovesAreTold)
         told,
         juce::StringArray ({ "Bass.K417Preset>Shared/Bass.K417Preset", "Drums>Shared/Drums", "Shared>Keys/Shared" }));
 }
+
+// Presets from outside the tree reach the list through the favourites (an old
+// settings file, a preset in a folder the tree does not show, a preset link
+// that leads out of the tree). Dropped onto a tree folder they are copied in,
+// as an import would copy them, with or without Shift: nothing outside the tree
+// is ever moved, and nothing is told as moved.
+TEST_F (PresetDragAndDropTest, PresetsFromOutsideTheTreeAreCopiedIn)
+{
+    const auto far = base.getChildFile ("elsewhere/Far.K417Preset");
+    ASSERT_TRUE (far.getParentDirectory().createDirectory());
+    ASSERT_TRUE (far.replaceWithText ("far"));
+    const auto hidden = preset (".hid/Hidden", "hidden");
+    const auto secret = base.getChildFile ("Secret.K417Preset");
+    ASSERT_TRUE (secret.replaceWithText ("secret"));
+    const auto evil = root.getChildFile ("Evil.K417Preset");
+    ASSERT_TRUE (secret.createSymbolicLink (evil, true));
+    const auto bass = preset ("Bass", "bass");
+    const auto keys = folder ("Keys");
+
+    juce::StringArray told;
+    dnd.onMoved = [&told] (const juce::File& from, const juce::File&) { told.add (from.getFileName()); };
+
+    for (const auto copy : { false, true })
+    {
+        SCOPED_TRACE (copy ? "with Shift" : "without Shift");
+        const auto target = folder (copy ? "Copied" : "Moved");
+        ASSERT_TRUE (dnd.isInterestedInDragSource (filesDrag ({ far, hidden, evil }), target));
+        const auto r = dnd.drop (filesDrag ({ far, hidden, evil }), target, copy);
+        EXPECT_TRUE (r.succeeded);
+        EXPECT_FALSE (r.hasMessage());
+        EXPECT_EQ (target.getChildFile ("Far.K417Preset").loadFileAsString(), "far");
+        EXPECT_EQ (target.getChildFile ("Hidden.K417Preset").loadFileAsString(), "hidden");
+        EXPECT_EQ (target.getChildFile ("Evil.K417Preset").loadFileAsString(), "secret");
+        EXPECT_FALSE (target.getChildFile ("Evil.K417Preset").isSymbolicLink());
+    }
+
+    EXPECT_EQ (far.loadFileAsString(), "far");
+    EXPECT_EQ (hidden.loadFileAsString(), "hidden");
+    EXPECT_TRUE (evil.isSymbolicLink());
+    EXPECT_EQ (secret.loadFileAsString(), "secret");
+    EXPECT_TRUE (told.isEmpty()) << told.joinIntoString (",");
+
+    // A preset inside the tree still moves, and is told.
+    const auto r = dnd.drop (filesDrag ({ bass, far }), keys, false);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_FALSE (bass.exists());
+    EXPECT_TRUE (far.existsAsFile());
+    EXPECT_EQ (told.joinIntoString (","), "Bass.K417Preset");
+}

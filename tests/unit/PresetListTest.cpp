@@ -186,12 +186,16 @@ TEST_F (PresetListTest, FindPresetFilesWalksTheTreeOnce)
                         root.getChildFile ("Alias").getFullPathName().toRawUTF8()),
                0);
 
+    // A folder whose name begins with a dot is one the tree does not show:
+    // nothing in it is listed either.
     const auto names = namesOf (list.findPresetFiles());
-    EXPECT_EQ (names.size(), 5) << names.joinIntoString (", ").toStdString();
-    for (const char* expected : { "A.K417Preset", "b.k417preset", ".Hidden Folder/In.K417Preset" })
+    EXPECT_EQ (names.size(), 4) << names.joinIntoString (", ").toStdString();
+    for (const char* expected :
+         { "A.K417Preset", "b.k417preset", "Drums/Kick.K417Preset", "Drums/Deep/Low.K417Preset" })
         EXPECT_TRUE (names.contains (expected)) << expected;
     EXPECT_FALSE (names.joinIntoString ("|").contains ("/.hidden"));
     EXPECT_FALSE (names.contains (".Default.K417Preset"));
+    EXPECT_FALSE (names.contains (".Hidden Folder/In.K417Preset"));
 }
 
 // A linked folder is listed like a real one, wherever it lies; a preset file
@@ -288,6 +292,17 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
                0);
     ASSERT_EQ (
         symlink ("/nowhere/x.K417Preset", root.getChildFile ("Dangling.K417Preset").getFullPathName().toRawUTF8()), 0);
+    // Folders the tree does not show: a dot-named link to a library, a real
+    // dot-named folder, and a preset link that leads into one of them.
+    write (outside.getChildFile ("lib/Bass.K417Preset"), juce::MemoryBlock ("x", 1));
+    ASSERT_EQ (symlink (outside.getChildFile ("lib").getFullPathName().toRawUTF8(),
+                        root.getChildFile (".hid").getFullPathName().toRawUTF8()),
+               0);
+    write (root.getChildFile ("Drums/.inner/Kick.K417Preset"), juce::MemoryBlock ("x", 1));
+    write (root.getChildFile (".Quiet.K417Preset"), juce::MemoryBlock ("x", 1));
+    ASSERT_EQ (
+        symlink (".inner/Kick.K417Preset", root.getChildFile ("Drums/Peek.K417Preset").getFullPathName().toRawUTF8()),
+        0);
 
     struct Case
     {
@@ -311,6 +326,10 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
         { "Dangling", nullptr },
         { "Out/../Drums/Punchy", nullptr },
         { "C:\\Presets\\x", nullptr },
+        { ".hid/Bass", nullptr },
+        { "Drums/.inner/Kick", nullptr },
+        { ".Quiet", nullptr },
+        { "Drums/Peek", nullptr },
     };
     for (const auto& c : cases)
     {
