@@ -8,7 +8,9 @@
 #include "presets/PresetDragAndDrop.h"
 #include "processor/Identifiers.h"
 
+#include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -430,4 +432,68 @@ TEST_F (PresetDragAndDropTest, PresetsFromOutsideTheTreeAreCopiedIn)
     EXPECT_FALSE (bass.exists());
     EXPECT_TRUE (far.existsAsFile());
     EXPECT_EQ (told.joinIntoString (","), "Bass.K417Preset");
+}
+
+// A preset or folder that is a symbolic link moves as the link, and still
+// leads where it led before: a relative link is made again for its new place
+// and stays relative, an absolute one moves as it is.
+TEST_F (PresetDragAndDropTest, MovedLinksLeadWhereTheyLedBefore)
+{
+    namespace fs = std::filesystem;
+    const auto x = preset ("Sub/x", "x");
+    const auto a = folder ("a");
+    preset ("a/p", "p");
+    const auto library = base.getChildFile ("Library");
+    ASSERT_TRUE (library.createDirectory());
+    const auto own = library.getChildFile ("Own.K417Preset");
+    ASSERT_TRUE (own.replaceWithText ("own"));
+    const auto shared = root.getChildFile ("Shared");
+    ASSERT_TRUE (library.createSymbolicLink (shared, true));
+    const auto target = folder ("Sub2");
+
+    struct Case
+    {
+        const char* what;
+        juce::File link;
+        std::string text;
+        juce::File leadsTo;
+    };
+    const Case cases[] = {
+        { "relative preset link", root.getChildFile ("rel2.K417Preset"), "Sub/x.K417Preset", x },
+        { "relative folder link", root.getChildFile ("relA"), "a", a },
+        { "absolute preset link", root.getChildFile ("abs.K417Preset"), x.getFullPathName().toStdString(), x },
+        { "relative link with a parent step", root.getChildFile ("Sub/up.K417Preset"), "../Sub/x.K417Preset", x },
+        { "relative preset link in a linked library", shared.getChildFile ("mine.K417Preset"), "Own.K417Preset", own },
+        // ".." after a linked folder climbs from where the link leads.
+        { "relative link climbing out of a linked folder", root.getChildFile ("through.K417Preset"),
+          "Shared/../Presets/Sub/x.K417Preset", x },
+    };
+
+    const auto canonical = [] (const juce::File& f)
+    {
+        std::error_code error;
+        return fs::canonical (fs::path (f.getFullPathName().toStdString()), error);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (symlink (c.text.c_str(), c.link.getFullPathName().toRawUTF8()), 0);
+        const auto drag = c.leadsTo.isDirectory() ? PresetDragDescription::makeDirDrag (c.link.getFullPathName())
+                                                  : filesDrag ({ c.link });
+        ASSERT_TRUE (dnd.isInterestedInDragSource (drag, target));
+        const auto r = dnd.drop (drag, target, false);
+        EXPECT_TRUE (r.succeeded) << r.message;
+
+        const auto moved = target.getChildFile (c.link.getFileName());
+        EXPECT_FALSE (c.link.exists() || c.link.isSymbolicLink());
+        ASSERT_TRUE (moved.isSymbolicLink());
+        EXPECT_EQ (canonical (moved), canonical (c.leadsTo));
+        EXPECT_FALSE (canonical (moved).empty());
+        EXPECT_EQ (fs::read_symlink (moved.getFullPathName().toStdString()).is_relative(),
+                   fs::path (c.text).is_relative());
+    }
+
+    EXPECT_EQ (target.getChildFile ("relA/p.K417Preset").loadFileAsString(), "p");
+    EXPECT_EQ (target.getChildFile ("mine.K417Preset").loadFileAsString(), "own");
 }
