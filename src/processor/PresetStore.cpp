@@ -68,10 +68,6 @@ bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::Fil
         if (isHiddenName (part))
             return false;
 
-    const auto resolvedRoot = resolvedPath (folder);
-    if (resolvedRoot.empty())
-        return false;
-
     // Only links need a look: a real folder lies below the folder it is
     // reached from, so it can't lead above the presets folder unless a link
     // before it does.
@@ -94,7 +90,8 @@ bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::Fil
         fs::path linkedFolder;
         if (leadsToFolder (current, linkedFolder))
         {
-            if (isAtOrBelow (resolvedRoot, linkedFolder, true))
+            const auto resolvedRoot = resolvedPath (folder);
+            if (resolvedRoot.empty() || isAtOrBelow (resolvedRoot, linkedFolder, true))
                 return false;
             continue;
         }
