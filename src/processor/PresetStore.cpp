@@ -1,8 +1,10 @@
 #include "processor/PresetStore.h"
 #include "processor/PresetPaths.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -39,12 +41,38 @@ namespace
     // is what makes a file or folder hidden. It covers "." and ".." as well.
     bool isHiddenName (const juce::String& name) { return name.isEmpty() || name.startsWithChar ('.'); }
 
-    // Whether a symbolic link on the way leads to a folder: then where to.
-    bool leadsToFolder (const fs::path& link, fs::path& folder)
+    struct FolderId
     {
-        std::error_code error;
-        folder = fs::canonical (link, error);
-        return ! error && fs::is_directory (folder, error) && ! error;
+        dev_t device;
+        ino_t inode;
+        bool operator== (const FolderId& other) const noexcept
+        {
+            return device == other.device && inode == other.inode;
+        }
+    };
+
+    // The presets folder and every folder above it, as the file system knows
+    // them (device and inode), however their paths are written or linked:
+    // each ".." is taken from the real folder. It ends at the top, whose ".."
+    // is itself, or where a folder can't be looked at.
+    std::vector<FolderId> folderAndItsAncestors (const juce::File& folder)
+    {
+        std::vector<FolderId> ids;
+        auto path = folder.getFullPathName().toStdString();
+        struct stat info
+        {
+        };
+        // The top ends it long before this bound, which only guards the loop
+        // against a file system that never repeats a folder.
+        for (int level = 0; level < 4096 && ::stat (path.c_str(), &info) == 0; ++level)
+        {
+            const FolderId id { info.st_dev, info.st_ino };
+            if (std::find (ids.begin(), ids.end(), id) != ids.end())
+                break;
+            ids.push_back (id);
+            path += "/..";
+        }
+        return ids;
     }
 }
 
@@ -71,6 +99,7 @@ bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::Fil
     // Only links need a look: a real folder lies below the folder it is
     // reached from, so it can't lead above the presets folder unless a link
     // before it does.
+    std::vector<FolderId> presetsFolderAndAbove;
     fs::path current (rootPath.toStdString());
     for (int i = 0; i < parts.size(); ++i)
     {
@@ -87,11 +116,19 @@ bool PresetStore::isInsidePresetsTree (const juce::File& folder, const juce::Fil
         // Through a link to the presets folder or above it, the tree would
         // show the presets folder inside itself, and the presets folder and
         // its ancestors would be in reach of Rename, Delete and moves.
-        fs::path linkedFolder;
-        if (leadsToFolder (current, linkedFolder))
+        struct stat leadsTo
         {
-            const auto resolvedRoot = resolvedPath (folder);
-            if (resolvedRoot.empty() || isAtOrBelow (resolvedRoot, linkedFolder, true))
+        };
+        if (::stat (current.c_str(), &leadsTo) == 0 && S_ISDIR (leadsTo.st_mode))
+        {
+            if (presetsFolderAndAbove.empty())
+                presetsFolderAndAbove = folderAndItsAncestors (folder);
+            if (presetsFolderAndAbove.empty())
+                return false; // where the presets folder lies can't be told
+
+            const FolderId id { leadsTo.st_dev, leadsTo.st_ino };
+            if (std::find (presetsFolderAndAbove.begin(), presetsFolderAndAbove.end(), id)
+                != presetsFolderAndAbove.end())
                 return false;
             continue;
         }
