@@ -40,6 +40,7 @@ namespace
         const auto folder = benchFolder ("folder");
         makePresets (folder, 5000, 0);
         MListBoxModel model;
+        model.presetsRoot = folder.getParentDirectory();
         for (auto _ : state)
         {
             model.refresh (folder);

@@ -5,8 +5,10 @@
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
+#include "processor/PresetStore.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace
@@ -103,14 +105,38 @@ void MListBoxModel::refresh (const juce::File& folderToList)
     if (! folderToList.isDirectory())
         return;
 
-    // "*" and a check of the extension ignoring case: the wildcard compares
-    // exactly on this platform.
-    const auto listing = folderToList.findChildFiles (juce::File::findFiles, false, "*");
+    // Only what the presets tree's rule takes, and only files that are there:
+    // a row must be a preset the browser can load, rename and delete, and
+    // find again by the name the state stores for it. The rule is asked about
+    // the folder once: a plain file in a folder that it takes is one it takes,
+    // so only links, which may lead anywhere or nowhere, are asked about one
+    // by one. The entry types come with the listing, so a plain file costs no
+    // look-up of its own.
+    if (folderToList != presetsRoot && ! PresetStore::isInsidePresetsTree (presetsRoot, folderToList))
+        return;
+
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it (fs::path (folderToList.getFullPathName().toStdString()),
+                               fs::directory_options::skip_permission_denied, error);
 
     juce::StringArray rest, defaults;
-    for (const auto& f : listing)
+    for (; ! error && it != fs::directory_iterator(); it.increment (error))
     {
+        const auto& entry = *it;
+        const juce::File f (juce::String (juce::CharPointer_UTF8 (entry.path().c_str())));
+
+        // The extension is checked ignoring case, as on the file systems the
+        // presets are shared with.
         if (! isListedPresetFile (f))
+            continue;
+
+        std::error_code typeError;
+        const auto isLink = entry.is_symlink (typeError);
+        if (typeError)
+            continue;
+        if (isLink ? (! f.existsAsFile() || ! PresetStore::isInsidePresetsTree (presetsRoot, f))
+                   : (entry.is_directory (typeError) || typeError))
             continue;
 
         if (getBaseName (f.getFullPathName()).equalsIgnoreCase ("Default"))

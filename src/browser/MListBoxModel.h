@@ -23,6 +23,11 @@ public:
     bool favouritesMode = false;
     juce::PropertiesFile* settings = nullptr;
 
+    // The presets folder, whose tree the folder rows come from (set by the
+    // browser): a folder lists only the preset files that the presets tree's
+    // rule takes from here, so nothing is listed without it.
+    juce::File presetsRoot;
+
     static constexpr const char* favouritesKey = "favoritePresets";
 
     int getNumRows() override;

@@ -3,6 +3,7 @@
 #include "JuceCompat.h"
 #include "browser/PresetTreeRefresh.h"
 #include "browser/PresetDragDescription.h"
+#include "processor/PresetStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -166,11 +167,13 @@ bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder, bool subFolder
 }
 
 // The direct sub-folders the tree shows, in the order the file system lists
-// them: not beginning with a dot (which is what hidden means here), and not
-// leading back to this folder or an ancestor. The entry types come with the
-// listing, so only links cost a look-up; a listing that asks every entry for
-// its size, dates and permissions made a large tree slow to build. Returns
-// early when the callback answers false.
+// them: not beginning with a dot (which is what hidden means here), not
+// leading back to this folder or an ancestor, and, for a link, taken by the
+// presets tree's rule from the tree's top folder (no link to that folder or
+// above it). The entry types come with the listing, so only links cost a
+// look-up; a listing that asks every entry for its size, dates and
+// permissions made a large tree slow to build. Returns early when the
+// callback answers false.
 template <typename Callback>
 void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
 {
@@ -178,6 +181,10 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
 
     if (folder == juce::File())
         return;
+
+    auto* top = this;
+    while (top->parentItem != nullptr && top->parentItem->folder != juce::File())
+        top = top->parentItem;
 
     std::error_code error;
     fs::directory_iterator it (fs::path (folder.getFullPathName().toStdString()),
@@ -196,7 +203,8 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
 
         const juce::File subFolder (juce::String (juce::CharPointer_UTF8 (entry.path().c_str())));
         const auto isLink = entry.is_symlink (typeError);
-        if (leadsToAncestor (subFolder, isLink))
+        if ((isLink && ! PresetStore::isInsidePresetsTree (top->folder, subFolder))
+            || leadsToAncestor (subFolder, isLink))
             continue;
 
         if (! callback (subFolder, isLink))

@@ -442,6 +442,7 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
 
     makeTreeItems();
 
+    listModel.presetsRoot = presetsRoot;
     refreshList (presetsRoot);
     list.setModel (&listModel);
     list.updateContent();

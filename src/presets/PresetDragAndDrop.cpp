@@ -1,7 +1,7 @@
 #include "presets/PresetDragAndDrop.h"
 #include "browser/PresetDragDescription.h"
 #include "presets/PresetList.h"
-#include "presets/PresetPaths.h"
+#include "processor/PresetPaths.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformTrash.h"
 
@@ -21,6 +21,57 @@ namespace
     {
         std::error_code error;
         return fs::copy_file (toPath (from), toPath (to), fs::copy_options::none, error) && ! error;
+    }
+
+    // Where a relative link text leads from the folder it lies in, as the
+    // system resolves it: against the real folder, with a ".." that follows a
+    // linked folder in the text climbing from where that link leads.
+    fs::path whereRelativeLinkLeads (const fs::path& realFolder, const fs::path& text)
+    {
+        const auto lexical = (realFolder / text).lexically_normal();
+        std::error_code lexicalError, physicalError;
+        const auto physical = fs::weakly_canonical (realFolder / text, physicalError);
+        const auto resolvedLexical = fs::weakly_canonical (lexical, lexicalError);
+        return physicalError || lexicalError || resolvedLexical == physical ? lexical : physical;
+    }
+
+    // Moves a file or folder without replacing anything. A symbolic link with
+    // a relative target would lead somewhere else from its new folder, so it
+    // is made again there with its target written relative to the new place
+    // (so a library moved as a whole keeps working), and then the old link is
+    // removed: it still leads where it led. Anything else, an absolute link
+    // included, is renamed as it is.
+    bool moveKeepingWhereLinksLead (const juce::File& from, const juce::File& to)
+    {
+        const auto source = toPath (from), destination = toPath (to);
+        std::error_code error;
+        const auto text = fs::read_symlink (source, error);
+        if (error || text.is_absolute())
+            return PlatformTrash::renameWithoutReplacing (from, to);
+
+        const auto oldFolder = fs::canonical (source.parent_path(), error);
+        if (error)
+            return false;
+        const auto newFolder = fs::canonical (destination.parent_path(), error);
+        if (error)
+            return false;
+
+        const auto leadsTo = whereRelativeLinkLeads (oldFolder, text);
+        auto newText = leadsTo.lexically_relative (newFolder);
+        if (newText.empty())
+            newText = leadsTo;
+
+        // Fails when anything is at the destination: nothing is replaced.
+        fs::create_symlink (newText, destination, error);
+        if (error)
+            return false;
+
+        if (! fs::remove (source, error) || error)
+        {
+            fs::remove (destination, error);
+            return false;
+        }
+        return true;
     }
 }
 
@@ -140,8 +191,7 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropFolder (const juce::File& sourc
     if (somethingAt (destination))
         return Result::failure (title, folderClashText);
 
-    const auto done =
-        copy ? copyFolder (source, destination) : PlatformTrash::renameWithoutReplacing (source, destination);
+    const auto done = copy ? copyFolder (source, destination) : moveKeepingWhereLinksLead (source, destination);
     if (! done)
     {
         auto r = Result::failure (title, failed);
@@ -177,8 +227,11 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
             continue;
         }
 
-        const auto done =
-            copy ? copyFileNoReplace (f, destination) : PlatformTrash::renameWithoutReplacing (f, destination);
+        // A preset from outside the tree (a favourite kept from elsewhere, one
+        // in a folder the tree does not show) is copied in, as an import
+        // would copy it: nothing outside the tree is ever moved or removed.
+        const auto moves = ! copy && PresetList::isInsidePresetsTree (root, f);
+        const auto done = moves ? moveKeepingWhereLinksLead (f, destination) : copyFileNoReplace (f, destination);
         if (! done)
         {
             failed = true;
@@ -186,7 +239,7 @@ PresetDragAndDrop::Result PresetDragAndDrop::dropPresets (const juce::Array<juce
         }
 
         r.changed = true;
-        if (! copy && onMoved != nullptr)
+        if (moves && onMoved != nullptr)
             onMoved (f, destination);
     }
 

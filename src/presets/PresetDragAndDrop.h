@@ -37,12 +37,16 @@ public:
 
     // Moves (or with copy, copies) the folder into the target. A file or folder
     // of its name already there gives the name-clash box and changes nothing.
-    // Copies never follow symbolic links (a link is copied as the link).
+    // Copies never follow symbolic links (a link is copied as the link). A
+    // folder that is a link moves as the link and still leads where it led,
+    // also when its target is written relative to it.
     Result dropFolder (const juce::File& source, const juce::File& target, bool copy) const;
 
     // Moves or copies each preset into the target; presets whose name is taken
-    // there stay where they are and the others go. Result::changed tells
-    // whether to refresh, which the browser does in any case.
+    // there stay where they are and the others go. A preset from outside the
+    // presets tree is always copied; a preset that is a link moves as the link
+    // and still leads where it led. Result::changed tells whether to
+    // refresh, which the browser does in any case.
     Result dropPresets (const juce::Array<juce::File>& presets, const juce::File& target, bool copy) const;
 
     // A drop of either kind of description.

@@ -1,6 +1,6 @@
 #include "presets/PresetFileOperations.h"
 #include "presets/PresetList.h"
-#include "presets/PresetPaths.h"
+#include "processor/PresetPaths.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformTrash.h"
 #include "processor/StateBytes.h"

@@ -4,10 +4,10 @@
 #include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
+#include "processor/PresetPaths.h"
 #include "processor/StateBytes.h"
 #include "processor/PresetStateTarget.h"
 
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -15,63 +15,15 @@ namespace
 {
     const juce::String qx_k417_presetname { "qx_k417_presetname" };
 
-    namespace fs = std::filesystem;
-
-    // The path with every symbolic link resolved as far as the path exists;
-    // empty when it can't be worked out.
-    fs::path resolvedPath (const juce::File& file)
-    {
-        std::error_code error;
-        auto resolved = fs::weakly_canonical (fs::path (file.getFullPathName().toStdString()), error);
-        return error ? fs::path() : resolved;
-    }
-
-    // Where a symbolic link leads, followed link by link (also when it dangles,
-    // which resolvedPath would take for a path of its own); empty when that
-    // can't be worked out.
-    fs::path linkTarget (fs::path link)
-    {
-        std::error_code error;
-        for (int hops = 0; hops < 40; ++hops)
-        {
-            auto target = fs::read_symlink (link, error);
-            if (error)
-                return {};
-            if (target.is_relative())
-                target = link.parent_path() / target;
-
-            auto resolved = fs::weakly_canonical (target, error);
-            if (error)
-                return {};
-            if (! fs::is_symlink (fs::symlink_status (resolved, error)))
-                return resolved;
-            link = resolved;
-        }
-        return {};
-    }
-
-    bool isStrictlyBelow (const fs::path& inner, const fs::path& outer)
-    {
-        auto i = inner.begin();
-        for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
-        {
-            if (o->empty() && std::next (o) == outer.end())
-                break; // a trailing separator
-            if (i == inner.end() || *i != *o)
-                return false;
-        }
-        return i != inner.end() && ! i->empty();
-    }
-
     // Depth first, files and folders in the order the folder lists them. Each
     // real folder is walked once, so a symbolic link back up the tree ends the
-    // descent instead of looping. Files are listed by the same rule by which a
-    // stored preset name is resolved, so every listed file can also be loaded
-    // by name.
+    // descent instead of looping. Folders and files are taken by the same rule
+    // by which a stored preset name is resolved, so every listed file can also
+    // be loaded by name, and a link above the presets folder is not walked.
     void collectPresetFiles (const juce::File& folder, const juce::File& presetsFolder, std::set<std::string>& walked,
                              juce::Array<juce::File>& found)
     {
-        const auto resolved = resolvedPath (folder);
+        const auto resolved = PresetPaths::resolvedPath (folder);
         if (resolved.empty() || ! walked.insert (resolved.string()).second)
             return;
 
@@ -80,7 +32,10 @@ namespace
         {
             const auto file = entry.getFile();
             if (entry.isDirectory())
-                collectPresetFiles (file, presetsFolder, walked, found);
+            {
+                if (PresetList::isInsidePresetsTree (presetsFolder, file))
+                    collectPresetFiles (file, presetsFolder, walked, found);
+            }
             else if (PresetList::isPresetFileName (file.getFileName()) && file.existsAsFile()
                      && PresetList::isInsidePresetsTree (presetsFolder, file))
                 found.add (file);
@@ -218,43 +173,6 @@ juce::StringArray PresetList::ensureDefaultPreset (juce::StringArray presetPaths
 bool PresetList::isInsidePresetsFolder (const juce::File& file) const
 {
     return isInsidePresetsTree (presetsFolder, file);
-}
-
-bool PresetList::isInsidePresetsTree (const juce::File& folder, const juce::File& file)
-{
-    const auto rootPath = folder.getFullPathName(), path = file.getFullPathName();
-    if (rootPath.isEmpty() || path.isEmpty() || ! juce::File::isAbsolutePath (rootPath))
-        return false;
-
-    const auto prefix = rootPath.endsWithChar ('/') ? rootPath : rootPath + "/";
-    if (! path.startsWith (prefix) || path.length() == prefix.length())
-        return false;
-
-    juce::StringArray parts;
-    parts.addTokens (path.substring (prefix.length()), "/", {});
-    for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-
-    // Linked folders are what the tree shows; only a link that ends in
-    // something else is followed to see where it leads.
-    std::error_code error;
-    const fs::path native (path.toStdString());
-    if (! fs::is_symlink (fs::symlink_status (native, error)) || error || fs::is_directory (native, error))
-        return true;
-
-    const auto target = linkTarget (native);
-    if (target.empty())
-        return false;
-
-    for (auto dir = file.getParentDirectory();; dir = dir.getParentDirectory())
-    {
-        const auto resolvedDir = resolvedPath (dir);
-        if (! resolvedDir.empty() && isStrictlyBelow (target, resolvedDir))
-            return true;
-        if (dir.getFullPathName().length() <= rootPath.length())
-            return false;
-    }
 }
 
 juce::File PresetList::getPresetFileForName (const juce::String& relativeName) const

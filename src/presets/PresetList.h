@@ -35,8 +35,9 @@ public:
     // Every preset file below the presets folder, at any depth, in the order of
     // the walk; names beginning with a dot are left out. Linked folders are
     // walked like real ones, each real folder once (so a link back up the tree
-    // ends the descent), and only files that isInsidePresetsFolder accepts are
-    // listed, so every listed file is one that getPresetFileForName accepts.
+    // ends the descent), and only folders and files that isInsidePresetsFolder
+    // accepts are walked and listed, so every listed file is one that
+    // getPresetFileForName accepts.
     juce::Array<juce::File> findPresetFiles() const;
 
     // The Default preset: "Default.K417Preset" directly in the presets folder,
@@ -58,19 +59,8 @@ public:
                                 const juce::var& valueForNewEntry) const override;
 
     // Whether the file or folder (existing or not) lies inside the presets
-    // tree: isInsidePresetsTree of this list's presets folder.
+    // tree: isInsidePresetsTree (PresetStore) of this list's presets folder.
     bool isInsidePresetsFolder (const juce::File& file) const;
-
-    // The one rule for what lies inside a presets tree, for every operation on
-    // it: the path leads down from the presets folder (never the folder
-    // itself) by plain names, with no empty, "." or ".." part, so it never
-    // leaves the tree by a parent step. Folders on the way may be symbolic
-    // links: a library of presets linked into the presets folder works like a
-    // real folder (the browser's tree cuts links that loop back). A path that
-    // is itself a symbolic link to something other than a folder (a file or
-    // nothing) must lead to a place inside one of the folders on its way, so
-    // no preset file is a door to a file the tree does not show.
-    static bool isInsidePresetsTree (const juce::File& presetsFolder, const juce::File& file);
 
     // Whether the folder has a direct sub-folder that the browser's tree shows
     // (name not beginning with a dot, not hidden).

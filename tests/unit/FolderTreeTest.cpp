@@ -210,6 +210,34 @@ TEST_F (FolderTree, SymbolicLinkLoopBelowALinkedPresetsFolderEnds)
     EXPECT_EQ (sub->getNumSubItems(), 0);
 }
 
+// A link to a folder above the tree's folder closes no loop among the items,
+// but shows the tree's folder inside itself and puts its ancestors in reach of
+// Rename, Delete and drags: such a link is not listed, at any depth, and does
+// not make an open/close button appear.
+TEST_F (FolderTree, LinksToTheTopFolderOrAboveAreNotListed)
+{
+    const auto home = TestEnvironment::getHome();
+    const auto library = home.getChildFile ("outside/lib");
+    ASSERT_TRUE (library.getChildFile ("Keys").createDirectory());
+    ASSERT_TRUE (library.createSymbolicLink (root.getChildFile ("Lib"), true));
+    ASSERT_TRUE (home.createSymbolicLink (root.getChildFile ("home"), true));
+    ASSERT_TRUE (home.createSymbolicLink (library.getChildFile ("back"), true));
+    ASSERT_TRUE (root.createSymbolicLink (makeFolder ("Only").getChildFile ("self"), true));
+
+    BrowserTree tree (root);
+
+    EXPECT_EQ (childNames (*tree.presetsItem).joinIntoString (","), "Lib,Only");
+    auto* lib = findChild (*tree.presetsItem, "Lib");
+    ASSERT_NE (lib, nullptr);
+    EXPECT_EQ (childNames (*lib).joinIntoString (","), "Keys");
+    auto* only = findChild (*tree.presetsItem, "Only");
+    ASSERT_NE (only, nullptr);
+    EXPECT_EQ (only->getNumSubItems(), 0);
+    EXPECT_FALSE (only->mightContainSubItems());
+
+    home.getChildFile ("outside").deleteRecursively();
+}
+
 TEST_F (FolderTree, OpennessStateRoundTripKeepsClosedFoldersClosed)
 {
     makeFolder ("Drums/Kicks");

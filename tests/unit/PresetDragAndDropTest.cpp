@@ -8,7 +8,9 @@
 #include "presets/PresetDragAndDrop.h"
 #include "processor/Identifiers.h"
 
+#include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -117,6 +119,12 @@ TEST_F (PresetDragAndDropTest, AcceptanceTable)
     ASSERT_TRUE (outside.createDirectory());
     const auto linkIntoDrums = keys.getChildFile ("ToKicks");
     ASSERT_TRUE (kicks.createSymbolicLink (linkIntoDrums, true));
+    // A link to the home folder, above the presets folder.
+    const auto home = TestEnvironment::getHome();
+    ASSERT_TRUE (home.getChildFile ("Other").createDirectory());
+    const auto viaHome = root.getChildFile ("home");
+    ASSERT_TRUE (home.createSymbolicLink (viaHome, true));
+    const auto otherViaHome = viaHome.getChildFile ("Other");
 
     struct Case
     {
@@ -150,10 +158,23 @@ TEST_F (PresetDragAndDropTest, AcceptanceTable)
         { "a folder as a preset", filesDrag ({ drums }), keys, false },
         { "presets onto a file", filesDrag ({ bass }), text, false },
         { "nothing", juce::var(), drums, false },
+        { "a folder above the tree through a link",
+          PresetDragDescription::makeDirDrag (viaHome.getChildFile ("dnd-test").getFullPathName()), otherViaHome,
+          false },
+        { "the presets folder through a link",
+          PresetDragDescription::makeDirDrag (viaHome.getChildFile ("dnd-test/Presets").getFullPathName()),
+          otherViaHome, false },
+        { "the link above the tree itself", PresetDragDescription::makeDirDrag (viaHome.getFullPathName()), keys,
+          false },
+        { "folder onto a folder reached through a link above the tree",
+          PresetDragDescription::makeDirDrag (drums.getFullPathName()), otherViaHome, false },
+        { "presets onto a folder reached through a link above the tree", filesDrag ({ bass }), otherViaHome, false },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (dnd.isInterestedInDragSource (c.drag, c.target), c.accepted) << c.what;
+
+    home.getChildFile ("Other").deleteRecursively();
 }
 
 TEST_F (PresetDragAndDropTest, FolderOntoItsParentIsANameClash)
@@ -362,4 +383,117 @@ TEST_F (PresetDragAndDropTest, LinkedFoldersTakeDropsAndMovesAreTold)
     EXPECT_EQ (
         told,
         juce::StringArray ({ "Bass.K417Preset>Shared/Bass.K417Preset", "Drums>Shared/Drums", "Shared>Keys/Shared" }));
+}
+
+// Presets from outside the tree reach the list through the favourites (an old
+// settings file, a preset in a folder the tree does not show, a preset link
+// that leads out of the tree). Dropped onto a tree folder they are copied in,
+// as an import would copy them, with or without Shift: nothing outside the tree
+// is ever moved, and nothing is told as moved.
+TEST_F (PresetDragAndDropTest, PresetsFromOutsideTheTreeAreCopiedIn)
+{
+    const auto far = base.getChildFile ("elsewhere/Far.K417Preset");
+    ASSERT_TRUE (far.getParentDirectory().createDirectory());
+    ASSERT_TRUE (far.replaceWithText ("far"));
+    const auto hidden = preset (".hid/Hidden", "hidden");
+    const auto secret = base.getChildFile ("Secret.K417Preset");
+    ASSERT_TRUE (secret.replaceWithText ("secret"));
+    const auto evil = root.getChildFile ("Evil.K417Preset");
+    ASSERT_TRUE (secret.createSymbolicLink (evil, true));
+    const auto bass = preset ("Bass", "bass");
+    const auto keys = folder ("Keys");
+
+    juce::StringArray told;
+    dnd.onMoved = [&told] (const juce::File& from, const juce::File&) { told.add (from.getFileName()); };
+
+    for (const auto copy : { false, true })
+    {
+        SCOPED_TRACE (copy ? "with Shift" : "without Shift");
+        const auto target = folder (copy ? "Copied" : "Moved");
+        ASSERT_TRUE (dnd.isInterestedInDragSource (filesDrag ({ far, hidden, evil }), target));
+        const auto r = dnd.drop (filesDrag ({ far, hidden, evil }), target, copy);
+        EXPECT_TRUE (r.succeeded);
+        EXPECT_FALSE (r.hasMessage());
+        EXPECT_EQ (target.getChildFile ("Far.K417Preset").loadFileAsString(), "far");
+        EXPECT_EQ (target.getChildFile ("Hidden.K417Preset").loadFileAsString(), "hidden");
+        EXPECT_EQ (target.getChildFile ("Evil.K417Preset").loadFileAsString(), "secret");
+        EXPECT_FALSE (target.getChildFile ("Evil.K417Preset").isSymbolicLink());
+    }
+
+    EXPECT_EQ (far.loadFileAsString(), "far");
+    EXPECT_EQ (hidden.loadFileAsString(), "hidden");
+    EXPECT_TRUE (evil.isSymbolicLink());
+    EXPECT_EQ (secret.loadFileAsString(), "secret");
+    EXPECT_TRUE (told.isEmpty()) << told.joinIntoString (",");
+
+    // A preset inside the tree still moves, and is told.
+    const auto r = dnd.drop (filesDrag ({ bass, far }), keys, false);
+    EXPECT_TRUE (r.succeeded);
+    EXPECT_FALSE (bass.exists());
+    EXPECT_TRUE (far.existsAsFile());
+    EXPECT_EQ (told.joinIntoString (","), "Bass.K417Preset");
+}
+
+// A preset or folder that is a symbolic link moves as the link, and still
+// leads where it led before: a relative link is made again for its new place
+// and stays relative, an absolute one moves as it is.
+TEST_F (PresetDragAndDropTest, MovedLinksLeadWhereTheyLedBefore)
+{
+    namespace fs = std::filesystem;
+    const auto x = preset ("Sub/x", "x");
+    const auto a = folder ("a");
+    preset ("a/p", "p");
+    const auto library = base.getChildFile ("Library");
+    ASSERT_TRUE (library.createDirectory());
+    const auto own = library.getChildFile ("Own.K417Preset");
+    ASSERT_TRUE (own.replaceWithText ("own"));
+    const auto shared = root.getChildFile ("Shared");
+    ASSERT_TRUE (library.createSymbolicLink (shared, true));
+    const auto target = folder ("Sub2");
+
+    struct Case
+    {
+        const char* what;
+        juce::File link;
+        std::string text;
+        juce::File leadsTo;
+    };
+    const Case cases[] = {
+        { "relative preset link", root.getChildFile ("rel2.K417Preset"), "Sub/x.K417Preset", x },
+        { "relative folder link", root.getChildFile ("relA"), "a", a },
+        { "absolute preset link", root.getChildFile ("abs.K417Preset"), x.getFullPathName().toStdString(), x },
+        { "relative link with a parent step", root.getChildFile ("Sub/up.K417Preset"), "../Sub/x.K417Preset", x },
+        { "relative preset link in a linked library", shared.getChildFile ("mine.K417Preset"), "Own.K417Preset", own },
+        // ".." after a linked folder climbs from where the link leads.
+        { "relative link climbing out of a linked folder", root.getChildFile ("through.K417Preset"),
+          "Shared/../Presets/Sub/x.K417Preset", x },
+    };
+
+    const auto canonical = [] (const juce::File& f)
+    {
+        std::error_code error;
+        return fs::canonical (fs::path (f.getFullPathName().toStdString()), error);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (symlink (c.text.c_str(), c.link.getFullPathName().toRawUTF8()), 0);
+        const auto drag = c.leadsTo.isDirectory() ? PresetDragDescription::makeDirDrag (c.link.getFullPathName())
+                                                  : filesDrag ({ c.link });
+        ASSERT_TRUE (dnd.isInterestedInDragSource (drag, target));
+        const auto r = dnd.drop (drag, target, false);
+        EXPECT_TRUE (r.succeeded) << r.message;
+
+        const auto moved = target.getChildFile (c.link.getFileName());
+        EXPECT_FALSE (c.link.exists() || c.link.isSymbolicLink());
+        ASSERT_TRUE (moved.isSymbolicLink());
+        EXPECT_EQ (canonical (moved), canonical (c.leadsTo));
+        EXPECT_FALSE (canonical (moved).empty());
+        EXPECT_EQ (fs::read_symlink (moved.getFullPathName().toStdString()).is_relative(),
+                   fs::path (c.text).is_relative());
+    }
+
+    EXPECT_EQ (target.getChildFile ("relA/p.K417Preset").loadFileAsString(), "p");
+    EXPECT_EQ (target.getChildFile ("mine.K417Preset").loadFileAsString(), "own");
 }

@@ -676,6 +676,51 @@ TEST_F (PresetFileOperationsTest, DeleteNeverRemovesTheDefaultTheRootOrAnythingW
     EXPECT_EQ (snapshot (base), before);
 }
 
+// Links inside the presets folder that lead to it or above it: the presets
+// folder and its ancestors are never renamed, trashed or written into through
+// them, however they are reached.
+TEST_F (PresetFileOperationsTest, NothingAboveThePresetsFolderIsReachedThroughALink)
+{
+    makePreset ("Drums/Kick");
+    const auto home = TestEnvironment::getHome();
+    ASSERT_TRUE (home.createSymbolicLink (root.getChildFile ("home"), true));
+    ASSERT_TRUE (base.createSymbolicLink (root.getChildFile ("Drums/up"), true));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("self"), true));
+
+    const juce::File reached[] = {
+        root.getChildFile ("home/ops-test"),
+        root.getChildFile ("home/ops-test/Presets"),
+        root.getChildFile ("home/ops-test/Presets/Drums"),
+        root.getChildFile ("Drums/up"),
+        root.getChildFile ("Drums/up/Presets"),
+        root.getChildFile ("self"),
+        root.getChildFile ("self/Drums"),
+        root.getChildFile ("home"),
+    };
+    for (const auto& folder : reached)
+    {
+        SCOPED_TRACE (folder.getFullPathName());
+        ASSERT_TRUE (folder.isDirectory());
+        EXPECT_FALSE (ops.isInsideTree (folder));
+        EXPECT_FALSE (ops.renameFolder (folder, "Renamed").succeeded);
+        EXPECT_FALSE (ops.deleteFolder (folder).succeeded);
+        EXPECT_FALSE (ops.createNewFolder (folder).succeeded);
+        bool ask = false;
+        EXPECT_FALSE (ops.checkSaveTarget (folder, "Saved", ask).succeeded);
+        EXPECT_FALSE (ops.findSaveAsTarget (folder, "Saved").succeeded);
+        const auto kick = folder.getChildFile ("Drums/Kick.K417Preset");
+        EXPECT_FALSE (ops.deletePreset (kick).succeeded);
+        EXPECT_FALSE (ops.renamePreset (kick, "Snare", "").succeeded);
+    }
+
+    EXPECT_TRUE (root.getChildFile ("Drums/Kick.K417Preset").existsAsFile());
+    EXPECT_FALSE (base.getChildFile ("Trash/files").exists());
+    EXPECT_TRUE (root.getChildFile ("home").isSymbolicLink());
+    EXPECT_TRUE (root.getChildFile ("self").isSymbolicLink());
+    EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 3);
+    EXPECT_EQ (base.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+}
+
 //==============================================================================
 TEST_F (PresetFileOperationsTest, NewFolderNumbersAndNests)
 {

@@ -186,12 +186,16 @@ TEST_F (PresetListTest, FindPresetFilesWalksTheTreeOnce)
                         root.getChildFile ("Alias").getFullPathName().toRawUTF8()),
                0);
 
+    // A folder whose name begins with a dot is one the tree does not show:
+    // nothing in it is listed either.
     const auto names = namesOf (list.findPresetFiles());
-    EXPECT_EQ (names.size(), 5) << names.joinIntoString (", ").toStdString();
-    for (const char* expected : { "A.K417Preset", "b.k417preset", ".Hidden Folder/In.K417Preset" })
+    EXPECT_EQ (names.size(), 4) << names.joinIntoString (", ").toStdString();
+    for (const char* expected :
+         { "A.K417Preset", "b.k417preset", "Drums/Kick.K417Preset", "Drums/Deep/Low.K417Preset" })
         EXPECT_TRUE (names.contains (expected)) << expected;
     EXPECT_FALSE (names.joinIntoString ("|").contains ("/.hidden"));
     EXPECT_FALSE (names.contains (".Default.K417Preset"));
+    EXPECT_FALSE (names.contains (".Hidden Folder/In.K417Preset"));
 }
 
 // A linked folder is listed like a real one, wherever it lies; a preset file
@@ -288,6 +292,17 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
                0);
     ASSERT_EQ (
         symlink ("/nowhere/x.K417Preset", root.getChildFile ("Dangling.K417Preset").getFullPathName().toRawUTF8()), 0);
+    // Folders the tree does not show: a dot-named link to a library, a real
+    // dot-named folder, and a preset link that leads into one of them.
+    write (outside.getChildFile ("lib/Bass.K417Preset"), juce::MemoryBlock ("x", 1));
+    ASSERT_EQ (symlink (outside.getChildFile ("lib").getFullPathName().toRawUTF8(),
+                        root.getChildFile (".hid").getFullPathName().toRawUTF8()),
+               0);
+    write (root.getChildFile ("Drums/.inner/Kick.K417Preset"), juce::MemoryBlock ("x", 1));
+    write (root.getChildFile (".Quiet.K417Preset"), juce::MemoryBlock ("x", 1));
+    ASSERT_EQ (
+        symlink (".inner/Kick.K417Preset", root.getChildFile ("Drums/Peek.K417Preset").getFullPathName().toRawUTF8()),
+        0);
 
     struct Case
     {
@@ -311,6 +326,10 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
         { "Dangling", nullptr },
         { "Out/../Drums/Punchy", nullptr },
         { "C:\\Presets\\x", nullptr },
+        { ".hid/Bass", nullptr },
+        { "Drums/.inner/Kick", nullptr },
+        { ".Quiet", nullptr },
+        { "Drums/Peek", nullptr },
     };
     for (const auto& c : cases)
     {
@@ -320,6 +339,64 @@ TEST_F (PresetListTest, StoredPresetNamesNeverLeaveThePresetsFolder)
         else
             EXPECT_EQ (f, root.getChildFile (c.expected)) << c.name;
     }
+}
+
+// A linked folder that leads to the presets folder or to a folder above it is
+// no part of the tree, and neither is anything reached through it: the tree
+// would otherwise show the presets folder inside itself, and an ancestor of it
+// could be renamed, moved or deleted from there.
+TEST_F (PresetListTest, LinksToThePresetsFolderOrAboveLeadOutOfTheTree)
+{
+    PresetList list;
+    const auto root = presetsFolder();
+    const auto home = TestEnvironment::getHome();
+    write (root.getChildFile ("Drums/Punchy.K417Preset"), juce::MemoryBlock ("x", 1));
+    write (home.getChildFile ("outside/lib/Pad.K417Preset"), juce::MemoryBlock ("x", 1));
+
+    const auto link = [] (const juce::String& target, const juce::File& at)
+    { ASSERT_EQ (symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName(); };
+    link (home.getFullPathName(), root.getChildFile ("home"));
+    link ("..", root.getChildFile ("up"));
+    link (root.getFullPathName(), root.getChildFile ("self"));
+    link ("../..", root.getChildFile ("Drums/upTwo"));
+    link (home.getChildFile ("outside/lib").getFullPathName(), root.getChildFile ("lib"));
+    link (root.getParentDirectory().getParentDirectory().getFullPathName(), home.getChildFile ("outside/lib/back"));
+
+    struct Case
+    {
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "Drums", true },
+        { "Drums/Punchy.K417Preset", true },
+        { "lib", true },
+        { "lib/Pad.K417Preset", true },
+        { "lib/New/Not yet.K417Preset", true },
+        { "home", false },
+        { "home/Documents", false },
+        { "home/Documents/Quorix", false },
+        { "home/Documents/Quorix/K417 VRT Tavro/Presets/Drums/Punchy.K417Preset", false },
+        { "up", false },
+        { "up/Presets", false },
+        { "up/Presets/Drums", false },
+        { "self", false },
+        { "self/Drums/Punchy.K417Preset", false },
+        { "Drums/upTwo", false },
+        { "lib/back", false },
+        { "lib/back/K417 VRT Tavro/Presets/Drums", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (list.isInsidePresetsFolder (root.getChildFile (c.path)), c.inside) << c.path;
+
+    EXPECT_EQ (list.getPresetFileForName ("home/Documents/Quorix/K417 VRT Tavro/Presets/Drums/Punchy"), juce::File());
+    EXPECT_EQ (list.getPresetFileForName ("self/Drums/Punchy"), juce::File());
+    EXPECT_EQ (list.getPresetFileForName ("lib/Pad"), root.getChildFile ("lib/Pad.K417Preset"));
+
+    // The walk does not descend through them either: each preset once, by its own path.
+    auto names = namesOf (list.findPresetFiles());
+    EXPECT_EQ (names, juce::StringArray ({ "Drums/Punchy.K417Preset", "lib/Pad.K417Preset" }))
+        << names.joinIntoString (", ").toStdString();
 }
 
 TEST_F (PresetListTest, ReplaceFileContentSwapsTheWholeFile)

@@ -504,3 +504,39 @@ TEST_F (PresetManagerOperationsTest, RenamesAndMovesCarryFavouritesAndTheCurrent
     EXPECT_EQ (savedFavourites(), afterMoves);
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 }
+
+// A user links the home folder into the presets folder. The tree does not show
+// it, and no name or folder reached through it moves the list there, so Delete
+// with no row has nothing above the presets folder to act on.
+TEST_F (PresetManagerOperationsTest, ALinkToTheHomeFolderPutsNothingAboveThePresetsFolderInReach)
+{
+    writePreset ("Drums/Punchy");
+    const auto home = TestEnvironment::getHome();
+    const auto viaHome = root.getChildFile ("home");
+    ASSERT_TRUE (home.createSymbolicLink (viaHome, true));
+    const auto documents = viaHome.getChildFile ("Documents");
+    ASSERT_TRUE (documents.getChildFile ("Quorix/K417 VRT Tavro/Presets/Drums/Punchy.K417Preset").existsAsFile());
+
+    auto& m = makeManager();
+    m.toggleBrowser();
+    EXPECT_EQ (m.findTreeItem (m.tree.getRootItem(), viaHome), nullptr);
+    EXPECT_EQ (m.findTreeItem (m.tree.getRootItem(), documents), nullptr);
+
+    m.refreshList (documents);
+    EXPECT_EQ (m.listModel.folder, root);
+    processor->setStateChildValue ("home/Documents/Quorix/K417 VRT Tavro/Presets/Drums/Punchy", presetNameKey,
+                                   extraTypeName);
+    m.syncToStatePreset();
+    EXPECT_EQ (m.listModel.folder, root);
+
+    m.list.deselectAllRows();
+    m.onDeleteClicked();
+    EXPECT_FALSE (m.deletePanel.isVisible());
+    m.deleteSelection();
+    m.onRenameClicked();
+    m.renameSelection ("Renamed");
+    EXPECT_TRUE (root.getChildFile ("Drums/Punchy.K417Preset").existsAsFile());
+    EXPECT_TRUE (viaHome.isSymbolicLink());
+    EXPECT_FALSE (PlatformTrash::getHomeTrashFolder().getChildFile ("files").exists());
+    EXPECT_TRUE (messages.isEmpty());
+}

@@ -260,6 +260,34 @@ TEST_F (BrowserFixture, PresetInALinkedFolderSurvivesAnABSwitch)
     EXPECT_EQ (m.tree.getSelectedItem (0)->folder, shared);
 }
 
+// Preset links out of the tree, links that lead nowhere and folders the tree
+// does not show: none of them is listed, and a state that names a preset in a
+// hidden folder does not make it the folder where New Fldr, Save and Delete act.
+TEST_F (BrowserFixture, ListAndStoredNamesTakeOnlyWhatTheTreeShows)
+{
+    writePreset ("Real");
+    const auto outside = TestEnvironment::getHome().getChildFile ("outside");
+    const auto secret = writePresetWithOut (*processor, outside, "secret", 0.0f);
+    writePresetWithOut (*processor, outside, "lib/Bass", 0.0f);
+    ASSERT_TRUE (secret.createSymbolicLink (root.getChildFile ("evil.K417Preset"), true));
+    ASSERT_TRUE (
+        juce::File ("/nowhere/x.K417Preset").createSymbolicLink (root.getChildFile ("Nowhere.K417Preset"), true));
+    ASSERT_TRUE (outside.getChildFile ("lib").createSymbolicLink (root.getChildFile (".hid"), true));
+
+    auto& m = makeManager();
+    m.refreshList (root);
+    EXPECT_EQ (namesOf (m.listModel.files).joinIntoString (","), "Default,Real");
+
+    processor->setStateChildValue (".hid/Bass", presetNameKey, extraTypeName);
+    m.syncToStatePreset();
+    EXPECT_EQ (m.listModel.folder, root);
+    EXPECT_EQ (m.presetNameButton.getButtonText(), "");
+
+    m.createNewFolder();
+    EXPECT_TRUE (root.getChildFile ("New Folder").isDirectory());
+    EXPECT_FALSE (outside.getChildFile ("lib/New Folder").exists());
+}
+
 //==============================================================================
 TEST (PresetNames, DisplayAndStoredNames)
 {
@@ -418,6 +446,7 @@ TEST (ListModel, RefreshOrdersDefaultFirstAndLeavesOutOthers)
     dir.getChildFile ("Sub.K417Preset").createDirectory();
 
     MListBoxModel model;
+    model.presetsRoot = dir;
     model.refresh (dir);
     EXPECT_EQ (namesOf (model.files).joinIntoString (","), "default,A,b,c");
     EXPECT_FALSE (model.favouritesMode);
@@ -426,6 +455,46 @@ TEST (ListModel, RefreshOrdersDefaultFirstAndLeavesOutOthers)
     EXPECT_EQ (model.getFile (7), juce::File());
 
     model.refresh (dir.getChildFile ("missing"));
+    EXPECT_EQ (model.getNumRows(), 0);
+}
+
+// The rows are what the presets tree's rule takes, so every row is a preset
+// that the rest of the browser can load, rename, delete and find again by its
+// stored name: no preset link out of the tree, no link that leads nowhere,
+// nothing in a folder the tree does not show.
+TEST (ListModel, RefreshListsOnlyWhatThePresetsTreeTakes)
+{
+    TestEnvironment::wipeHome();
+    const auto home = TestEnvironment::getHome();
+    const auto root = home.getChildFile ("Presets");
+    for (auto name : { "Real.K417Preset", "Drums/Punchy.K417Preset", ".hid/Inside.K417Preset" })
+    {
+        root.getChildFile (name).getParentDirectory().createDirectory();
+        root.getChildFile (name).replaceWithText ("x");
+    }
+    const auto secret = home.getChildFile ("outside/secret.K417Preset");
+    secret.getParentDirectory().createDirectory();
+    secret.replaceWithText ("secret");
+    ASSERT_TRUE (secret.createSymbolicLink (root.getChildFile ("evil.K417Preset"), true));
+    ASSERT_TRUE (
+        root.getChildFile ("Gone.K417Preset").createSymbolicLink (root.getChildFile ("Nowhere.K417Preset"), true));
+    ASSERT_TRUE (root.getChildFile ("Drums/Punchy.K417Preset")
+                     .createSymbolicLink (root.getChildFile ("Alias.K417Preset"), true));
+    ASSERT_TRUE (secret.getParentDirectory().createSymbolicLink (root.getChildFile (".out"), true));
+
+    MListBoxModel model;
+    model.presetsRoot = root;
+    model.refresh (root);
+    EXPECT_EQ (namesOf (model.files).joinIntoString (","), "Alias,Real");
+
+    for (auto hidden : { ".hid", ".out" })
+    {
+        model.refresh (root.getChildFile (hidden));
+        EXPECT_EQ (model.getNumRows(), 0) << hidden;
+    }
+
+    // Outside the presets tree nothing is listed at all.
+    model.refresh (secret.getParentDirectory());
     EXPECT_EQ (model.getNumRows(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "presets/PresetPaths.h"
+#include "processor/PresetPaths.h"
 
 #include <sys/stat.h>
 
