@@ -42,6 +42,13 @@ namespace
             std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
         return error ? file.getFullPathName() : juce::String (resolved.string());
     }
+
+    // A name from a folder listing put below a folder's path. Unlike
+    // juce::File::getChildFile it takes a name beginning with "~" as a name.
+    juce::String childPath (const juce::String& folderPath, const juce::String& name)
+    {
+        return folderPath.endsWithChar ('/') ? folderPath + name : folderPath + "/" + name;
+    }
 }
 
 //==============================================================================
@@ -130,7 +137,7 @@ MTreeViewItem::~MTreeViewItem()
 }
 
 //==============================================================================
-juce::String MTreeViewItem::getCanonicalPath() const
+const juce::String& MTreeViewItem::getCanonicalPath() const
 {
     if (canonicalPath.isEmpty())
         canonicalPath = canonicalPathOf (folder);
@@ -160,7 +167,13 @@ bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder, bool subFolder
     if (! subFolderIsLink && ! isReachedThroughLink())
         return false;
 
-    realPath = canonicalPathOf (subFolder);
+    // Worked out from this folder's real path, which holds no links, so that
+    // only the sub-folder's own link is resolved: resolving its whole path
+    // asks the disk about every folder on the way, and a path through links
+    // may run through hundreds of them.
+    const auto inRealFolder = childPath (getCanonicalPath(), subFolder.getFileName());
+    realPath =
+        subFolderIsLink ? canonicalPathOf (juce::File::createFileWithoutCheckingPath (inRealFolder)) : inRealFolder;
     for (auto* item = this; item != nullptr; item = item->parentItem)
         if (item->folder != juce::File() && item->getCanonicalPath() == realPath)
             return true;
@@ -245,9 +258,12 @@ void MTreeViewItem::releaseListing()
 // them: not beginning with a dot (which is what hidden means here), and not
 // leading back to this folder or an ancestor. The entry types come with the
 // listing, so only links cost a look-up; a listing that asks every entry for
-// its size, dates and permissions made a large tree slow to build. The
-// callback gets each sub-folder, whether it is a link, and its real path where
-// that was worked out (empty elsewhere); it stops the walk by answering false.
+// its size, dates and permissions made a large tree slow to build. A folder
+// reached through links is read at its real path: along the path through the
+// links, the system resolves every link on the way again for each look-up,
+// and such a path may run through hundreds of them. The callback gets each
+// sub-folder, whether it is a link, and its real path where that was worked
+// out (empty elsewhere); it stops the walk by answering false.
 template <typename Callback>
 void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
 {
@@ -256,9 +272,9 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
     if (folder == juce::File())
         return;
 
+    const auto& readAt = isReachedThroughLink() ? getCanonicalPath() : folder.getFullPathName();
     std::error_code error;
-    fs::directory_iterator it (fs::path (folder.getFullPathName().toStdString()),
-                               fs::directory_options::skip_permission_denied, error);
+    fs::directory_iterator it (fs::path (readAt.toStdString()), fs::directory_options::skip_permission_denied, error);
 
     for (; ! error && it != fs::directory_iterator(); it.increment (error))
     {
@@ -271,7 +287,7 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
         if (name.empty() || name[0] == '.')
             continue;
 
-        const juce::File subFolder (juce::String (juce::CharPointer_UTF8 (entry.path().c_str())));
+        const juce::File subFolder (childPath (folder.getFullPathName(), juce::CharPointer_UTF8 (name.c_str())));
         const auto isLink = entry.is_symlink (typeError);
         juce::String realPath;
         if (leadsToAncestor (subFolder, isLink, realPath))
@@ -339,11 +355,13 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
             if (realPath.isNotEmpty())
                 child->canonicalPath = realPath;
 
-            // Outside the tree's own folder a link may lead anywhere, up to
-            // the whole file system, which an open-by-default scan would walk
-            // at once: such a folder opens when the user opens it, and so do
-            // the folders below it.
-            child->opensByDefault = ! child->viaLink || leadsInsideTreeFolder (child->getCanonicalPath());
+            // Shown closed until the user opens it: a linked folder outside
+            // the tree's own folder, which may lead anywhere up to the whole
+            // file system, and so do the folders below it; and a link inside
+            // a linked folder, since links that lead on to further links
+            // would open a path of folders hundreds deep at once.
+            child->opensByDefault =
+                ! child->viaLink || (! (isLink && viaLink) && leadsInsideTreeFolder (child->getCanonicalPath()));
             keys.push_back ({ true, subFolder.getFileName(), child, true });
             return true;
         });

@@ -22,8 +22,8 @@ class MTreeView;
 // back to the folder itself or an ancestor is cut; a real folder is listed
 // through links in one place of the tree only (the first link that opens it;
 // any other link to it is shown, lists its presets, and has no sub-folders);
-// and a linked folder that leads outside the tree's own folder is closed
-// until the user opens it, one level at a time.
+// and a linked folder that leads outside the tree's own folder, or a link
+// inside a linked folder, is closed until the user opens it.
 class MTreeViewItem : public juce::Component
 {
 public:
@@ -157,7 +157,7 @@ private:
     void forEachListedSubFolder (Callback&& callback) const;
     bool leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink, juce::String& realPath) const;
     bool isReachedThroughLink() const;
-    juce::String getCanonicalPath() const;
+    const juce::String& getCanonicalPath() const;
     const MTreeViewItem& getTreeFolderItem() const;
     MTreeViewItem& getTreeFolderItem();
     bool leadsInsideTreeFolder (const juce::String& realPath) const;

@@ -274,12 +274,12 @@ TEST_F (FolderTree, LinksThatDoubleThePathsGiveItemsBoundedByTheRealFolders)
         int itemsBuilt, itemsOpenedByUser;
     };
     // Inside: R01 to R17 open at their own places, each with its two links;
-    // R01's first link leads on through every first link below it, the
-    // second links there are shown and not opened. Outside: the presets folder
-    // shows R01 and its two links, closed; opened all the way, the first links
-    // lead on and every second link is shown and not opened. The three extra
-    // items are the hidden super root, the favourites node and the presets
-    // folder.
+    // the first lists the next folder, whose own links are shown closed and
+    // cannot open (that folder's first link lists the one after), the second
+    // is shown and not opened. Outside: the presets folder shows R01 and its
+    // two links, closed; opened all the way, the first links lead on and
+    // every second link is shown and not opened. The three extra items are
+    // the hidden super root, the favourites node and the presets folder.
     const Case cases[] = {
         { "inside", root, 3 + 5 * realFolders - 6, 3 + 5 * realFolders - 6 },
         { "outside", outside, 3 + 3, 3 + 1 + 2 * (realFolders - 1) },
@@ -350,6 +350,35 @@ TEST_F (FolderTree, AFolderReachedAgainThroughASecondLinkIsShownButNotOpened)
     shortcuts->setOpen (true);
     ASSERT_EQ (childNames (*shortcuts), juce::StringArray ({ "Two" }));
     EXPECT_EQ (childNames (*shortcuts->getSubItem (0)), juce::StringArray ({ "Acoustic" }));
+}
+
+// A link found inside a linked folder is shown closed: links leading on to
+// further links would otherwise open a path of folders hundreds deep at once.
+// Here its folder is listed where the link lies in its own folder.
+TEST_F (FolderTree, ALinkInsideALinkedFolderIsShownClosed)
+{
+    makeFolder ("Store/X");
+    makeFolder ("Store/Y/Deep");
+    makeFolder ("Shortcuts");
+    makeLink (root.getChildFile ("Store/Y"), root.getChildFile ("Store/X/ToY"));
+    makeLink (root.getChildFile ("Store/X"), root.getChildFile ("Shortcuts/ToX"));
+
+    BrowserTree tree (root);
+    auto* toX = findChild (*findChild (*tree.presetsItem, "Shortcuts"), "ToX");
+    ASSERT_NE (toX, nullptr);
+    EXPECT_TRUE (toX->isOpen());
+    ASSERT_EQ (childNames (*toX), juce::StringArray ({ "ToY" }));
+    auto* nested = toX->getSubItem (0);
+    EXPECT_FALSE (nested->isOpen());
+    EXPECT_EQ (nested->getNumSubItems(), 0);
+    EXPECT_FALSE (nested->mightContainSubItems());
+    nested->setOpen (true);
+    EXPECT_EQ (nested->getNumSubItems(), 0);
+
+    auto* toY = findChild (*findChild (*findChild (*tree.presetsItem, "Store"), "X"), "ToY");
+    ASSERT_NE (toY, nullptr);
+    EXPECT_TRUE (toY->isOpen());
+    EXPECT_EQ (childNames (*toY), juce::StringArray ({ "Deep" }));
 }
 
 // A linked folder that leads outside the presets folder may lead into any
