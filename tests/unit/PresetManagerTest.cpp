@@ -14,6 +14,8 @@
 #include "processor/Identifiers.h"
 #include "processor/StateBytes.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace
@@ -331,6 +333,32 @@ TEST_F (BrowserFixture, FindingAFolderOpensOnlyTheWayToIt)
     EXPECT_EQ (sub->folder, root.getChildFile ("Alpha/Sub"));
     EXPECT_FALSE (sub->getSubItem (0)->isOpen());
     EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), deep);
+}
+
+// A link to the root of the disk: the browser is built at once instead of
+// walking the whole file system (if the link is listed at all, it is closed).
+TEST_F (BrowserFixture, ALinkToTheWholeDiskIsNotWalked)
+{
+    const auto big = root.getChildFile ("big");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (big, true));
+
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    std::function<int (const MTreeViewItem&)> count = [&count] (const MTreeViewItem& item)
+    {
+        int n = 1;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            n += count (*item.getSubItem (i));
+        return n;
+    };
+    EXPECT_LE (count (*m.tree.getRootItem()), 4); // super root, favourites, presets folder, big
+
+    if (auto* item = m.findTreeItem (m.tree.getRootItem(), big))
+    {
+        EXPECT_FALSE (item->isOpen());
+        EXPECT_EQ (item->getNumSubItems(), 0);
+    }
 }
 
 //==============================================================================
