@@ -683,6 +683,21 @@ void MTreeViewItem::setOpenness (Openness newOpenness)
 
 void MTreeViewItem::restoreToDefaultOpenness() { setOpenness (Openness::opennessDefault); }
 
+// Open all the way down, and every item below one that opens by default: a
+// sub-tree the openness state may leave out, since it comes back so anyway. A
+// linked folder the user opened would come back closed.
+bool MTreeViewItem::isFullyOpenAsByDefault() const noexcept
+{
+    if (! opensByDefault || ! isOpen())
+        return false;
+
+    for (auto* child : subItems)
+        if (! child->isFullyOpenAsByDefault())
+            return false;
+
+    return true;
+}
+
 bool MTreeViewItem::isFullyOpen() const noexcept
 {
     if (! isOpen())
@@ -971,7 +986,7 @@ std::unique_ptr<juce::XmlElement> MTreeViewItem::getOpennessStateInternal() cons
 
     if (isOpen())
     {
-        if (ownerView != nullptr && ownerView->defaultOpenness && isFullyOpen())
+        if (ownerView != nullptr && ownerView->defaultOpenness && isFullyOpenAsByDefault())
             return nullptr;
 
         element = std::make_unique<juce::XmlElement> ("OPEN");

@@ -168,6 +168,7 @@ private:
     void removeSubItemsQuietly (int index);
     void deselectSiblingsForClick();
     std::unique_ptr<juce::XmlElement> getOpennessStateInternal() const;
+    bool isFullyOpenAsByDefault() const noexcept;
 
     MTreeView* ownerView = nullptr;
     MTreeViewItem* parentItem = nullptr;

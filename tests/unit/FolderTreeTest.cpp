@@ -431,6 +431,26 @@ TEST_F (FolderTree, AFolderLinkedFromOutsideOpensOneLevelAtATime)
     EXPECT_FALSE (bass->getSubItem (0)->isOpen());
     EXPECT_FALSE (findChild (*linked, "Keys")->isOpen());
 
+    // Opened all the way down, it stays so through the next rescan too.
+    openEverythingThatOpens (*linked);
+    auto* deepest = findChild (*findChild (*findChild (*linked, "Bass"), "Deep"), "Deeper");
+    ASSERT_NE (deepest, nullptr);
+    for (auto* item : { findChild (*linked, "Keys"), deepest })
+        item->setOpen (true); // folders without sub-folders, opened all the same
+    {
+        MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
+        tree.presetsItem->setOpen (true);
+        tree.presetsItem->clearSubItems();
+        tree.presetsItem->itemOpennessChanged (true);
+    }
+    linked = findChild (*tree.presetsItem, "Library");
+    ASSERT_NE (linked, nullptr);
+    EXPECT_TRUE (linked->isOpen());
+    EXPECT_TRUE (findChild (*linked, "Keys")->isOpen());
+    auto* deeper = findChild (*findChild (*findChild (*linked, "Bass"), "Deep"), "Deeper");
+    ASSERT_NE (deeper, nullptr);
+    EXPECT_TRUE (deeper->isOpen());
+
     library.deleteRecursively();
 }
 
