@@ -647,6 +647,52 @@ TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
     tree.view.setLookAndFeel (nullptr);
 }
 
+// Linked folders as the user sees them: a library linked from outside shown
+// closed with its open/close button, the first link to a folder open, a
+// second link to it without a button.
+TEST_F (FolderTree, ScreenshotOfLinkedFolders)
+{
+    const auto library = TestEnvironment::getHome().getChildFile ("ShotLibrary");
+    library.deleteRecursively();
+    ASSERT_TRUE (library.getChildFile ("Strings").createDirectory());
+    makeFolder ("Kits/Acoustic");
+    makeFolder ("Shortcuts");
+    makeLink (library, root.getChildFile ("Library"));
+    makeLink (root.getChildFile ("Kits"), root.getChildFile ("Shortcuts/One"));
+    makeLink (root.getChildFile ("Kits"), root.getChildFile ("Shortcuts/Two"));
+
+    LookAndFeel_MTree look;
+    BrowserTree tree (root);
+    tree.view.setLookAndFeel (&look);
+    tree.view.setSize (306, 233);
+    tree.view.setIndentSize (22);
+    tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
+
+    std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
+    {
+        item.itemHeight = 21;
+        item.itemWidth = 153 + depth * 22;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            layOut (*item.getSubItem (i), depth + 1);
+    };
+    layOut (*tree.view.getRootItem(), 0);
+    tree.view.updateVisibleItems();
+
+    const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
+    const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("folder-tree-links.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // Rows: Favorites, Presets, Kits, Acoustic, Library (closed), Shortcuts,
+    // One, Acoustic, Two.
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 9);
+    tree.view.setLookAndFeel (nullptr);
+    library.deleteRecursively();
+}
+
 namespace
 {
     struct RecordingDropHandler : public FolderDropHandler
