@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,6 +25,7 @@ namespace
         bool isDirectory;
         juce::String name;
         MTreeViewItem* item;
+        bool isNew;
     };
 
     bool keyGoesFirst (const FolderSortKey& a, const FolderSortKey& b)
@@ -40,6 +42,13 @@ namespace
         const auto resolved =
             std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
         return error ? file.getFullPathName() : juce::String (resolved.string());
+    }
+
+    // A name from a folder listing put below a folder's path. Unlike
+    // juce::File::getChildFile it takes a name beginning with "~" as a name.
+    juce::String childPath (const juce::String& folderPath, const juce::String& name)
+    {
+        return folderPath.endsWithChar ('/') ? folderPath + name : folderPath + "/" + name;
     }
 }
 
@@ -109,8 +118,8 @@ int naturalCompare (const juce::String& s, const juce::String& t)
 
 bool compareFolderItems (const MTreeViewItem& a, const MTreeViewItem& b)
 {
-    return keyGoesFirst ({ a.getFolder().isDirectory(), a.getFolder().getFileName(), nullptr },
-                         { b.getFolder().isDirectory(), b.getFolder().getFileName(), nullptr });
+    return keyGoesFirst ({ a.getFolder().isDirectory(), a.getFolder().getFileName(), nullptr, false },
+                         { b.getFolder().isDirectory(), b.getFolder().getFileName(), nullptr, false });
 }
 
 //==============================================================================
@@ -125,10 +134,11 @@ MTreeViewItem::~MTreeViewItem()
         ownerView->itemBeingDeleted (this);
 
     subItems.clear();
+    releaseListing();
 }
 
 //==============================================================================
-juce::String MTreeViewItem::getCanonicalPath() const
+const juce::String& MTreeViewItem::getCanonicalPath() const
 {
     if (canonicalPath.isEmpty())
         canonicalPath = canonicalPathOf (folder);
@@ -153,27 +163,110 @@ bool MTreeViewItem::isReachedThroughLink() const
 // ancestors once links are resolved is therefore not listed. A loop can only
 // close where a link lies on the way, so folders reached without any link
 // cost no extra look-ups.
-bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink) const
+bool MTreeViewItem::leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink, juce::String& realPath) const
 {
     if (! subFolderIsLink && ! isReachedThroughLink())
         return false;
 
-    const auto target = canonicalPathOf (subFolder);
+    // Worked out from this folder's real path, which holds no links, so that
+    // only the sub-folder's own link is resolved: resolving its whole path
+    // asks the disk about every folder on the way, and a path through links
+    // may run through hundreds of them.
+    const auto inRealFolder = childPath (getCanonicalPath(), subFolder.getFileName());
+    realPath =
+        subFolderIsLink ? canonicalPathOf (juce::File::createFileWithoutCheckingPath (inRealFolder)) : inRealFolder;
     for (auto* item = this; item != nullptr; item = item->parentItem)
-        if (item->folder != juce::File() && item->getCanonicalPath() == target)
+        if (item->folder != juce::File() && item->getCanonicalPath() == realPath)
             return true;
 
     return false;
 }
 
+// The folder the tree lists (the presets folder): the topmost item that has a
+// folder of its own.
+const MTreeViewItem& MTreeViewItem::getTreeFolderItem() const
+{
+    auto* item = this;
+    while (item->parentItem != nullptr && item->parentItem->folder != juce::File())
+        item = item->parentItem;
+    return *item;
+}
+
+MTreeViewItem& MTreeViewItem::getTreeFolderItem()
+{
+    return const_cast<MTreeViewItem&> (std::as_const (*this).getTreeFolderItem());
+}
+
+bool MTreeViewItem::leadsInsideTreeFolder (const juce::String& realPath) const
+{
+    const auto own = getTreeFolderItem().getCanonicalPath();
+    return realPath == own || realPath.startsWith (own.endsWithChar ('/') ? own : own + "/");
+}
+
+// Links can reach one real folder by ever more paths: 17 folders, each
+// holding two links to the next, made 2^17 items. Through links, a real
+// folder is therefore listed in one place of the tree only, by the item that
+// opened it first; every other item reached through a link to it shows no
+// sub-folders (selected, it lists its presets as any folder does) until that
+// item is gone. A folder reached without a link is one of a kind and always
+// listed, so the tree holds at most two listings of each real folder.
+bool MTreeViewItem::isListedElsewhere() const
+{
+    if (! viaLink)
+        return false;
+
+    const auto& owner = getTreeFolderItem();
+    if (owner.linkedListings == nullptr)
+        return false;
+
+    const auto entry = owner.linkedListings->find (getCanonicalPath());
+    return entry != owner.linkedListings->end() && entry->second != this;
+}
+
+bool MTreeViewItem::claimListing()
+{
+    if (! viaLink)
+        return true;
+
+    auto& owner = getTreeFolderItem();
+    if (owner.linkedListings == nullptr)
+        owner.linkedListings = std::make_unique<std::map<juce::String, const MTreeViewItem*>>();
+
+    const auto entry = owner.linkedListings->try_emplace (getCanonicalPath(), this).first;
+    if (entry->second != this)
+        return false;
+
+    listsThroughLink = true;
+    return true;
+}
+
+void MTreeViewItem::releaseListing()
+{
+    if (! listsThroughLink)
+        return;
+
+    listsThroughLink = false;
+    auto& owner = getTreeFolderItem();
+    if (owner.linkedListings == nullptr)
+        return;
+
+    const auto entry = owner.linkedListings->find (getCanonicalPath());
+    if (entry != owner.linkedListings->end() && entry->second == this)
+        owner.linkedListings->erase (entry);
+}
+
 // The direct sub-folders the tree shows, in the order the file system lists
 // them: not beginning with a dot (which is what hidden means here), not
 // leading back to this folder or an ancestor, and, for a link, taken by the
-// presets tree's rule from the tree's top folder (no link to that folder or
-// above it). The entry types come with the listing, so only links cost a
-// look-up; a listing that asks every entry for its size, dates and
-// permissions made a large tree slow to build. Returns early when the
-// callback answers false.
+// presets tree's rule from the tree's folder (no link to that folder or above
+// it). The entry types come with the listing, so only links cost a look-up; a
+// listing that asks every entry for its size, dates and permissions made a
+// large tree slow to build. A folder reached through links is read at its
+// real path: along the path through the links, the system resolves every link
+// on the way again for each look-up, and such a path may run through hundreds
+// of them. The callback gets each sub-folder, whether it is a link, and its
+// real path where that was worked out (empty elsewhere); it stops the walk by
+// answering false.
 template <typename Callback>
 void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
 {
@@ -182,13 +275,10 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
     if (folder == juce::File())
         return;
 
-    auto* top = this;
-    while (top->parentItem != nullptr && top->parentItem->folder != juce::File())
-        top = top->parentItem;
-
+    const auto& treeFolder = getTreeFolderItem().folder;
+    const auto& readAt = isReachedThroughLink() ? getCanonicalPath() : folder.getFullPathName();
     std::error_code error;
-    fs::directory_iterator it (fs::path (folder.getFullPathName().toStdString()),
-                               fs::directory_options::skip_permission_denied, error);
+    fs::directory_iterator it (fs::path (readAt.toStdString()), fs::directory_options::skip_permission_denied, error);
 
     for (; ! error && it != fs::directory_iterator(); it.increment (error))
     {
@@ -201,22 +291,26 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
         if (name.empty() || name[0] == '.')
             continue;
 
-        const juce::File subFolder (juce::String (juce::CharPointer_UTF8 (entry.path().c_str())));
+        const juce::File subFolder (childPath (folder.getFullPathName(), juce::CharPointer_UTF8 (name.c_str())));
         const auto isLink = entry.is_symlink (typeError);
-        if ((isLink && ! PresetStore::isInsidePresetsTree (top->folder, subFolder))
-            || leadsToAncestor (subFolder, isLink))
+        juce::String realPath;
+        if ((isLink && ! PresetStore::isInsidePresetsTree (treeFolder, subFolder))
+            || leadsToAncestor (subFolder, isLink, realPath))
             continue;
 
-        if (! callback (subFolder, isLink))
+        if (! callback (subFolder, isLink, realPath))
             return;
     }
 }
 
 bool MTreeViewItem::mightContainSubItems()
 {
+    if (isListedElsewhere())
+        return false;
+
     bool found = false;
     forEachListedSubFolder (
-        [&found] (const juce::File&, bool)
+        [&found] (const juce::File&, bool, const juce::String&)
         {
             found = true;
             return false;
@@ -246,20 +340,34 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
             removeSubItemsQuietly (i);
     }
 
-    // Scan: the direct sub-folders in the order the file system gives them.
-    // Their sort keys are read here, once: a comparison that asked the disk
-    // could change its answer in the middle of the sort.
+    // A real folder listed elsewhere through a link stays without children.
+    if (! claimListing())
+        return;
+
+    // Scan: the direct sub-folders. Their sort keys are read here, once: a
+    // comparison that asked the disk could change its answer in the middle of
+    // the sort.
     std::vector<FolderSortKey> keys;
     for (auto* survivor : subItems)
-        keys.push_back ({ survivor->folder.isDirectory(), survivor->folder.getFileName(), survivor });
+        keys.push_back ({ survivor->folder.isDirectory(), survivor->folder.getFileName(), survivor, false });
 
     forEachListedSubFolder (
-        [this, &keys] (const juce::File& subFolder, bool isLink)
+        [this, &keys] (const juce::File& subFolder, bool isLink, const juce::String& realPath)
         {
             auto* child = new MTreeViewItem (subFolder, onFolderSelected);
             child->linkOnTheWay = (isLink || isReachedThroughLink()) ? 1 : 0;
-            keys.push_back ({ true, subFolder.getFileName(), child });
-            addSubItem (child);
+            child->viaLink = viaLink || isLink;
+            if (realPath.isNotEmpty())
+                child->canonicalPath = realPath;
+
+            // Shown closed until the user opens it: a linked folder outside
+            // the tree's own folder, which may lead anywhere up to the whole
+            // file system, and so do the folders below it; and a link inside
+            // a linked folder, since links that lead on to further links
+            // would open a path of folders hundreds deep at once.
+            child->opensByDefault =
+                ! child->viaLink || (! (isLink && viaLink) && leadsInsideTreeFolder (child->getCanonicalPath()));
+            keys.push_back ({ true, subFolder.getFileName(), child, true });
             return true;
         });
 
@@ -268,19 +376,51 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
     if (ownerView != nullptr && ownerView->getParentComponent() != nullptr)
         ownerView->requestParentLayout();
 
-    if (subItems.size() >= 2)
-    {
-        std::sort (keys.begin(), keys.end(), keyGoesFirst);
+    // The children are added, and so opened, in their sorted order: where
+    // several links lead to one real folder, the one highest in the tree
+    // lists it.
+    std::sort (keys.begin(), keys.end(), keyGoesFirst);
+    for (const auto& key : keys)
+        if (key.isNew)
+            addSubItem (key.item);
 
-        // The keys hold exactly the children (opening a child touches only
-        // its own children); should that ever differ, the order is left alone.
-        if ((int) keys.size() == subItems.size())
-        {
-            auto** raw = subItems.getRawDataPointer();
-            for (size_t i = 0; i < keys.size(); ++i)
-                raw[i] = keys[i].item;
-        }
+    // The keys hold exactly the children (opening a child touches only its
+    // own children); should that ever differ, the order is left alone.
+    if ((int) keys.size() == subItems.size())
+    {
+        auto** raw = subItems.getRawDataPointer();
+        for (size_t i = 0; i < keys.size(); ++i)
+            raw[i] = keys[i].item;
     }
+}
+
+MTreeViewItem* MTreeViewItem::findFolderItem (const juce::File& target)
+{
+    // The favourites node carries a path inside the presets folder but is no
+    // folder: a real folder of that name is found as itself.
+    if (isFavoritesNode())
+        return nullptr;
+
+    // An item's path is its parent's and one name more, so only the items
+    // whose paths lead to the target can hold it; opening any other would
+    // list folders for nothing, and a linked one may lead anywhere.
+    const auto path = folder.getFullPathName(), wanted = target.getFullPathName();
+    if (path.isNotEmpty())
+    {
+        if (path == wanted)
+            return this;
+        if (! wanted.startsWith (path.endsWithChar ('/') ? path : path + "/"))
+            return nullptr;
+    }
+
+    if (! isOpen())
+        setOpen (true);
+
+    for (int i = 0; i < getNumSubItems(); ++i)
+        if (auto* found = getSubItem (i)->findFolderItem (target))
+            return found;
+
+    return nullptr;
 }
 
 int MTreeViewItem::getItemWidth() const { return itemWidth; }
@@ -522,7 +662,7 @@ void MTreeViewItem::clearSubItems()
 bool MTreeViewItem::isOpen() const noexcept
 {
     if (openness == Openness::opennessDefault)
-        return ownerView != nullptr && ownerView->defaultOpenness;
+        return ownerView != nullptr && ownerView->defaultOpenness && opensByDefault;
 
     return openness == Openness::opennessOpen;
 }
@@ -547,6 +687,21 @@ void MTreeViewItem::setOpenness (Openness newOpenness)
 }
 
 void MTreeViewItem::restoreToDefaultOpenness() { setOpenness (Openness::opennessDefault); }
+
+// Open all the way down, and every item below one that opens by default: a
+// sub-tree the openness state may leave out, since it comes back so anyway. A
+// linked folder the user opened would come back closed.
+bool MTreeViewItem::isFullyOpenAsByDefault() const noexcept
+{
+    if (! opensByDefault || ! isOpen())
+        return false;
+
+    for (auto* child : subItems)
+        if (! child->isFullyOpenAsByDefault())
+            return false;
+
+    return true;
+}
 
 bool MTreeViewItem::isFullyOpen() const noexcept
 {
@@ -836,7 +991,7 @@ std::unique_ptr<juce::XmlElement> MTreeViewItem::getOpennessStateInternal() cons
 
     if (isOpen())
     {
-        if (ownerView != nullptr && ownerView->defaultOpenness && isFullyOpen())
+        if (ownerView != nullptr && ownerView->defaultOpenness && isFullyOpenAsByDefault())
             return nullptr;
 
         element = std::make_unique<juce::XmlElement> ("OPEN");

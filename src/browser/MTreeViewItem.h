@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class FolderDropHandler;
@@ -16,6 +17,13 @@ class MTreeView;
 //
 // Opening an item lists the sub-folders of its folder as child items, existing
 // folders first and names in natural order.
+//
+// Symbolic links keep the tree bounded by the real folders on disk: a link
+// back to the folder itself or an ancestor is cut; a real folder is listed
+// through links in one place of the tree only (the first link that opens it;
+// any other link to it is shown, lists its presets, and has no sub-folders);
+// and a linked folder that leads outside the tree's own folder, or a link
+// inside a linked folder, is closed until the user opens it.
 class MTreeViewItem : public juce::Component
 {
 public:
@@ -68,6 +76,11 @@ public:
     // The owner view's drop handler, if there is one.
     FolderDropHandler* getDropHandler() const noexcept;
     const juce::File& getFolder() const noexcept { return folder; }
+
+    // The item of a folder at or below this one, found by its path: the items
+    // on the way are opened (which lists them), no others. Null when the tree
+    // does not show that folder.
+    MTreeViewItem* findFolderItem (const juce::File& target);
 
     int getNumSubItems() const noexcept;
     MTreeViewItem* getSubItem (int index) const noexcept;
@@ -142,13 +155,20 @@ private:
 
     template <typename Callback>
     void forEachListedSubFolder (Callback&& callback) const;
-    bool leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink) const;
+    bool leadsToAncestor (const juce::File& subFolder, bool subFolderIsLink, juce::String& realPath) const;
     bool isReachedThroughLink() const;
-    juce::String getCanonicalPath() const;
+    const juce::String& getCanonicalPath() const;
+    const MTreeViewItem& getTreeFolderItem() const;
+    MTreeViewItem& getTreeFolderItem();
+    bool leadsInsideTreeFolder (const juce::String& realPath) const;
+    bool isListedElsewhere() const;
+    bool claimListing();
+    void releaseListing();
     int getIndentSize() const noexcept;
     void removeSubItemsQuietly (int index);
     void deselectSiblingsForClick();
     std::unique_ptr<juce::XmlElement> getOpennessStateInternal() const;
+    bool isFullyOpenAsByDefault() const noexcept;
 
     MTreeView* ownerView = nullptr;
     MTreeViewItem* parentItem = nullptr;
@@ -160,6 +180,13 @@ private:
          drawsInLeftMargin = false, drawsInRightMargin = false;
     mutable juce::String canonicalPath; // worked out once, only where a link may close a loop
     mutable int linkOnTheWay = -1;      // -1 not known yet, else whether a link leads to this folder
+    bool viaLink = false;               // a link lies between the tree's own folder and this one
+    bool opensByDefault = true;         // false for a linked folder outside the tree's own folder
+    bool listsThroughLink = false;      // holds its real folder's entry in linkedListings
+
+    // Kept by the tree's own folder item: the real folders listed through a
+    // link, each with the one item that lists it.
+    std::unique_ptr<std::map<juce::String, const MTreeViewItem*>> linkedListings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MTreeViewItem)
 };

@@ -2,27 +2,6 @@
 #include "browser/MTreeView.h"
 #include "browser/MTreeViewItem.h"
 
-namespace
-{
-    MTreeViewItem* findAndOpen (MTreeViewItem* item, const juce::String& path)
-    {
-        if (item == nullptr)
-            return nullptr;
-
-        if (item->getUniqueName() == path)
-            return item;
-
-        if (! item->isOpen())
-            item->setOpen (true);
-
-        for (int i = 0; i < item->getNumSubItems(); ++i)
-            if (auto* found = findAndOpen (item->getSubItem (i), path))
-                return found;
-
-        return nullptr;
-    }
-}
-
 void PresetTreeRefresh::refreshAfterDrop (MTreeViewItem& item, const juce::File& targetFolder)
 {
     auto* view = item.getOwnerView();
@@ -52,7 +31,7 @@ void PresetTreeRefresh::refreshAfterDrop (MTreeViewItem& item, const juce::File&
                     presets->itemOpennessChanged (true);
                     presets->treeHasChanged();
 
-                    if (auto* found = findAndOpen (presets, path))
+                    if (auto* found = presets->findFolderItem (juce::File (path)))
                     {
                         found->setOpen (true);
                         found->setSelected (true, true);

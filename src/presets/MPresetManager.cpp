@@ -1016,25 +1016,7 @@ void MPresetManager::rebuildTree (const juce::File& folderToSelect)
 
 MTreeViewItem* MPresetManager::findTreeItem (MTreeViewItem* start, const juce::File& folderToFind)
 {
-    if (start == nullptr)
-        return nullptr;
-
-    // The favourites node carries a path inside the presets folder but is no
-    // folder: a real folder of that name is found as itself.
-    if (start->isFavoritesNode())
-        return nullptr;
-
-    if (start->folder.getFullPathName() == folderToFind.getFullPathName())
-        return start;
-
-    if (! start->isOpen())
-        start->setOpen (true);
-
-    for (int i = 0; i < start->getNumSubItems(); ++i)
-        if (auto* found = findTreeItem (start->getSubItem (i), folderToFind))
-            return found;
-
-    return nullptr;
+    return start != nullptr ? start->findFolderItem (folderToFind) : nullptr;
 }
 
 void MPresetManager::selectTreeItemByPath (const juce::File& folderToSelect)

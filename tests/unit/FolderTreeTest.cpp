@@ -1,5 +1,6 @@
 // The folder tree: scans on opening, natural order, hidden folders, link
-// loops, openness state, selection reports and the coalesced layout.
+// loops, folders reached again through links, folders linked from outside,
+// openness state, selection reports and the coalesced layout.
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,7 @@ TEST_F (FolderTree, LinksToTheTopFolderOrAboveAreNotListed)
     EXPECT_EQ (childNames (*tree.presetsItem).joinIntoString (","), "Lib,Only");
     auto* lib = findChild (*tree.presetsItem, "Lib");
     ASSERT_NE (lib, nullptr);
+    lib->setOpen (true); // a library linked from outside opens when the user opens it
     EXPECT_EQ (childNames (*lib).joinIntoString (","), "Keys");
     auto* only = findChild (*tree.presetsItem, "Only");
     ASSERT_NE (only, nullptr);
@@ -236,6 +238,249 @@ TEST_F (FolderTree, LinksToTheTopFolderOrAboveAreNotListed)
     EXPECT_FALSE (only->mightContainSubItems());
 
     home.getChildFile ("outside").deleteRecursively();
+}
+
+namespace
+{
+    void makeLink (const juce::File& target, const juce::File& link)
+    {
+        ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0)
+            << link.getFullPathName();
+    }
+
+    int countItems (const MTreeViewItem& item)
+    {
+        int n = 1;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            n += countItems (*item.getSubItem (i));
+        return n;
+    }
+
+    // What a user can reach by opening every folder that offers to open,
+    // again and again until none is left.
+    void openEverythingThatOpens (MTreeViewItem& item)
+    {
+        if (! item.isOpen() && item.mightContainSubItems())
+            item.setOpen (true);
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            openEverythingThatOpens (*item.getSubItem (i));
+    }
+
+    // Seventeen real folders R01 to R17, each but the last holding two links,
+    // "a" and "b", to the next. The first lies in the presets folder; the rest
+    // lie in the presets folder too, or in a folder outside it.
+    juce::File makeDoublingChain (const juce::File& presets, const juce::File& restIn, int count)
+    {
+        const auto name = [] (int i) { return "R" + juce::String (i).paddedLeft ('0', 2); };
+        const auto first = presets.getChildFile (name (1));
+        EXPECT_TRUE (first.createDirectory());
+        for (int i = 2; i <= count; ++i)
+            EXPECT_TRUE (restIn.getChildFile (name (i)).createDirectory());
+
+        for (int i = 1; i < count; ++i)
+        {
+            const auto from = i == 1 ? first : restIn.getChildFile (name (i));
+            makeLink (restIn.getChildFile (name (i + 1)), from.getChildFile ("a"));
+            makeLink (restIn.getChildFile (name (i + 1)), from.getChildFile ("b"));
+        }
+        return first;
+    }
+}
+
+// Before, every path through the links was an item of its own: 2 to the
+// power 17 of them. Now a real folder is listed through a link in one place
+// only, and a folder outside the presets folder opens when the user opens it.
+TEST_F (FolderTree, LinksThatDoubleThePathsGiveItemsBoundedByTheRealFolders)
+{
+    constexpr int realFolders = 17;
+    const auto outside = TestEnvironment::getHome().getChildFile ("ChainOutside");
+    outside.deleteRecursively();
+
+    struct Case
+    {
+        const char* where;
+        juce::File restIn;
+        int itemsBuilt, itemsOpenedByUser;
+    };
+    // Inside: R01 to R17 open at their own places, each with its two links;
+    // the first lists the next folder, whose own links are shown closed and
+    // cannot open (that folder's first link lists the one after), the second
+    // is shown and not opened. Outside: the presets folder shows R01 and its
+    // two links, closed; opened all the way, the first links lead on and
+    // every second link is shown and not opened. The three extra items are
+    // the hidden super root, the favourites node and the presets folder.
+    const Case cases[] = {
+        { "inside", root, 3 + 5 * realFolders - 6, 3 + 5 * realFolders - 6 },
+        { "outside", outside, 3 + 3, 3 + 1 + 2 * (realFolders - 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        root.deleteRecursively();
+        root.createDirectory();
+        makeDoublingChain (root, c.restIn, realFolders);
+
+        BrowserTree tree (root);
+        EXPECT_EQ (countItems (*tree.view.getRootItem()), c.itemsBuilt) << c.where;
+
+        for (int pass = 0; pass < realFolders + 1; ++pass)
+            openEverythingThatOpens (*tree.presetsItem);
+        EXPECT_EQ (countItems (*tree.view.getRootItem()), c.itemsOpenedByUser) << c.where;
+    }
+
+    outside.deleteRecursively();
+}
+
+// Two links lead to the same real folder: the first one in the tree lists its
+// sub-folders, the second is shown, lists its presets when selected and never
+// opens into the same folder again, until the first one is gone.
+TEST_F (FolderTree, AFolderReachedAgainThroughASecondLinkIsShownButNotOpened)
+{
+    makeFolder ("Kits/Acoustic");
+    makeFolder ("Shortcuts");
+    makeLink (root.getChildFile ("Kits"), root.getChildFile ("Shortcuts/One"));
+    makeLink (root.getChildFile ("Kits"), root.getChildFile ("Shortcuts/Two"));
+
+    juce::Array<juce::File> reported;
+    BrowserTree tree (root, [&reported] (const juce::File& f) { reported.add (f); });
+
+    auto* kits = findChild (*tree.presetsItem, "Kits");
+    auto* shortcuts = findChild (*tree.presetsItem, "Shortcuts");
+    ASSERT_NE (kits, nullptr);
+    ASSERT_NE (shortcuts, nullptr);
+    auto* one = findChild (*shortcuts, "One");
+    auto* two = findChild (*shortcuts, "Two");
+    ASSERT_NE (one, nullptr);
+    ASSERT_NE (two, nullptr);
+
+    EXPECT_EQ (childNames (*kits), juce::StringArray ({ "Acoustic" }));
+    EXPECT_EQ (childNames (*one), juce::StringArray ({ "Acoustic" }));
+    EXPECT_EQ (two->getNumSubItems(), 0);
+    EXPECT_FALSE (two->mightContainSubItems()); // no open/close button
+
+    // Opened again by any way the tree offers, it still lists nothing.
+    two->setOpen (false);
+    two->setOpen (true);
+    tree.view.updateVisibleItems();
+    two->setSelected (true, true);
+    EXPECT_FALSE (tree.view.toggleOpenSelectedItem());
+    two->itemDoubleClicked (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0, 0, 0,
+                                              0, &tree.view, &tree.view, juce::Time(), {}, juce::Time(), 2, false));
+    EXPECT_EQ (two->getNumSubItems(), 0);
+    EXPECT_EQ (countItems (*tree.view.getRootItem()), 3 + 6);
+
+    // Selected, it reports its own path, whose presets the list shows.
+    ASSERT_FALSE (reported.isEmpty());
+    EXPECT_EQ (reported.getLast(), root.getChildFile ("Shortcuts/Two"));
+
+    // With the first link gone, the second one opens on the next scan.
+    ASSERT_TRUE (root.getChildFile ("Shortcuts/One").deleteFile());
+    shortcuts->setOpen (false);
+    shortcuts->setOpen (true);
+    ASSERT_EQ (childNames (*shortcuts), juce::StringArray ({ "Two" }));
+    EXPECT_EQ (childNames (*shortcuts->getSubItem (0)), juce::StringArray ({ "Acoustic" }));
+}
+
+// A link found inside a linked folder is shown closed: links leading on to
+// further links would otherwise open a path of folders hundreds deep at once.
+// Here its folder is listed where the link lies in its own folder.
+TEST_F (FolderTree, ALinkInsideALinkedFolderIsShownClosed)
+{
+    makeFolder ("Store/X");
+    makeFolder ("Store/Y/Deep");
+    makeFolder ("Shortcuts");
+    makeLink (root.getChildFile ("Store/Y"), root.getChildFile ("Store/X/ToY"));
+    makeLink (root.getChildFile ("Store/X"), root.getChildFile ("Shortcuts/ToX"));
+
+    BrowserTree tree (root);
+    auto* toX = findChild (*findChild (*tree.presetsItem, "Shortcuts"), "ToX");
+    ASSERT_NE (toX, nullptr);
+    EXPECT_TRUE (toX->isOpen());
+    ASSERT_EQ (childNames (*toX), juce::StringArray ({ "ToY" }));
+    auto* nested = toX->getSubItem (0);
+    EXPECT_FALSE (nested->isOpen());
+    EXPECT_EQ (nested->getNumSubItems(), 0);
+    EXPECT_FALSE (nested->mightContainSubItems());
+    nested->setOpen (true);
+    EXPECT_EQ (nested->getNumSubItems(), 0);
+
+    auto* toY = findChild (*findChild (*findChild (*tree.presetsItem, "Store"), "X"), "ToY");
+    ASSERT_NE (toY, nullptr);
+    EXPECT_TRUE (toY->isOpen());
+    EXPECT_EQ (childNames (*toY), juce::StringArray ({ "Deep" }));
+}
+
+// A linked folder that leads outside the presets folder may lead into any
+// part of the disk: it is shown closed and opens one level at a time, when
+// the user opens it; what the user opened stays open through a rescan.
+TEST_F (FolderTree, AFolderLinkedFromOutsideOpensOneLevelAtATime)
+{
+    const auto library = TestEnvironment::getHome().getChildFile ("OutsideLibrary");
+    library.deleteRecursively();
+    ASSERT_TRUE (library.getChildFile ("Bass/Deep/Deeper").createDirectory());
+    ASSERT_TRUE (library.getChildFile ("Keys").createDirectory());
+    makeFolder ("Drums/Kicks");
+    makeLink (library, root.getChildFile ("Library"));
+
+    BrowserTree tree (root);
+    auto* linked = findChild (*tree.presetsItem, "Library");
+    ASSERT_NE (linked, nullptr);
+    EXPECT_FALSE (linked->isOpen());
+    EXPECT_EQ (linked->getNumSubItems(), 0);
+    EXPECT_TRUE (linked->mightContainSubItems()); // it has its open/close button
+    EXPECT_EQ (childNames (*findChild (*tree.presetsItem, "Drums")), juce::StringArray ({ "Kicks" }));
+
+    linked->setOpen (true);
+    ASSERT_EQ (childNames (*linked), juce::StringArray ({ "Bass", "Keys" }));
+    auto* bass = linked->getSubItem (0);
+    EXPECT_FALSE (bass->isOpen());
+    EXPECT_EQ (bass->getNumSubItems(), 0);
+    bass->setOpen (true);
+    ASSERT_EQ (childNames (*bass), juce::StringArray ({ "Deep" }));
+    EXPECT_FALSE (bass->getSubItem (0)->isOpen());
+
+    // Back to the default openness: still closed.
+    bass->getSubItem (0)->restoreToDefaultOpenness();
+    EXPECT_FALSE (bass->getSubItem (0)->isOpen());
+
+    // The refresh after a drop keeps what the user opened, and no more.
+    {
+        MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
+        tree.presetsItem->setOpen (true);
+        tree.presetsItem->clearSubItems();
+        tree.presetsItem->itemOpennessChanged (true);
+    }
+    linked = findChild (*tree.presetsItem, "Library");
+    ASSERT_NE (linked, nullptr);
+    EXPECT_TRUE (linked->isOpen());
+    bass = findChild (*linked, "Bass");
+    ASSERT_NE (bass, nullptr);
+    EXPECT_TRUE (bass->isOpen());
+    ASSERT_EQ (childNames (*bass), juce::StringArray ({ "Deep" }));
+    EXPECT_FALSE (bass->getSubItem (0)->isOpen());
+    EXPECT_FALSE (findChild (*linked, "Keys")->isOpen());
+
+    // Opened all the way down, it stays so through the next rescan too.
+    openEverythingThatOpens (*linked);
+    auto* deepest = findChild (*findChild (*findChild (*linked, "Bass"), "Deep"), "Deeper");
+    ASSERT_NE (deepest, nullptr);
+    for (auto* item : { findChild (*linked, "Keys"), deepest })
+        item->setOpen (true); // folders without sub-folders, opened all the same
+    {
+        MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
+        tree.presetsItem->setOpen (true);
+        tree.presetsItem->clearSubItems();
+        tree.presetsItem->itemOpennessChanged (true);
+    }
+    linked = findChild (*tree.presetsItem, "Library");
+    ASSERT_NE (linked, nullptr);
+    EXPECT_TRUE (linked->isOpen());
+    EXPECT_TRUE (findChild (*linked, "Keys")->isOpen());
+    auto* deeper = findChild (*findChild (*findChild (*linked, "Bass"), "Deep"), "Deeper");
+    ASSERT_NE (deeper, nullptr);
+    EXPECT_TRUE (deeper->isOpen());
+
+    library.deleteRecursively();
 }
 
 TEST_F (FolderTree, OpennessStateRoundTripKeepsClosedFoldersClosed)
@@ -429,6 +674,52 @@ TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
     // Rows: Favorites, Presets, Bass (selected), Reese, Sub Bass, Keys 9, Keys 10, Pads.
     EXPECT_EQ (tree.view.getNumRowsInTree(), 8);
     tree.view.setLookAndFeel (nullptr);
+}
+
+// Linked folders as the user sees them: a library linked from outside shown
+// closed with its open/close button, the first link to a folder open, a
+// second link to it without a button.
+TEST_F (FolderTree, ScreenshotOfLinkedFolders)
+{
+    const auto library = TestEnvironment::getHome().getChildFile ("ShotLibrary");
+    library.deleteRecursively();
+    ASSERT_TRUE (library.getChildFile ("Strings").createDirectory());
+    makeFolder ("Kits/Acoustic");
+    makeFolder ("Shortcuts");
+    makeLink (library, root.getChildFile ("Library"));
+    makeLink (root.getChildFile ("Kits"), root.getChildFile ("Shortcuts/One"));
+    makeLink (root.getChildFile ("Kits"), root.getChildFile ("Shortcuts/Two"));
+
+    LookAndFeel_MTree look;
+    BrowserTree tree (root);
+    tree.view.setLookAndFeel (&look);
+    tree.view.setSize (306, 233);
+    tree.view.setIndentSize (22);
+    tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
+
+    std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
+    {
+        item.itemHeight = 21;
+        item.itemWidth = 153 + depth * 22;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            layOut (*item.getSubItem (i), depth + 1);
+    };
+    layOut (*tree.view.getRootItem(), 0);
+    tree.view.updateVisibleItems();
+
+    const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
+    const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("folder-tree-links.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // Rows: Favorites, Presets, Kits, Acoustic, Library (closed), Shortcuts,
+    // One, Acoustic, Two.
+    EXPECT_EQ (tree.view.getNumRowsInTree(), 9);
+    tree.view.setLookAndFeel (nullptr);
+    library.deleteRecursively();
 }
 
 namespace

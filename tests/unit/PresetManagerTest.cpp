@@ -14,6 +14,8 @@
 #include "processor/Identifiers.h"
 #include "processor/StateBytes.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace
@@ -286,6 +288,105 @@ TEST_F (BrowserFixture, ListAndStoredNamesTakeOnlyWhatTheTreeShows)
     m.createNewFolder();
     EXPECT_TRUE (root.getChildFile ("New Folder").isDirectory());
     EXPECT_FALSE (outside.getChildFile ("lib/New Folder").exists());
+}
+
+// A folder reached again through a second link is shown without sub-folders;
+// selected, it lists its presets like any folder.
+TEST_F (BrowserFixture, AFolderReachedAgainThroughALinkListsItsPresets)
+{
+    const auto kick = writePreset ("Kits/Kick");
+    ASSERT_TRUE (root.getChildFile ("Kits/Acoustic").createDirectory());
+    ASSERT_TRUE (root.getChildFile ("Shortcuts").createDirectory());
+    const auto one = root.getChildFile ("Shortcuts/One"), two = root.getChildFile ("Shortcuts/Two");
+    ASSERT_TRUE (root.getChildFile ("Kits").createSymbolicLink (one, true));
+    ASSERT_TRUE (root.getChildFile ("Kits").createSymbolicLink (two, true));
+
+    auto& m = makeManager();
+    m.toggleBrowser();
+    auto* item = m.findTreeItem (m.tree.getRootItem(), two);
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->getNumSubItems(), 0);
+    EXPECT_FALSE (item->mightContainSubItems());
+
+    item->setSelected (true, true);
+    EXPECT_EQ (m.listModel.folder, two);
+    ASSERT_EQ (m.listModel.getNumRows(), 1);
+    EXPECT_EQ (m.listModel.getFile (0), two.getChildFile ("Kick.K417Preset"));
+    EXPECT_TRUE (m.newFolderButton.isEnabled());
+
+    // The current preset there is revealed in it.
+    m.loadPresetFile (two.getChildFile ("Kick.K417Preset"));
+    m.toggleBrowser();
+    m.toggleBrowser();
+    ASSERT_EQ (m.tree.getNumSelectedItems(), 1);
+    EXPECT_EQ (m.tree.getSelectedItem (0)->folder, two);
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), two.getChildFile ("Kick.K417Preset"));
+    EXPECT_TRUE (kick.existsAsFile());
+}
+
+// Finding a folder's item opens the folders on the way to it and no others:
+// neither one the user closed nor a linked folder from outside the presets
+// folder, which may lead anywhere on the disk.
+TEST_F (BrowserFixture, FindingAFolderOpensOnlyTheWayToIt)
+{
+    const auto library = TestEnvironment::getHome().getChildFile ("Library");
+    ASSERT_TRUE (library.getChildFile ("Sub/Deeper").createDirectory());
+    ASSERT_TRUE (library.createSymbolicLink (root.getChildFile ("Alpha"), true));
+    ASSERT_TRUE (root.getChildFile ("Drums/Kicks").createDirectory());
+    ASSERT_TRUE (root.getChildFile ("Zeta").createDirectory());
+
+    auto& m = makeManager();
+    m.toggleBrowser();
+    auto* alpha = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Alpha"));
+    auto* drums = m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Drums"));
+    ASSERT_NE (alpha, nullptr);
+    ASSERT_NE (drums, nullptr);
+    drums->setOpen (false);
+
+    ASSERT_NE (m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Zeta")), nullptr);
+    EXPECT_FALSE (drums->isOpen());
+    EXPECT_FALSE (alpha->isOpen());
+    EXPECT_EQ (alpha->getNumSubItems(), 0);
+    EXPECT_EQ (m.findTreeItem (m.tree.getRootItem(), root.getChildFile ("Nowhere")), nullptr);
+    EXPECT_FALSE (alpha->isOpen());
+
+    // A preset inside the linked folder: the way down to it opens.
+    const auto deep = writePreset ("Alpha/Sub/Deep");
+    m.loadPresetFile (deep);
+    m.toggleBrowser();
+    m.toggleBrowser();
+    EXPECT_TRUE (alpha->isOpen());
+    ASSERT_EQ (m.tree.getNumSelectedItems(), 1);
+    auto* sub = m.tree.getSelectedItem (0);
+    EXPECT_EQ (sub->folder, root.getChildFile ("Alpha/Sub"));
+    EXPECT_FALSE (sub->getSubItem (0)->isOpen());
+    EXPECT_EQ (m.listModel.getFile (m.list.getSelectedRow()), deep);
+}
+
+// A link to the root of the disk: the browser is built at once instead of
+// walking the whole file system (if the link is listed at all, it is closed).
+TEST_F (BrowserFixture, ALinkToTheWholeDiskIsNotWalked)
+{
+    const auto big = root.getChildFile ("big");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (big, true));
+
+    auto& m = makeManager();
+    m.toggleBrowser();
+
+    std::function<int (const MTreeViewItem&)> count = [&count] (const MTreeViewItem& item)
+    {
+        int n = 1;
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            n += count (*item.getSubItem (i));
+        return n;
+    };
+    EXPECT_LE (count (*m.tree.getRootItem()), 4); // super root, favourites, presets folder, big
+
+    if (auto* item = m.findTreeItem (m.tree.getRootItem(), big))
+    {
+        EXPECT_FALSE (item->isOpen());
+        EXPECT_EQ (item->getNumSubItems(), 0);
+    }
 }
 
 //==============================================================================
