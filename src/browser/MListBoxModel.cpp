@@ -5,7 +5,7 @@
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
-#include "processor/PresetStore.h"
+#include "processor/PresetsTreeRule.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -112,7 +112,8 @@ void MListBoxModel::refresh (const juce::File& folderToList)
     // so only links, which may lead anywhere or nowhere, are asked about one
     // by one. The entry types come with the listing, so a plain file costs no
     // look-up of its own.
-    if (folderToList != presetsRoot && ! PresetStore::isInsidePresetsTree (presetsRoot, folderToList))
+    const PresetsTreeRule insideRule (presetsRoot);
+    if (folderToList != presetsRoot && ! insideRule.takes (folderToList))
         return;
 
     namespace fs = std::filesystem;
@@ -135,8 +136,7 @@ void MListBoxModel::refresh (const juce::File& folderToList)
         const auto isLink = entry.is_symlink (typeError);
         if (typeError)
             continue;
-        if (isLink ? (! f.existsAsFile() || ! PresetStore::isInsidePresetsTree (presetsRoot, f))
-                   : (entry.is_directory (typeError) || typeError))
+        if (isLink ? (! f.existsAsFile() || ! insideRule.takes (f)) : (entry.is_directory (typeError) || typeError))
             continue;
 
         if (getBaseName (f.getFullPathName()).equalsIgnoreCase ("Default"))

@@ -3,7 +3,7 @@
 #include "JuceCompat.h"
 #include "browser/PresetTreeRefresh.h"
 #include "browser/PresetDragDescription.h"
-#include "processor/PresetStore.h"
+#include "processor/PresetsTreeRule.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,6 +197,14 @@ MTreeViewItem& MTreeViewItem::getTreeFolderItem()
     return const_cast<MTreeViewItem&> (std::as_const (*this).getTreeFolderItem());
 }
 
+const PresetsTreeRule& MTreeViewItem::getInsideRule() const
+{
+    auto& owner = getTreeFolderItem();
+    if (owner.insideRule == nullptr)
+        owner.insideRule = std::make_unique<PresetsTreeRule> (owner.folder);
+    return *owner.insideRule;
+}
+
 bool MTreeViewItem::leadsInsideTreeFolder (const juce::String& realPath) const
 {
     const auto own = getTreeFolderItem().getCanonicalPath();
@@ -275,7 +283,7 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
     if (folder == juce::File())
         return;
 
-    const auto& treeFolder = getTreeFolderItem().folder;
+    const auto& insideRule = getInsideRule();
     const auto& readAt = isReachedThroughLink() ? getCanonicalPath() : folder.getFullPathName();
     std::error_code error;
     fs::directory_iterator it (fs::path (readAt.toStdString()), fs::directory_options::skip_permission_denied, error);
@@ -294,7 +302,7 @@ void MTreeViewItem::forEachListedSubFolder (Callback&& callback) const
         const juce::File subFolder (childPath (folder.getFullPathName(), juce::CharPointer_UTF8 (name.c_str())));
         const auto isLink = entry.is_symlink (typeError);
         juce::String realPath;
-        if ((isLink && ! PresetStore::isInsidePresetsTree (treeFolder, subFolder))
+        if ((isLink && ! insideRule.takesLinkedFolder (entry.path().native()))
             || leadsToAncestor (subFolder, isLink, realPath))
             continue;
 
@@ -339,6 +347,10 @@ void MTreeViewItem::itemOpennessChanged (bool isNowOpen)
         else
             removeSubItemsQuietly (i);
     }
+
+    // A scan of the whole tree looks up again where the tree's folder lies.
+    if (&getTreeFolderItem() == this)
+        insideRule.reset();
 
     // A real folder listed elsewhere through a link stays without children.
     if (! claimListing())

@@ -7,6 +7,7 @@
 #include <memory>
 
 class FolderDropHandler;
+class PresetsTreeRule;
 class MTreeView;
 
 // One node of the browser's folder tree: one folder on disk. It carries the
@@ -160,6 +161,7 @@ private:
     const juce::String& getCanonicalPath() const;
     const MTreeViewItem& getTreeFolderItem() const;
     MTreeViewItem& getTreeFolderItem();
+    const PresetsTreeRule& getInsideRule() const;
     bool leadsInsideTreeFolder (const juce::String& realPath) const;
     bool isListedElsewhere() const;
     bool claimListing();
@@ -187,6 +189,10 @@ private:
     // Kept by the tree's own folder item: the real folders listed through a
     // link, each with the one item that lists it.
     std::unique_ptr<std::map<juce::String, const MTreeViewItem*>> linkedListings;
+
+    // Kept by the tree's own folder item for one scan of the tree: the rule
+    // for what is inside it, which looks up where that folder lies once.
+    mutable std::unique_ptr<PresetsTreeRule> insideRule;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MTreeViewItem)
 };
