@@ -169,27 +169,7 @@ namespace
         int layouts = 0;
     };
 
-    void BM_BuildAndLayOutTree (benchmark::State& state)
-    {
-        const auto presets = makeHierarchy ((int) state.range (0));
-        int rows = 0;
-
-        for (auto _ : state)
-        {
-            Browser browser (presets);
-            browser.runPendingLayout();
-            rows = browser.view.getNumRowsInTree();
-            benchmark::DoNotOptimize (rows);
-
-            state.PauseTiming();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // drop the posted layout
-            state.ResumeTiming();
-        }
-
-        state.counters["rows"] = rows;
-    }
-
-    // Opening the browser: the tree built and laid out, as above.
+    // Opening the browser: the tree built and laid out.
     void buildTreeOn (benchmark::State& state, const juce::File& presets)
     {
         int rows = 0;
@@ -218,6 +198,8 @@ namespace
         state.counters["rows"] = rows;
         state.counters["items"] = items;
     }
+
+    void BM_BuildAndLayOutTree (benchmark::State& state) { buildTreeOn (state, makeHierarchy ((int) state.range (0))); }
 
     void BM_BuildTreeLinkChain (benchmark::State& state)
     {

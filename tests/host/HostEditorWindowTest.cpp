@@ -101,6 +101,16 @@ namespace
         return out;
     }
 
+    // The row of a table of expected sizes that is for this screen, or null.
+    template <typename Row, size_t numRows>
+    const Row* rowForScreen (const Row (&rows)[numRows], juce::Point<int> screen)
+    {
+        for (const auto& r : rows)
+            if (r.screenW == screen.x && r.screenH == screen.y)
+                return &r;
+        return nullptr;
+    }
+
     struct HostEditorWindowTest : HostSupport::EditorFixture
     {
         HostEditorWindowTest() : EditorFixture (pointerSettle()) {}
@@ -140,10 +150,7 @@ TEST_F (HostEditorWindowTest, OpensAtTheSizeForThisScreen)
     };
 
     const auto screen = input.screenSize();
-    const Row* row = nullptr;
-    for (const auto& r : rows)
-        if (r.screenW == screen.x && r.screenH == screen.y)
-            row = &r;
+    const auto* row = rowForScreen (rows, screen);
     if (row == nullptr)
         GTEST_SKIP() << "no expected sizes for a " << screen.x << " x " << screen.y << " screen";
 
@@ -216,10 +223,7 @@ TEST_F (HostEditorWindowTest, StoredSizesOpenInsideTheLimitsOfThisScreen)
     };
 
     const auto screen = input.screenSize();
-    const Row* row = nullptr;
-    for (const auto& r : rows)
-        if (r.screenW == screen.x && r.screenH == screen.y)
-            row = &r;
+    const auto* row = rowForScreen (rows, screen);
     if (row == nullptr)
         GTEST_SKIP() << "no expected sizes for a " << screen.x << " x " << screen.y << " screen";
 

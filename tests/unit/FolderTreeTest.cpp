@@ -636,6 +636,40 @@ TEST_F (FolderTree, PostedLayoutIsSkippedWhenTheOwnerIsGone)
     SUCCEED();
 }
 
+namespace
+{
+    // The tree drawn as the browser draws it: its look, size, indent,
+    // background and the row sizes its layout gives.
+    void layOutAsTheBrowser (BrowserTree& tree, LookAndFeel_MTree& look)
+    {
+        tree.view.setLookAndFeel (&look);
+        tree.view.setSize (306, 233);
+        tree.view.setIndentSize (22);
+        tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
+
+        std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
+        {
+            item.itemHeight = 21;
+            item.itemWidth = 153 + depth * 22;
+            for (int i = 0; i < item.getNumSubItems(); ++i)
+                layOut (*item.getSubItem (i), depth + 1);
+        };
+        layOut (*tree.view.getRootItem(), 0);
+    }
+
+    // The visible rows written as a PNG for a person to look at.
+    bool saveScreenshot (BrowserTree& tree, const char* fileName)
+    {
+        const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
+        const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (fileName);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
 TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
 {
     makeFolder ("Bass/Sub Bass");
@@ -646,30 +680,12 @@ TEST_F (FolderTree, ScreenshotOfTheBrowserTree)
 
     LookAndFeel_MTree look;
     BrowserTree tree (root);
-    tree.view.setLookAndFeel (&look);
-    tree.view.setSize (306, 233);
-    tree.view.setIndentSize (22);
-    tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
-
-    std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
-    {
-        item.itemHeight = 21;
-        item.itemWidth = 153 + depth * 22;
-        for (int i = 0; i < item.getNumSubItems(); ++i)
-            layOut (*item.getSubItem (i), depth + 1);
-    };
-    layOut (*tree.view.getRootItem(), 0);
+    layOutAsTheBrowser (tree, look);
     findChild (*tree.presetsItem, "Keys 9")->setOpen (false);
     findChild (*tree.presetsItem, "Bass")->setSelected (true, true);
     tree.view.updateVisibleItems();
 
-    const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
-    const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("folder-tree.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    ASSERT_TRUE (saveScreenshot (tree, "folder-tree.png"));
 
     // Rows: Favorites, Presets, Bass (selected), Reese, Sub Bass, Keys 9, Keys 10, Pads.
     EXPECT_EQ (tree.view.getNumRowsInTree(), 8);
@@ -692,28 +708,10 @@ TEST_F (FolderTree, ScreenshotOfLinkedFolders)
 
     LookAndFeel_MTree look;
     BrowserTree tree (root);
-    tree.view.setLookAndFeel (&look);
-    tree.view.setSize (306, 233);
-    tree.view.setIndentSize (22);
-    tree.view.setColour (juce::TreeView::backgroundColourId, juce::Colours::black.withAlpha (0.9f));
-
-    std::function<void (MTreeViewItem&, int)> layOut = [&] (MTreeViewItem& item, int depth)
-    {
-        item.itemHeight = 21;
-        item.itemWidth = 153 + depth * 22;
-        for (int i = 0; i < item.getNumSubItems(); ++i)
-            layOut (*item.getSubItem (i), depth + 1);
-    };
-    layOut (*tree.view.getRootItem(), 0);
+    layOutAsTheBrowser (tree, look);
     tree.view.updateVisibleItems();
 
-    const auto image = tree.view.createComponentSnapshot (tree.view.getLocalBounds());
-    const auto folder = juce::File (K417_TEST_BINARY_DIR).getChildFile ("screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("folder-tree-links.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    ASSERT_TRUE (saveScreenshot (tree, "folder-tree-links.png"));
 
     // Rows: Favorites, Presets, Kits, Acoustic, Library (closed), Shortcuts,
     // One, Acoustic, Two.
