@@ -21,7 +21,7 @@ namespace
     // type declaration, and it never returns from an element that holds a
     // processing instruction followed by text. Accepted here is plain XML
     // as JUCE writes it: an XML declaration at the start, comments, CDATA,
-    // text, elements with quoted attributes (no raw "<" inside), the five
+    // text, elements with quoted attributes (no raw "<" inside), XML names, the five
     // named entities and numeric character references, no document type,
     // no other processing instruction, at most maximumDepth levels,
     // maximumElements elements and maximumAttributes attributes. Anything
@@ -94,10 +94,16 @@ namespace
 
     private:
         static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+        // The ASCII part of XML's names, as JUCE checks them whenever it makes
+        // an element or an attribute (and on every save): a letter, "_" or
+        // ":" first, then also digits, "-" and ".".
+        static bool isNameStartChar (char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        }
         static bool isNameChar (char c)
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-                || c == ':' || c == '.';
+            return isNameStartChar (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
         }
 
         bool startsWith (const char* s) const
@@ -199,7 +205,7 @@ namespace
                 return false;
 
             ++i;
-            if (i >= n || ! isNameChar (t[i]))
+            if (i >= n || ! isNameStartChar (t[i]))
                 return false;
             while (i < n && isNameChar (t[i]))
                 ++i;
@@ -221,7 +227,7 @@ namespace
                     return true;
                 }
 
-                if (i == before || i >= n || ! isNameChar (t[i]))
+                if (i == before || i >= n || ! isNameStartChar (t[i]))
                     return false; // attributes are separated by whitespace
                 if (++attributes > maximumAttributes)
                     return false;

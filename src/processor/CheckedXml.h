@@ -14,7 +14,8 @@
 // be plain XML as JUCE writes it: strict UTF-8 (Unicode scalar values only,
 // shortest forms) without zero bytes, an optional XML declaration at the very
 // start, comments, CDATA, text, elements with quoted attributes (no raw "<"
-// in them), the five named entities and numeric character references, no
+// in them), element and attribute names that are XML names (JUCE asserts on
+// others whenever it makes or writes one), the five named entities and numeric character references, no
 // document type and no other processing instruction, and no more bytes,
 // levels, elements or attributes than the limits below. Anything else is
 // refused.

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "processor/CheckedXml.h"
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -104,6 +105,30 @@ TEST (CheckedXml, ProcessingInstructionsOnlyAsTheDeclarationAtTheStart)
     };
     for (const auto& c : cases)
         EXPECT_EQ (isPlainXmlText (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()), c.accepted) << c.text;
+}
+
+TEST (CheckedXml, ElementAndAttributeNamesAreXmlNames)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "<1x/>", false },
+        { "<-x/>", false },
+        { "<.x/>", false },
+        { "<a 1b=\"\"/>", false },
+        { "<a -b=\"\"/>", false },
+        { "<a .b=\"\"/>", false },
+        { "<a><9/></a>", false },
+        { "<_a/>", true },
+        { "<:a/>", true },
+        { "<a1.-:_ b1.-:_=\"\"/>", true },
+        { "<a _b=\"\" :c=\"\"/>", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isPlainXmlText (c.text, std::strlen (c.text)), c.accepted) << c.text;
 }
 
 TEST (CheckedXml, OnlyUnicodeScalarValuesInShortestFormAreAccepted)

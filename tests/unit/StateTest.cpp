@@ -335,6 +335,35 @@ TEST_F (StateTest, ForeignXmlContentLoadsWithoutAssertions)
     EXPECT_FALSE (textOf (chunkOf (*p)).contains ("stray"));
 }
 
+// JUCE asserts that every element and attribute name it makes, reads or
+// saves is an XML name; a state with another name is refused before it.
+TEST_F (StateTest, NamesThatAreNoXmlNamesAreRefused)
+{
+    setPlain (*p, qx_k417_rls_s, 222.0f);
+    const auto before = chunkOf (*p);
+    const int assertionsBefore = TestEnvironment::assertionCount();
+
+    const juce::String release ("<PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/>");
+    for (const juce::String inside : { "<1x/>", "<-x/>", "<.x/>", "<EXTRA id=\"n\" 1a=\"x\"/>",
+                                       "<EXTRA id=\"n\" -a=\"x\"/>", "<EXTRA id=\"n\" .a=\"x\"/>" })
+    {
+        SCOPED_TRACE (inside);
+        const auto bytes = bytesOf (header + "<K417>" + release + inside + "</K417>");
+        EXPECT_FALSE (p->loadStateBytes (bytes.getData(), (int) bytes.getSize()));
+        EXPECT_EQ (chunkOf (*p), before);
+    }
+
+    const auto root = bytesOf (header + "<1K417>" + release + "</1K417>");
+    EXPECT_FALSE (p->loadStateBytes (root.getData(), (int) root.getSize()));
+    EXPECT_EQ (TestEnvironment::assertionCount(), assertionsBefore);
+
+    // Names may start with a letter, "_" or ":", and go on with digits, "-" and ".".
+    const auto good = bytesOf (header + "<K417>" + release + "<_x-1.a:b c-2.d_=\"1\" :e=\"2\"/></K417>");
+    EXPECT_TRUE (p->loadStateBytes (good.getData(), (int) good.getSize()));
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<_x-1.a:b c-2.d_=\"1\" :e=\"2\"/>"));
+    EXPECT_EQ (TestEnvironment::assertionCount(), assertionsBefore);
+}
+
 TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
 {
     setPlain (*p, qx_k417_rls_s, 222.0f);
