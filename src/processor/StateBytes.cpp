@@ -257,6 +257,41 @@ namespace StateBytes
         }
     }
 
+    namespace
+    {
+        // The number a parameter gets from a text: the value tree state reads
+        // it with JUCE's own number reader and keeps it in single precision.
+        bool juceReadsAs (const juce::String& text, float v) { return (float) text.getDoubleValue() == v; }
+
+        bool bothReadAs (const juce::String& text, float v)
+        {
+            const auto checked = parseParameterValue (text);
+            return checked.has_value() && (float) *checked == v && juceReadsAs (text, v);
+        }
+
+        // A text of the number that the check and JUCE's reader read alike:
+        // JUCE's own writing of it, or else its shortest form in scientific
+        // notation (at most 17 significant digits and no zeros in front,
+        // which JUCE's reader keeps whole). Nothing when neither is read so.
+        std::optional<juce::String> textBothReadAs (float v)
+        {
+            const auto own = juce::var ((double) v).toString();
+            if (bothReadAs (own, v))
+                return own;
+
+            char buffer[64];
+            const auto [end, error] =
+                std::to_chars (buffer, buffer + sizeof (buffer), (double) v, std::chars_format::scientific);
+            if (error == std::errc())
+            {
+                const juce::String scientific (buffer, (size_t) (end - buffer));
+                if (bothReadAs (scientific, v))
+                    return scientific;
+            }
+            return {};
+        }
+    }
+
     void dropUnusableParameterEntries (juce::ValueTree& state,
                                        const std::function<bool (const juce::String&)>& namesParameter)
     {
@@ -267,15 +302,32 @@ namespace StateBytes
         std::set<juce::String> applied;
         for (int i = state.getNumChildren(); --i >= 0;)
         {
-            const auto child = state.getChild (i);
+            auto child = state.getChild (i);
             const auto name = child.getProperty (id).toString();
             if (! namesParameter (name))
                 continue;
 
-            const bool unusable =
-                child.hasProperty (value) && ! parseParameterValue (child.getProperty (value).toString()).has_value();
+            const auto text = child.getProperty (value).toString();
+            const auto checked = parseParameterValue (text);
+            const bool unusable = child.hasProperty (value) && ! checked.has_value();
             if (unusable || ! applied.insert (name).second)
+            {
                 state.removeChild (i, nullptr);
+                continue;
+            }
+
+            // JUCE's reader keeps only the first 18 digits, the zeros of a
+            // fraction among them: "0.00000000000000000003e20" is 3 by the
+            // check and 0 by JUCE. Such an entry gets the checked number in a
+            // text that JUCE reads as the check does; a text that both read
+            // alike stays as it was written.
+            if (checked.has_value() && ! juceReadsAs (text, (float) *checked))
+            {
+                if (const auto canonical = textBothReadAs ((float) *checked))
+                    child.setProperty (value, *canonical, nullptr);
+                else
+                    state.removeChild (i, nullptr);
+            }
         }
     }
 }

@@ -72,7 +72,10 @@ namespace StateBytes
     // single precision), so that the parameter takes its default instead of
     // a NaN, an infinity or a value made up from a text, and the entry is not
     // saved again. Then, of several children whose "id" names one parameter,
-    // only the last stays: it is the one the value tree state applies.
+    // only the last stays: it is the one the value tree state applies. A
+    // value that JUCE's number reader, which the value tree state uses, would
+    // read as another number is written again in a form that it reads as
+    // parseParameterValue does, so the number checked is the number applied.
     void dropUnusableParameterEntries (juce::ValueTree& state,
                                        const std::function<bool (const juce::String&)>& namesParameter);
 }

@@ -479,6 +479,74 @@ TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
     }
 }
 
+// The number a parameter entry is checked as is the number the parameter
+// gets, however the text writes it. JUCE's own number reader keeps only the
+// first 18 digits, the zeros of a fraction among them.
+TEST_F (StateTest, ParameterValuesAreAppliedAsTheyAreChecked)
+{
+    // Each text names the number of a plain one, which the parameter must get.
+    struct Case
+    {
+        const juce::String& id;
+        const char* value;
+        const char* plainText;
+    };
+    const Case cases[] = {
+        { qx_k417_ratio_s, "0.00000000000000000003e20", "3" },
+        { qx_k417_link_s, "0.00000000000000000005e21", "50" },
+        { qx_k417_vth_s, "-0.00000000000000000002e21", "-20" },
+        { qx_k417_drvamt_s, "0.00000000000000000501e19", "50.1" },
+        { qx_k417_drvamt_s, "50.0000000000000000009", "50" },
+        { qx_k417_os_s, "0.0000000000000000000000000000000001e34", "1" },
+        { qx_k417_mix_s, "0.000000000000000000000000000000000000000000000000000000000001", "0" },
+        { qx_k417_rls_s, "000000000000000000000000000000000000000000000000000000000120", "120" },
+        { qx_k417_rls_s, "120.00000000000000000000000000000000000000000000000000000001", "120" },
+        { qx_k417_inout_s, "-1234e-2", "-12.34" },
+        { qx_k417_inout_s, "-0.0000000000000000001234e20", "-12.34" },
+        { qx_k417_trimout_s, "3.14159265358979323846264338327950288", "3.1415926535897932" },
+        { qx_k417_out_s, "+6E0", "6" },
+    };
+
+    const auto stateWith = [] (const juce::String& id, const juce::String& value)
+    { return bytesOf (header + "<K417><PARAM id=\"" + id + "\" value=\"" + value + "\"/></K417>"); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " = " + c.value);
+        const auto checked = StateBytes::parseParameterValue (c.value);
+        ASSERT_TRUE (checked.has_value());
+        EXPECT_EQ ((float) *checked, (float) *StateBytes::parseParameterValue (c.plainText))
+            << "the check's own reading";
+
+        load (*p, stateWith (c.id, c.plainText));
+        const float expected = plain (*p, c.id);
+        load (*p, stateWith (qx_k417_rls_s, "333"));
+        load (*p, stateWith (c.id, c.value));
+        EXPECT_EQ (plain (*p, c.id), expected) << "the value applied";
+
+        // The state saved reads back to the same value, by either reader.
+        const auto saved = chunkOf (*p);
+        const auto xml = StateBytes::read (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (const auto* entry : xml->getChildIterator())
+        {
+            if (entry->getStringAttribute ("id") != c.id)
+                continue;
+            const auto text = entry->getStringAttribute ("value");
+            EXPECT_EQ ((float) text.getDoubleValue(), (float) StateBytes::parseParameterValue (text).value_or (-1.0e6))
+                << text;
+        }
+        load (*p, stateWith (qx_k417_rls_s, "333"));
+        load (*p, saved);
+        EXPECT_EQ (plain (*p, c.id), expected);
+        EXPECT_EQ (chunkOf (*p), saved);
+    }
+
+    // A text that both readers read alike is kept as it was written.
+    load (*p, stateWith (qx_k417_rls_s, "120.00"));
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<PARAM id=\"qx_k417_rls_s\" value=\"120.00\"/>"));
+}
+
 TEST_F (StateTest, OfRepeatedParameterEntriesOnlyTheAppliedOneIsKept)
 {
     load (*p,
