@@ -8,6 +8,7 @@
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBytes.h"
 
 namespace
 {
@@ -798,7 +799,7 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
         return false;
 
     juce::MemoryBlock bytes;
-    readFileWithinLimit (file, bytes);
+    StateBytes::readFileBytes (file, bytes);
 
     // Only bytes the processor accepted make the file current: a corrupt
     // preset must not clear the marker or become the target of a later Save.
@@ -822,7 +823,7 @@ bool MPresetManager::loadPresetAtOffset (int offset)
 
     const auto file = listModel.getFile (target);
     juce::MemoryBlock bytes;
-    readFileWithinLimit (file, bytes);
+    StateBytes::readFileBytes (file, bytes);
 
     // As with a click: a preset that cannot be read or is not a state is
     // not loaded and does not become current.

@@ -2,6 +2,7 @@
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -29,16 +30,6 @@ namespace StateBytes
 {
     namespace
     {
-        // JUCE's single-line writer gives an element that follows a text node
-        // an indentation and then writes its null line break once the
-        // attributes grow long: a crash. No state of this plug-in holds text.
-        void removeTextContent (juce::XmlElement& element)
-        {
-            element.deleteAllTextElements();
-            for (auto* child : element.getChildIterator())
-                removeTextContent (*child);
-        }
-
         constexpr juce::uint32 magic = 0x21324356; // "VC2!"
         constexpr int headerSize = 8;
     }
@@ -75,7 +66,7 @@ namespace StateBytes
 
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     {
-        if (data == nullptr || sizeInBytes <= headerSize || (size_t) sizeInBytes > ReaderLimits::maximumBytes)
+        if (data == nullptr || sizeInBytes <= headerSize || (size_t) sizeInBytes > maximumSize)
             return {};
 
         const auto* bytes = static_cast<const char*> (data);
@@ -86,22 +77,27 @@ namespace StateBytes
         if (length == 0 || length > (juce::uint32) (sizeInBytes - headerSize))
             return {};
 
-        // A cut text is refused rather than handed to JUCE's lenient parser.
-        if (! isPlainXmlText (bytes + headerSize, length))
-            return {};
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (data, headerSize + (int) length);
+        // A cut text is refused as a whole, so no part of a state is ever
+        // taken for all of it. Text content between elements, which no state
+        // holds, is left out: JUCE's single-line writer gives an element that
+        // follows a text node an indentation and then writes its null line
+        // break once the attributes grow long, a crash.
+        auto xml = parseXmlChecked (bytes + headerSize, length, ReaderLimits::maximumStateBytes, XmlText::drop);
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName) || holdsBinaryValue (*xml))
             return {};
 
-        removeTextContent (*xml);
         return xml;
+    }
+
+    bool readFileBytes (const juce::File& file, juce::MemoryBlock& dest)
+    {
+        return readFileWithinLimit (file, dest, maximumSize);
     }
 
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     {
         juce::MemoryBlock bytes;
-        if (! readFileWithinLimit (file, bytes))
+        if (! readFileBytes (file, bytes))
             return {};
 
         return read (bytes.getData(), (int) bytes.getSize());

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "processor/CheckedXml.h"
+
 // Removes the first child whose "id" is the gain-reduction parameter, whatever
 // its tag: that parameter is an output and never belongs to a stored state.
 // Later children with the same id stay. Null is allowed.
@@ -21,21 +23,27 @@ namespace StateBytes
     // Writes an element as it is.
     void write (const juce::XmlElement& root, juce::MemoryBlock& dest);
 
+    // The most bytes of a whole state: the magic, the length, a text of
+    // ReaderLimits::maximumStateBytes (CheckedXml.h) and the zero byte.
+    constexpr size_t maximumSize = 8 + ReaderLimits::maximumStateBytes + 1;
+
     // The root element of a whole state, or null for: 8 or fewer bytes, more
-    // than ReaderLimits::maximumBytes (CheckedXml.h) in all, another magic, a
-    // length of 0, fewer text bytes than the length says (a truncated chunk),
-    // a text that the checked XML parse refuses, a root tag that is not "K417"
-    // in any letter case, or an attribute named "base64:..." anywhere (a
-    // binary value, which no state of this plug-in holds and whose size
-    // prefix JUCE would trust). Text content between elements is dropped
-    // from the result. A cut text is refused rather than handed to JUCE's
-    // lenient parser, which could accept part of a state and reset everything
-    // it lost to the defaults.
+    // than maximumSize in all, another magic, a length of 0, fewer text bytes
+    // than the length says (a truncated chunk), a text that the checked XML
+    // parse refuses (CheckedXml.h, with the state's byte limit), a root tag
+    // that is not "K417" in any letter case, or an attribute named
+    // "base64:..." anywhere (a binary value, which no state of this plug-in
+    // holds and whose size prefix JUCE would trust). Text content between
+    // elements is left out of the result. A cut text is refused as a whole:
+    // taken in part, everything it lost would reset to the defaults.
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
-    // The same for a whole file, read as readFileWithinLimit (CheckedXml.h)
-    // reads: null also for a missing file, a folder, a FIFO or device, and a
-    // file larger than the limit.
+    // A whole file of at most maximumSize bytes, read as readFileWithinLimit
+    // (CheckedXml.h) reads: false for a missing file, a folder, a FIFO or
+    // device, and a larger file.
+    bool readFileBytes (const juce::File& file, juce::MemoryBlock& dest);
+
+    // A file read so, then as read reads it.
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     // A parameter value as text: a decimal number (an optional sign, digits

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (wasState && rewritten)
     {
         juce::MemoryBlock written, again;
-        readFileWithinLimit (file, written);
+        StateBytes::readFileBytes (file, written);
         const auto root = StateBytes::read (written.getData(), (int) written.getSize());
         if (root == nullptr)
             fail ("the rewritten Default preset was refused", written);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "FileTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
@@ -404,7 +405,7 @@ TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
           bytesOf (state (release + juce::String::repeatedString ("<EXTRA/>", ReaderLimits::maximumElements))) },
         { "a state beyond the size limit",
           bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
-                          + juce::String::repeatedString ("x", (int) ReaderLimits::maximumBytes) + "\"/>")) },
+                          + juce::String::repeatedString ("x", (int) ReaderLimits::maximumStateBytes) + "\"/>")) },
         // JUCE writes it back as a reference to no character.
         { "an encoded surrogate",
           bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
@@ -422,9 +423,53 @@ TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
 
     // A chunk far larger than any state, even with a short text, is refused.
     auto huge = bytesOf (state (release));
-    huge.setSize (ReaderLimits::maximumBytes + 1, true);
+    huge.setSize (StateBytes::maximumSize + 1, true);
     EXPECT_FALSE (p->loadStateBytes (huge.getData(), (int) huge.getSize()));
     EXPECT_EQ (chunkOf (*p), before);
+}
+
+// Reading takes time in proportion to the text, whatever it holds. Counted in
+// allocations, which do not depend on the machine: entities and text sections
+// cost none of their own (the output buffers of the longer written form grow a
+// few times more). JUCE's parser reallocated a value for every entity
+// in it and made an element of every text section, which the state then had
+// to remove one by one from the start of its list.
+TEST (StateBytes, EntitiesAndTextSectionsAreReadInOnePass)
+{
+    if (! AllocationCounter::isActive())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
+
+    const auto allocationsToRead = [] (const juce::String& inside)
+    {
+        const auto bytes = bytesOf (header + "<K417>" + inside + "</K417>");
+        AllocationCounter::Scope scope;
+        const auto xml = StateBytes::read (bytes.getData(), (int) bytes.getSize());
+        EXPECT_NE (xml, nullptr);
+        return scope.allocations();
+    };
+    const auto note = [] (const juce::String& value)
+    { return "<EXTRA id=\"qx_k417_presetnote\" value=\"" + value + "\"/>"; };
+    const juce::String release ("<PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/>");
+
+    struct Case
+    {
+        const char* what;
+        juce::String inside, same;
+    };
+    const Case cases[] = {
+        { "a note of 20000 entities", note (juce::String::repeatedString ("&lt;", 20000)),
+          note (juce::String::repeatedString ("x", 20000)) },
+        { "a note of 20000 numeric references", note (juce::String::repeatedString ("a&#233;", 20000)),
+          note (juce::String::repeatedString ("ab", 20000)) },
+        { "500 text sections between entries", juce::String::repeatedString (release + "<![CDATA[x]]>text&amp;", 250),
+          juce::String::repeatedString (release, 250) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_LE (allocationsToRead (c.inside), allocationsToRead (c.same) + 50);
+    }
 }
 
 TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
