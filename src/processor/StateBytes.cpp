@@ -64,6 +64,176 @@ namespace StateBytes
         }
     }
 
+    namespace
+    {
+        // Defined with internal linkage, as in every file that uses them.
+        const juce::String qx_k417_presetname { "qx_k417_presetname" };
+        const juce::String qx_k417_glbl_btn { "qx_k417_glbl_btn" };
+
+        // The bytes of a value as JUCE's single-line writer writes it, escaped.
+        size_t writtenBytes (const juce::String& value)
+        {
+            juce::XmlElement e ("a");
+            e.setAttribute ("v", value);
+            juce::MemoryOutputStream out;
+            e.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+            return out.getDataSize() - std::strlen ("<a v=\"\"/>");
+        }
+
+        juce::String valueOfBytes (size_t bytes) { return juce::String::repeatedString ("x", (int) bytes); }
+
+        // Gives the entry a value of at least that many written bytes.
+        void growValue (juce::XmlElement& entry, size_t bytes)
+        {
+            if (! entry.hasAttribute (valuePropertyName)
+                || writtenBytes (entry.getStringAttribute (valuePropertyName)) < bytes)
+                entry.setAttribute (valuePropertyName, valueOfBytes (bytes));
+        }
+
+        void appendEntry (juce::XmlElement& root, const juce::String& tag, const juce::String& key, size_t bytes)
+        {
+            auto* entry = root.createNewChildElement (tag);
+            entry->setAttribute (idPropertyName, key);
+            entry->setAttribute (valuePropertyName, valueOfBytes (bytes));
+        }
+
+        template <typename Predicate>
+        bool anyChild (const juce::XmlElement& root, Predicate&& matches)
+        {
+            for (const auto* child : root.getChildIterator())
+                if (matches (*child))
+                    return true;
+            return false;
+        }
+
+        // The state as the largest save this plug-in can make of it: every
+        // entry that a save or a writer of entries may set (the parameters'
+        // values, the extra entries of its own keys, the per-instance root
+        // properties) at the largest value it may get, and every entry that
+        // one of those writers would append when it finds none, appended.
+        // The writers find an entry by different rules (by "id" ignoring
+        // letter case, by the first attribute exactly, by "id" exactly under
+        // any tag), so each rule that finds none appends one; what one of
+        // them appends is found by all of them. Everything else is written as
+        // it was read. Whatever this plug-in writes from the state is no
+        // larger, in bytes, elements or attributes, and the largest save of
+        // what it writes is the same again, so a state accepted because its
+        // largest save passes the check always reads back.
+        std::unique_ptr<juce::XmlElement> largestSave (const juce::XmlElement& root)
+        {
+            // A number as JUCE writes a double or an integer: at most 24 characters.
+            constexpr size_t numberBytes = 32;
+
+            // The loaded preset's path relative to the presets folder, at most
+            // 4096 bytes, each written as at most 6 ("&quot;").
+            constexpr size_t presetNameBytes = 4096 * 6;
+
+            // A note as the browser's note field takes it: at most
+            // longestTypedNote characters, each written as at most 10 bytes
+            // ("&#1114111;"). A note kept from the state may be longer; it
+            // stays as long as it is.
+            constexpr size_t noteBytes = (size_t) longestTypedNote * 10;
+
+            auto save = std::make_unique<juce::XmlElement> (root);
+            save->setTagName (stateTypeName);
+
+            for (const auto* key : { &qx_k417_iometermode_inst, &qx_k417_vuspeed_inst })
+                save->setAttribute (*key, valueOfBytes (numberBytes));
+
+            // Every parameter's entry (any tag, "id" exactly), as the value tree
+            // state finds it and writes its value; one appended where it has none.
+            const juce::String parameterIds[] = {
+#define K417_PARAMETER_ID(shortName, suffix, ...) qx_k417_##shortName##suffix,
+                K417_PARAMETER_TABLE (K417_PARAMETER_ID)
+#undef K417_PARAMETER_ID
+            };
+            for (const auto& id : parameterIds)
+            {
+                bool found = false;
+                for (auto* child : save->getChildIterator())
+                {
+                    if (child->getStringAttribute (idPropertyName) == id)
+                    {
+                        growValue (*child, numberBytes);
+                        found = true;
+                    }
+                }
+                if (! found)
+                    appendEntry (*save, paramTypeName, id, numberBytes);
+            }
+
+            // A fresh instance that finds no Default preset appends its three
+            // entries whatever else the state holds, when no child is of the
+            // type "EXTRA" exactly.
+            if (! anyChild (*save, [] (const juce::XmlElement& e) { return e.getTagName() == extraTypeName; }))
+            {
+                appendEntry (*save, extraTypeName, qx_k417_presetname, presetNameBytes);
+                appendEntry (*save, extraTypeName, qx_k417_wwidth, numberBytes);
+                appendEntry (*save, extraTypeName, qx_k417_wheight, numberBytes);
+            }
+
+            const struct
+            {
+                const juce::String& key;
+                size_t bytes;
+            } ownEntries[] = {
+                { qx_k417_version, numberBytes },  { qx_k417_reddotstate, numberBytes },
+                { qx_k417_wwidth, numberBytes },   { qx_k417_wheight, numberBytes },
+                { qx_k417_glbl_btn, numberBytes }, { qx_k417_presetname, presetNameBytes },
+                { qx_k417_presetnote, noteBytes },
+            };
+
+            for (const auto& own : ownEntries)
+            {
+                const auto& key = own.key;
+                const auto byIdInAnyCase = [&key] (const juce::XmlElement& e)
+                {
+                    return e.getTagName().equalsIgnoreCase (extraTypeName)
+                        && e.getStringAttribute (idPropertyName).equalsIgnoreCase (key);
+                };
+                const auto byFirstAttribute = [&key] (const juce::XmlElement& e)
+                {
+                    return e.getTagName().equalsIgnoreCase (extraTypeName) && e.getNumAttributes() > 0
+                        && e.getAttributeValue (0) == key;
+                };
+                const auto byIdUnderAnyTag = [&key] (const juce::XmlElement& e)
+                { return e.getStringAttribute (idPropertyName) == key; };
+                const auto found = [&] (const juce::XmlElement& e)
+                { return byIdInAnyCase (e) || byFirstAttribute (e) || byIdUnderAnyTag (e); };
+
+                // A value one writer takes from such an entry (a note shown for
+                // editing) may go into any of them.
+                auto bytes = own.bytes;
+                for (const auto* child : save->getChildIterator())
+                    if (found (*child) && child->hasAttribute (valuePropertyName))
+                        bytes = std::max (bytes, writtenBytes (child->getStringAttribute (valuePropertyName)));
+
+                for (auto* child : save->getChildIterator())
+                    if (found (*child))
+                        growValue (*child, bytes);
+
+                if (! anyChild (*save, byIdInAnyCase))
+                    appendEntry (*save, extraTypeName, key, bytes);
+                if (! anyChild (*save, byFirstAttribute))
+                    appendEntry (*save, extraTypeName, key, bytes);
+                if (! anyChild (*save, byIdUnderAnyTag))
+                    appendEntry (*save, extraTypeName, key, bytes);
+            }
+
+            return save;
+        }
+
+        // Whether the largest save of the state passes the reader's check.
+        bool largestSaveReadsBack (const juce::XmlElement& root)
+        {
+            juce::MemoryBlock bytes;
+            write (*largestSave (root), bytes);
+            return bytes.getSize() > headerSize + 1
+                && isPlainXmlText (static_cast<const char*> (bytes.getData()) + headerSize,
+                                   bytes.getSize() - headerSize - 1, ReaderLimits::maximumStateBytes);
+        }
+    }
+
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= headerSize || (size_t) sizeInBytes > maximumSize)
@@ -84,6 +254,11 @@ namespace StateBytes
         // break once the attributes grow long, a crash.
         auto xml = parseXmlChecked (bytes + headerSize, length, ReaderLimits::maximumStateBytes, XmlText::drop);
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName) || holdsBinaryValue (*xml))
+            return {};
+
+        // What is accepted must read back after this plug-in has saved it
+        // with its own entries, whatever it sets them to.
+        if (! largestSaveReadsBack (*xml))
             return {};
 
         return xml;

@@ -27,6 +27,9 @@ namespace StateBytes
     // ReaderLimits::maximumStateBytes (CheckedXml.h) and the zero byte.
     constexpr size_t maximumSize = 8 + ReaderLimits::maximumStateBytes + 1;
 
+    // The most characters of a note that the preset browser's note field takes.
+    constexpr int longestTypedNote = 175;
+
     // The root element of a whole state, or null for: 8 or fewer bytes, more
     // than maximumSize in all, another magic, a length of 0, fewer text bytes
     // than the length says (a truncated chunk), a text that the checked XML
@@ -35,7 +38,11 @@ namespace StateBytes
     // "base64:..." anywhere (a binary value, which no state of this plug-in
     // holds and whose size prefix JUCE would trust). Text content between
     // elements is left out of the result. A cut text is refused as a whole:
-    // taken in part, everything it lost would reset to the defaults.
+    // taken in part, everything it lost would reset to the defaults. A state
+    // is also refused when the largest save this plug-in can make of it
+    // (every entry it sets at the largest value it may give it, every entry
+    // it may append appended, escaped as JUCE writes it) would not pass the
+    // same check: whatever is accepted reads back after it is saved.
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
     // A whole file of at most maximumSize bytes, read as readFileWithinLimit

@@ -8,6 +8,7 @@
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/DefaultPresetFile.h"
+#include "presets/PresetFileOperations.h"
 #include "processor/Identifiers.h"
 #include "processor/CheckedXml.h"
 #include "processor/StateBytes.h"
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -469,6 +472,143 @@ TEST (StateBytes, EntitiesAndTextSectionsAreReadInOnePass)
     {
         SCOPED_TRACE (c.what);
         EXPECT_LE (allocationsToRead (c.inside), allocationsToRead (c.same) + 50);
+    }
+}
+
+namespace
+{
+    // Every entry this plug-in sets in a state, at the largest value it may
+    // give it: a parameter text as long as a float's, a window size with many
+    // digits, a preset path as long as a path may be in characters that are
+    // escaped to six bytes, a full note in characters escaped to ten.
+    void setOwnEntriesAtTheirLargest (PluginProcessor& p)
+    {
+        setPlain (p, qx_k417_inout_s, -12.34f);
+        setPlain (p, qx_k417_drvamt_s, 33.33f);
+        p.setIoMeterMode (2);
+        p.setVuSpeed (-100);
+        p.setStateChildValue ("1.0.12", qx_k417_version, extraTypeName);
+        p.setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
+        p.setStateChildValue (1234.5678901234567, qx_k417_wwidth, extraTypeName);
+        p.setStateChildValue (-987.65432109876543, qx_k417_wheight, extraTypeName);
+        p.setStateChildValue (-2147483647, "qx_k417_glbl_btn", extraTypeName);
+        p.setStateChildValue (juce::String::repeatedString ("\"", 4096), "qx_k417_presetname", extraTypeName);
+        p.setStateChildValue (
+            juce::String::repeatedString (juce::String::charToString (0x10ffff), StateBytes::longestTypedNote),
+            qx_k417_presetnote, extraTypeName);
+    }
+
+    // Hostile states near each limit, as a damaged or crafted project brings them.
+    std::vector<std::pair<juce::String, juce::String>> statesNearTheLimits()
+    {
+        std::vector<std::pair<juce::String, juce::String>> states;
+        const auto add = [&] (const juce::String& what, const juce::String& text) {
+            states.push_back ({ what, text });
+        };
+
+        constexpr int elements = ReaderLimits::maximumElements, attributes = ReaderLimits::maximumAttributes;
+        const auto bytes = (int) ReaderLimits::maximumStateBytes;
+
+        for (const int k : { elements - 60, elements - 40, elements - 30, elements - 24, elements - 10, elements - 2 })
+            add (juce::String (k) + " foreign elements",
+                 "<K417>" + juce::String::repeatedString ("<X/>", k) + "</K417>");
+
+        for (const int k : { attributes - 120, attributes - 70, attributes - 50, attributes - 10, attributes })
+        {
+            juce::String root ("<K417");
+            for (int i = 0; i < k; ++i)
+                root << " a" << i << "=\"\"";
+            add (juce::String (k) + " root attributes", root + "/>");
+        }
+
+        for (const int k : { bytes - 40000, bytes - 30000, bytes - 10000, bytes - 1000, bytes - 200 })
+            add ("a note of " + juce::String (k) + " bytes",
+                 "<K417><EXTRA id=\"qx_k417_presetnote\" value=\"" + juce::String::repeatedString ("x", k)
+                     + "\"/></K417>");
+
+        for (const int k : { bytes / 12, bytes / 8, bytes / 7, bytes / 6 - 100, bytes / 5 })
+            add (juce::String (k) + " quotes, written as six bytes each",
+                 "<K417 a='" + juce::String::repeatedString ("\"", k) + "'/>");
+
+        for (const int k : { bytes / 8, bytes / 5, bytes / 4 - 100, bytes / 3 })
+            add ("a preset name of " + juce::String (k) + " angle brackets",
+                 "<K417><EXTRA id=\"qx_k417_presetname\" value=\"" + juce::String::repeatedString (">", k)
+                     + "\"/></K417>");
+        return states;
+    }
+}
+
+// Whatever a reader accepts reads back after this plug-in has saved it, with
+// its own entries set to anything it may set them to: host chunks, preset
+// files (and their entries written directly) and the Default preset.
+TEST_F (StateTest, WhatIsAcceptedReadsBackAfterItIsSaved)
+{
+    int accepted = 0, refused = 0;
+    for (const auto& [what, text] : statesNearTheLimits())
+    {
+        SCOPED_TRACE (what);
+        const auto bytes = bytesOf (header + text);
+        auto instance = makeProcessor();
+        if (! instance->loadStateBytes (bytes.getData(), (int) bytes.getSize()))
+        {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+
+        setOwnEntriesAtTheirLargest (*instance);
+        juce::MemoryBlock preset;
+        instance->copyStateToMemory (preset);
+        const auto chunk = chunkOf (*instance);
+        EXPECT_TRUE (p->loadStateBytes (chunk.getData(), (int) chunk.getSize())) << chunk.getSize() << " bytes";
+        EXPECT_TRUE (p->loadStateBytes (preset.getData(), (int) preset.getSize())) << preset.getSize() << " bytes";
+
+        // The same text as a preset file whose entries are written directly.
+        const auto file = p->getPresetList().getPresetsFolder().getChildFile ("Near.K417Preset");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto longName = juce::String::repeatedString ("\"", 4096);
+        EXPECT_NE (StateBytes::read (PresetFileOperations::withPresetName (bytes, longName).getData(),
+                                     (int) PresetFileOperations::withPresetName (bytes, longName).getSize()),
+                   nullptr);
+        EXPECT_TRUE (PresetFileOperations::writeNote (
+            file, juce::String::repeatedString (juce::String::charToString (0x10ffff), StateBytes::longestTypedNote)));
+        EXPECT_TRUE (DefaultPresetFile (file).setValue (-2147483647, "qx_k417_glbl_btn", extraTypeName, 1));
+        EXPECT_NE (StateBytes::readFile (file), nullptr);
+    }
+
+    // Each form is both accepted and refused at some size.
+    EXPECT_GT (accepted, 10);
+    EXPECT_GT (refused, 5);
+}
+
+TEST_F (StateTest, DefaultPresetThatLoadsIsNeverLost)
+{
+    const auto top = p->getPresetList().findDefaultPresetFile();
+    for (const auto& [what, text] : statesNearTheLimits())
+    {
+        SCOPED_TRACE (what);
+        const auto bytes = bytesOf (header + text);
+        ASSERT_TRUE (top.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        auto instance = makeProcessor();
+        if (StateBytes::readFile (top) == nullptr)
+        {
+            // Refused: the instance keeps its defaults and the file stays as it is.
+            EXPECT_FALSE (instance->stateHasExtra());
+            EXPECT_FALSE (instance->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 2));
+            EXPECT_TRUE (sameBytes (contentOf (top), bytes));
+            continue;
+        }
+
+        // The label switch rewrites the Default preset; the next instance still loads it.
+        setOwnEntriesAtTheirLargest (*instance);
+        EXPECT_TRUE (instance->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 2));
+        const auto rewritten = StateBytes::readFile (top);
+        ASSERT_NE (rewritten, nullptr);
+        auto next = makeProcessor();
+        EXPECT_EQ (next->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "2");
+        const auto chunk = chunkOf (*instance);
+        EXPECT_TRUE (next->loadStateBytes (chunk.getData(), (int) chunk.getSize()));
     }
 }
 
