@@ -594,19 +594,3 @@ std::unique_ptr<juce::XmlElement> parseXmlFileChecked (const juce::File& file, s
     return parseXmlChecked (static_cast<const char*> (bytes.getData()) + offset, bytes.getSize() - offset, maximumBytes,
                             textSections);
 }
-
-bool isXmlFileSafeToParse (const juce::File& file)
-{
-    if (! file.exists())
-        return true;
-
-    juce::MemoryBlock bytes;
-    if (! readFileWithinLimit (file, bytes, ReaderLimits::maximumSettingsBytes) || bytes.isEmpty())
-        return false;
-
-    size_t offset = 0;
-    if (bytes.getSize() >= 3 && std::memcmp (bytes.getData(), byteOrderMark, 3) == 0)
-        offset = 3;
-    return isPlainXmlText (static_cast<const char*> (bytes.getData()) + offset, bytes.getSize() - offset,
-                           ReaderLimits::maximumSettingsBytes);
-}

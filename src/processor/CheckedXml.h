@@ -91,8 +91,3 @@ bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest, size_
 // parseXmlChecked parses; null when the file can't be read so or is refused.
 std::unique_ptr<juce::XmlElement> parseXmlFileChecked (const juce::File& file, size_t maximumBytes,
                                                        XmlText textSections);
-
-// Whether a reader of JUCE's own that parses the file as XML (juce::PropertiesFile
-// loads its file when it is constructed) may be given it: true when the file
-// does not exist or is a regular file of settings whose content passes the check.
-bool isXmlFileSafeToParse (const juce::File& file);

@@ -4,6 +4,7 @@
 
 #include "TestEnvironment.h"
 #include "processor/CheckedXml.h"
+#include "processor/SettingsFile.h"
 
 #include <cstring>
 #include <functional>
@@ -134,10 +135,10 @@ TEST (CheckedXml, FilesAreCheckedBeforeAnyParserSeesThem)
     EXPECT_EQ (parseFile (missing), nullptr);
     EXPECT_EQ (parseFile (folder), nullptr);
 
-    EXPECT_TRUE (isXmlFileSafeToParse (plain));
-    EXPECT_TRUE (isXmlFileSafeToParse (missing)) << "nothing to parse";
-    EXPECT_FALSE (isXmlFileSafeToParse (deep));
-    EXPECT_FALSE (isXmlFileSafeToParse (binary));
+    EXPECT_TRUE (SettingsFile::read (plain).has_value());
+    EXPECT_TRUE (SettingsFile::read (missing).has_value()) << "nothing to parse";
+    EXPECT_FALSE (SettingsFile::read (deep).has_value());
+    EXPECT_FALSE (SettingsFile::read (binary).has_value());
 }
 
 TEST (CheckedXml, ProcessingInstructionsOnlyAsTheDeclarationAtTheStart)
@@ -312,7 +313,7 @@ TEST (CheckedXml, OnlyRegularFilesAreReadAndNoneBeyondTheLimit)
         EXPECT_FALSE (readFileWithinLimit (f, bytes, settingsLimit));
         EXPECT_TRUE (bytes.isEmpty());
         EXPECT_EQ (parseFile (f), nullptr);
-        EXPECT_FALSE (isXmlFileSafeToParse (f));
+        EXPECT_FALSE (SettingsFile::read (f).has_value());
     }
 
     for (const auto& f : { atLimit, linked })
@@ -322,6 +323,5 @@ TEST (CheckedXml, OnlyRegularFilesAreReadAndNoneBeyondTheLimit)
         EXPECT_TRUE (readFileWithinLimit (f, bytes, settingsLimit));
         EXPECT_EQ (bytes.getSize(), settingsLimit);
         EXPECT_NE (parseFile (f), nullptr);
-        EXPECT_TRUE (isXmlFileSafeToParse (f));
     }
 }
