@@ -30,8 +30,10 @@ namespace
     class PlainXmlReader
     {
     public:
-        PlainXmlReader (const char* text, size_t length, bool buildElements, XmlText textSections)
-            : t (text), n (length), build (buildElements), keepText (textSections == XmlText::keep)
+        PlainXmlReader (const char* text, size_t length, bool buildElements, XmlText textSections,
+                        const AttributeNameRule& attributeNameRule)
+            : t (text), n (length), build (buildElements), keepText (textSections == XmlText::keep),
+              nameRule (attributeNameRule)
         {
         }
 
@@ -347,6 +349,8 @@ namespace
                 const std::string_view name (t + attributeStart, i - attributeStart);
                 if (! attributeNames.insert (name).second)
                     return false; // a name twice: no XML, and JUCE would keep both
+                if (nameRule != nullptr && ! nameRule (name))
+                    return false;
 
                 skipSpace();
                 if (i >= n || t[i] != '=')
@@ -422,6 +426,7 @@ namespace
         size_t n;
         size_t i = 0;
         const bool build, keepText;
+        const AttributeNameRule& nameRule;
         int elements = 0;
         int attributes = 0;
         std::vector<OpenElement> open;
@@ -484,7 +489,7 @@ namespace
     // The reading of a text: the byte-level checks, then the grammar in one
     // pass, building the elements when asked.
     bool read (const char* text, size_t numBytes, size_t maximumBytes, bool build, XmlText textSections,
-               std::unique_ptr<juce::XmlElement>& root)
+               const AttributeNameRule& nameRule, std::unique_ptr<juce::XmlElement>& root)
     {
         if (text == nullptr || numBytes == 0 || numBytes > maximumBytes)
             return false;
@@ -494,7 +499,7 @@ namespace
         if (std::memchr (text, 0, numBytes) != nullptr || ! isStrictUtf8 (text, numBytes))
             return false;
 
-        PlainXmlReader reader (text, numBytes, build, textSections);
+        PlainXmlReader reader (text, numBytes, build, textSections, nameRule);
         if (! reader.run())
             return false;
 
@@ -506,14 +511,14 @@ namespace
 bool isPlainXmlText (const char* text, size_t numBytes, size_t maximumBytes)
 {
     std::unique_ptr<juce::XmlElement> none;
-    return read (text, numBytes, maximumBytes, false, XmlText::drop, none);
+    return read (text, numBytes, maximumBytes, false, XmlText::drop, {}, none);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, size_t numBytes, size_t maximumBytes,
-                                                   XmlText textSections)
+                                                   XmlText textSections, const AttributeNameRule& nameRule)
 {
     std::unique_ptr<juce::XmlElement> root;
-    if (! read (text, numBytes, maximumBytes, true, textSections, root))
+    if (! read (text, numBytes, maximumBytes, true, textSections, nameRule, root))
         return {};
     return root;
 }

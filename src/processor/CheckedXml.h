@@ -2,7 +2,9 @@
 
 #include <JuceHeader.h>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 // The one way this plug-in reads XML that comes from disk or from a host.
 //
@@ -73,9 +75,13 @@ enum class XmlText
     drop
 };
 
-// The parsed document, or null when the bytes are refused.
+// A rule of the caller's for attribute names on top of the check's own.
+using AttributeNameRule = std::function<bool (std::string_view name)>;
+
+// The parsed document, or null when the bytes are refused (also when an
+// attribute's name breaks the caller's rule, if one is given).
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, size_t numBytes, size_t maximumBytes,
-                                                   XmlText textSections);
+                                                   XmlText textSections, const AttributeNameRule& nameRule = {});
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, size_t maximumBytes, XmlText textSections);
 
 // The whole content of a regular file of at most maximumBytes, a symbolic

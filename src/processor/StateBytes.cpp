@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 
 void removeGainReductionEntry (juce::XmlElement* root)
 {
@@ -50,18 +51,9 @@ namespace StateBytes
 
     namespace
     {
-        bool holdsBinaryValue (const juce::XmlElement& element)
-        {
-            for (int i = 0; i < element.getNumAttributes(); ++i)
-                if (element.getAttributeName (i).startsWith ("base64:"))
-                    return true;
-
-            for (const auto* child : element.getChildIterator())
-                if (holdsBinaryValue (*child))
-                    return true;
-
-            return false;
-        }
+        // A binary value ("base64:..."), which no state of this plug-in holds
+        // and whose size prefix JUCE's value tree would trust.
+        bool isNoBinaryValue (std::string_view name) { return name.substr (0, 7) != "base64:"; }
     }
 
     namespace
@@ -252,8 +244,9 @@ namespace StateBytes
         // holds, is left out: JUCE's single-line writer gives an element that
         // follows a text node an indentation and then writes its null line
         // break once the attributes grow long, a crash.
-        auto xml = parseXmlChecked (bytes + headerSize, length, ReaderLimits::maximumStateBytes, XmlText::drop);
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName) || holdsBinaryValue (*xml))
+        auto xml = parseXmlChecked (bytes + headerSize, length, ReaderLimits::maximumStateBytes, XmlText::drop,
+                                    isNoBinaryValue);
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTypeName))
             return {};
 
         // What is accepted must read back after this plug-in has saved it
@@ -329,28 +322,19 @@ namespace StateBytes
         return v;
     }
 
-    namespace
-    {
-        // As juce::ValueTree::fromXml, but without what a value tree can't
-        // hold and JUCE asserts on (text content); binary values never get
-        // here (read refuses them).
-        juce::ValueTree treeFromXml (const juce::XmlElement& xml, const juce::Identifier& type)
-        {
-            juce::ValueTree tree { type };
-            for (int i = 0; i < xml.getNumAttributes(); ++i)
-                tree.setProperty (juce::Identifier (xml.getAttributeName (i)), xml.getAttributeValue (i), nullptr);
-
-            for (const auto* child : xml.getChildIterator())
-                if (! child->isTextElement())
-                    tree.appendChild (treeFromXml (*child, juce::Identifier (child->getTagName())), nullptr);
-
-            return tree;
-        }
-    }
-
     juce::ValueTree toStateTree (const juce::XmlElement& root)
     {
-        return treeFromXml (root, juce::Identifier (stateTypeName));
+        // JUCE's own reading, which takes each element's attributes in one
+        // pass (read leaves no text content and no binary value in a state;
+        // a value tree can hold neither), under the canonical type.
+        juce::XmlElement attributesOnly (root);
+        attributesOnly.deleteAllChildElements();
+        juce::ValueTree tree { juce::Identifier (stateTypeName) };
+        tree.copyPropertiesFrom (juce::ValueTree::fromXml (attributesOnly), nullptr);
+        for (const auto* child : root.getChildIterator())
+            if (! child->isTextElement())
+                tree.appendChild (juce::ValueTree::fromXml (*child), nullptr);
+        return tree;
     }
 
     namespace

@@ -62,7 +62,7 @@ namespace StateBytes
 
     // The value tree of an accepted root, always of the type "K417", so that a
     // root tag accepted in another letter case is saved canonically next time.
-    // Text content between elements (never written by this plug-in) is dropped.
+    // It holds no text content (read leaves none, and a value tree can keep none).
     // Every property is a text.
     juce::ValueTree toStateTree (const juce::XmlElement& root);
 
