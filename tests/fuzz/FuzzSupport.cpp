@@ -47,6 +47,17 @@ namespace
 
 namespace FuzzSupport
 {
+    void setUpEnvironment()
+    {
+        static const bool done = []
+        {
+            useTemporaryHome();
+            juceSupport = new juce::ScopedJuceInitialiser_GUI();
+            return true;
+        }();
+        (void) done;
+    }
+
     PluginProcessor& processor()
     {
         // Neither is ever destroyed: libFuzzer ends the process with exit(),
@@ -54,8 +65,7 @@ namespace FuzzSupport
         // reachable, so they are no leak either.
         static PluginProcessor* instance = []
         {
-            useTemporaryHome();
-            juceSupport = new juce::ScopedJuceInitialiser_GUI();
+            setUpEnvironment();
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
             auto* p = new PluginProcessor();
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);

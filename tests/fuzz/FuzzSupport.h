@@ -1,8 +1,9 @@
 #pragma once
 
-// What both fuzz targets share: a JUCE environment in a throw-away home
-// folder, one processor that every input is loaded into, and the check that
-// no parameter is left with a value that is not finite.
+// What the fuzz targets share: a JUCE environment in a throw-away home
+// folder, one processor that every state is loaded into, the check that no
+// parameter is left with a value that is not finite, and the largest entries
+// the plug-in writes itself.
 
 #include <JuceHeader.h>
 
@@ -10,7 +11,10 @@
 
 namespace FuzzSupport
 {
-    // Sets up JUCE and the processor once per process (the first call).
+    // Sets up JUCE in the throw-away home once per process (the first call).
+    void setUpEnvironment();
+
+    // Sets up the environment and the processor once per process (the first call).
     PluginProcessor& processor();
 
     // Aborts, so that libFuzzer records the input, when a parameter, its
