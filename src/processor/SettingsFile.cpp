@@ -13,6 +13,23 @@ namespace
     // The UTF-8 byte-order mark, which JUCE's file reader skips.
     constexpr char byteOrderMark[] = { '\xef', '\xbb', '\xbf' };
 
+    // Whether an element below has a text section before an element among
+    // its children. JUCE's single-line writer, which turns a value held as
+    // XML into its text, gives an element that follows a text section an
+    // indentation and then writes its null line break: a crash.
+    bool hasElementAfterText (const juce::XmlElement& element)
+    {
+        bool afterText = false;
+        for (const auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+                afterText = true;
+            else if (afterText || hasElementAfterText (*child))
+                return true;
+        }
+        return false;
+    }
+
     std::optional<juce::StringPairArray> readText (const char* text, size_t numBytes)
     {
         if (numBytes >= 3 && std::memcmp (text, byteOrderMark, 3) == 0)
@@ -37,6 +54,10 @@ namespace
             if (name.isNotEmpty()
                 && (++keys > ReaderLimits::maximumSettingsKeys
                     || name.getNumBytesAsUTF8() > (size_t) ReaderLimits::maximumSettingsKeyBytes))
+                return {};
+
+            const auto* child = e->getFirstChildElement();
+            if (name.isNotEmpty() && child != nullptr && hasElementAfterText (*child))
                 return {};
         }
 

@@ -20,8 +20,10 @@ namespace SettingsFile
     // them; empty for a missing file. Nothing for a file that can't be read
     // within ReaderLimits::maximumSettingsBytes (a FIFO, a device, a folder,
     // a larger file), that the checked parse refuses, whose root is not
-    // "PROPERTIES", or that holds more than ReaderLimits::maximumSettingsKeys
-    // keys or a key of more than ReaderLimits::maximumSettingsKeyBytes bytes.
+    // "PROPERTIES", that holds more than ReaderLimits::maximumSettingsKeys
+    // keys or a key of more than ReaderLimits::maximumSettingsKeyBytes bytes,
+    // or a value held as XML with text before an element inside it (JUCE's
+    // single-line writer, which makes the value's text of it, crashes there).
     std::optional<juce::StringPairArray> read (const juce::File& file);
 
     // Loads the file into the properties as juce::PropertiesFile::reload does

@@ -238,7 +238,8 @@ namespace
 }
 
 // JUCE's properties file looks each key up in a plain list, comparing it with
-// every key before it: their number and length are limited.
+// every key before it: their number and length are limited. What would crash
+// the reading is refused as well.
 TEST_F (GlobalSettingsTest, FilesBeyondTheLimitsReadAsMalformed)
 {
     constexpr int most = ReaderLimits::maximumSettingsKeys, longest = ReaderLimits::maximumSettingsKeyBytes;
@@ -253,6 +254,12 @@ TEST_F (GlobalSettingsTest, FilesBeyondTheLimitsReadAsMalformed)
         { "one key too many", settingsWith (keys (most + 1, 10)), 1 },
         { "a key too long", settingsWith (keys (2, longest + 1)), 1 },
         { "the issue's form: 4094 long keys", settingsWith (keys (4094, 955)), 1 },
+        // JUCE's single-line writer, which makes the text of a value held as
+        // XML, crashes on an element after a text section.
+        { "a value held as XML with text before an element",
+          settingsWith ("  <VALUE name=\"xml\"><a>text<b><c/></b></a></VALUE>\n"), 1 },
+        { "a value held as XML with text after the elements",
+          settingsWith ("  <VALUE name=\"xml\"><a><b><c/></b>text</a></VALUE>\n"), 2 },
         { "a file beyond the byte limit",
           settingsWith (entry ("x", juce::String::repeatedString ("x", (int) ReaderLimits::maximumSettingsBytes))), 1 },
     };
