@@ -54,10 +54,7 @@ namespace StateBytes
         // A binary value ("base64:..."), which no state of this plug-in holds
         // and whose size prefix JUCE's value tree would trust.
         bool isNoBinaryValue (std::string_view name) { return name.substr (0, 7) != "base64:"; }
-    }
 
-    namespace
-    {
         // Defined with internal linkage, as in every file that uses them.
         const juce::String qx_k417_presetname { "qx_k417_presetname" };
         const juce::String qx_k417_glbl_btn { "qx_k417_glbl_btn" };
