@@ -59,7 +59,7 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK417_TESTS_ONLY=ON 
 cmake --build build/tsan -j "$JOBS" --target k417_unit_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan tsan -R 'Race|Threads'
 
-echo "== fuzzing the state and preset-file readers (libFuzzer, about 30 s per target)"
+echo "== fuzzing the state, preset-file and settings-file readers (libFuzzer, about 30 s per target)"
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DK417_FUZZ=ON -DK417_TESTS_ONLY=ON -DK417_BUILD_TESTS=OFF -DK417_BUILD_BENCHMARKS=OFF
 cmake --build build/fuzz -j "$JOBS" --target k417_fuzz

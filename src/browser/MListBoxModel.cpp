@@ -2,13 +2,14 @@
 #include "browser/PresetDragDescription.h"
 
 #include "browser/MListBox.h"
-#include "processor/CheckedXml.h"
+#include "processor/SettingsFile.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
 #include "processor/PresetsTreeRule.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -199,19 +200,19 @@ void MListBoxModel::changeFavourites (const std::function<void (juce::StringArra
     // Each open editor has its own settings object over the same file: read
     // it again first, so that a favourite another instance added meanwhile is
     // not overwritten by this instance's older list.
+    // Read and written by the checked reader and writer, never by JUCE's
+    // parser: another instance may have left anything there.
     if (settings != nullptr)
     {
-        // The checked parse first: another instance may have left anything there.
-        if (isXmlFileSafeToParse (settings->getFile()))
-            settings->reload();
+        SettingsFile::reload (*settings, getPresetsSettingsFile());
         loadFavourites();
     }
 
     change (favourites);
     saveFavourites();
 
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+    if (settings != nullptr && settings->needsToBeSaved())
+        SettingsFile::save (*settings, getPresetsSettingsFile());
 }
 
 void MListBoxModel::addFavourite (const juce::String& path)
@@ -260,8 +261,11 @@ void MListBoxModel::loadFavourites()
     juce::StringArray lines;
     lines.addLines (settings->getValue (favouritesKey));
 
+    // Each path once, found in a set rather than in the list: a list of a few
+    // thousand favourites is read in linear time.
+    std::unordered_set<juce::String> listed;
     for (const auto& line : lines)
-        if (line.trim().isNotEmpty() && ! favourites.contains (line, false))
+        if (line.trim().isNotEmpty() && listed.insert (line).second)
             favourites.add (line);
 }
 

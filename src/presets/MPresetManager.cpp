@@ -5,9 +5,10 @@
 #include "presets/PresetBrowserKeys.h"
 #include "presets/PresetList.h"
 #include "presets/PresetNotifier.h"
-#include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SettingsFile.h"
+#include "processor/StateBytes.h"
 
 namespace
 {
@@ -475,11 +476,9 @@ MPresetManager::MPresetManager (PluginProcessor& processorToUse) : processor (pr
     };
     listModel.listBox = &list;
 
-    // juce::PropertiesFile parses its file with JUCE's own parser when it is
-    // made; a file that the checked parse refuses is left alone, and the
-    // favourites are then neither read nor written (nothing overwrites it).
-    if (isXmlFileSafeToParse (getPresetsSettingsFile()))
-        settingsFile = std::make_unique<juce::PropertiesFile> (getPresetsSettingsFile(), makePresetsSettingsOptions());
+    // Read by the checked reader; a file that it refuses is left alone, and
+    // the favourites are then neither read nor written (nothing overwrites it).
+    settingsFile = SettingsFile::open (getPresetsSettingsFile(), makePresetsSettingsOptions());
     listModel.settings = settingsFile.get();
     listModel.loadFavourites();
 
@@ -611,8 +610,8 @@ MPresetManager::~MPresetManager()
     rootFolderItem = favouritesItem = superRootItem = nullptr;
 
     listModel.settings = nullptr;
-    if (settingsFile != nullptr)
-        settingsFile->saveIfNeeded();
+    if (settingsFile != nullptr && settingsFile->needsToBeSaved())
+        SettingsFile::save (*settingsFile, getPresetsSettingsFile());
     settingsFile.reset();
 
     actions.reset();
@@ -799,7 +798,7 @@ bool MPresetManager::loadPresetFile (const juce::File& file)
         return false;
 
     juce::MemoryBlock bytes;
-    readFileWithinLimit (file, bytes);
+    StateBytes::readFileBytes (file, bytes);
 
     // Only bytes the processor accepted make the file current: a corrupt
     // preset must not clear the marker or become the target of a later Save.
@@ -823,7 +822,7 @@ bool MPresetManager::loadPresetAtOffset (int offset)
 
     const auto file = listModel.getFile (target);
     juce::MemoryBlock bytes;
-    readFileWithinLimit (file, bytes);
+    StateBytes::readFileBytes (file, bytes);
 
     // As with a click: a preset that cannot be read or is not a state is
     // not loaded and does not become current.

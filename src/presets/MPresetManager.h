@@ -14,6 +14,7 @@
 #include "presets/PresetDropHandler.h"
 #include "presets/PresetFileOperations.h"
 #include "processor/PlatformTrash.h"
+#include "processor/StateBytes.h"
 #include "widgets/ButtonLAF.h"
 
 class PluginProcessor;
@@ -34,7 +35,7 @@ public:
     class SaveAsInlinePanel : public juce::Component, public juce::TextEditor::Listener
     {
     public:
-        static constexpr int maxDescriptionLength = 175;
+        static constexpr int maxDescriptionLength = StateBytes::longestTypedNote;
 
         SaveAsInlinePanel();
         ~SaveAsInlinePanel() override;

@@ -137,7 +137,7 @@ void PresetList::scanPresetFiles (PresetStateTarget& owner)
         return;
 
     juce::MemoryBlock bytes;
-    if (readFileWithinLimit (defaultPreset, bytes))
+    if (StateBytes::readFileBytes (defaultPreset, bytes))
         owner.loadStateBytes (bytes.getData(), (int) bytes.getSize());
 }
 

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -14,30 +17,31 @@ namespace
     using ReaderLimits::maximumDepth;
     using ReaderLimits::maximumElements;
 
-    // A strict check of the XML text before JUCE's parser sees it. That
-    // parser recurses once per open element and carries on after many
-    // errors, so a deeply nested (or malformed and nested) text can run a
-    // host's thread out of stack; it also expands entities of a document
-    // type declaration, and it never returns from an element that holds a
-    // processing instruction followed by text. Accepted here is plain XML
-    // as JUCE writes it: an XML declaration at the start, comments, CDATA,
-    // text, elements with quoted attributes (no raw "<" inside), the five
-    // named entities and numeric character references, no document type,
-    // no other processing instruction, at most maximumDepth levels,
-    // maximumElements elements and maximumAttributes attributes. Anything
-    // else is refused. The check follows JUCE's reading closely enough that
-    // it never counts fewer levels than JUCE would enter.
-    class PlainXmlCheck
+    // One pass over the text that checks it against the grammar and the
+    // limits of CheckedXml.h and, when asked, builds the elements as JUCE's
+    // parser would: attributes in their order with entities decoded and
+    // nothing else changed, text sections as text elements (text between
+    // elements with CR LF and lone CR read as LF, comments inside it left
+    // out, none when it is all whitespace; each CDATA section as it stands),
+    // a close tag closing the innermost open element whatever its name, and
+    // nothing after the root read at all. Decoded values and texts grow in
+    // buffers that double, children and attributes are linked in linear
+    // time, and nothing recurses.
+    class PlainXmlReader
     {
     public:
-        PlainXmlCheck (const char* text, size_t length) : t (text), n (length) {}
+        PlainXmlReader (const char* text, size_t length, bool buildElements, XmlText textSections,
+                        const AttributeNameRule& attributeNameRule)
+            : t (text), n (length), build (buildElements), keepText (textSections == XmlText::keep),
+              nameRule (attributeNameRule)
+        {
+        }
 
         bool run()
         {
             if (! prolog())
                 return false;
 
-            int depth = 0;
             for (;;)
             {
                 if (i >= n)
@@ -45,9 +49,7 @@ namespace
 
                 if (t[i] != '<')
                 {
-                    if (t[i] != '&')
-                        ++i;
-                    else if (! entity())
+                    if (open.empty() || ! textRun())
                         return false;
                     continue;
                 }
@@ -60,7 +62,8 @@ namespace
                 }
                 if (startsWith ("<![CDATA["))
                 {
-                    if (depth == 0 || ! skipPast (9, "]]>"))
+                    const auto start = i + 9;
+                    if (open.empty() || ! skipPast (9, "]]>") || ! addText (t + start, i - 3 - start, true))
                         return false;
                     continue;
                 }
@@ -69,9 +72,10 @@ namespace
 
                 if (startsWith ("</"))
                 {
-                    if (depth == 0 || ! skipPast (2, ">"))
+                    if (open.empty() || ! skipPast (2, ">"))
                         return false;
-                    if (--depth == 0)
+                    close();
+                    if (open.empty())
                         return true; // what follows the root is never read
                     continue;
                 }
@@ -82,22 +86,31 @@ namespace
 
                 if (! opens)
                 {
-                    if (depth == 0)
+                    if (open.empty())
                         return true;
                     continue;
                 }
 
-                if (++depth > maximumDepth)
+                if ((int) open.size() > maximumDepth)
                     return false;
             }
         }
 
+        std::unique_ptr<juce::XmlElement> takeRoot() { return std::move (root); }
+
     private:
         static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+        // The ASCII part of XML's names, as JUCE checks them whenever it makes
+        // an element or an attribute (and on every save): a letter, "_" or
+        // ":" first, then also digits, "-" and ".".
+        static bool isNameStartChar (char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        }
         static bool isNameChar (char c)
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-                || c == ':' || c == '.';
+            return isNameStartChar (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
         }
 
         bool startsWith (const char* s) const
@@ -153,15 +166,49 @@ namespace
             }
         }
 
-        // "&amp;", "&quot;", "&apos;", "&lt;", "&gt;", "&#N;" or "&#xH;"
-        // naming a Unicode scalar value other than 0.
-        bool entity()
+        static void appendUtf8 (std::string& out, juce::uint32 c)
         {
-            for (const char* named : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
+            if (c < 0x80)
             {
-                if (startsWith (named))
+                out += (char) c;
+            }
+            else if (c < 0x800)
+            {
+                out += (char) (0xc0 | (c >> 6));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+            else if (c < 0x10000)
+            {
+                out += (char) (0xe0 | (c >> 12));
+                out += (char) (0x80 | ((c >> 6) & 0x3f));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+            else
+            {
+                out += (char) (0xf0 | (c >> 18));
+                out += (char) (0x80 | ((c >> 12) & 0x3f));
+                out += (char) (0x80 | ((c >> 6) & 0x3f));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+        }
+
+        // "&amp;", "&quot;", "&apos;", "&lt;", "&gt;", "&#N;" or "&#xH;"
+        // naming a Unicode scalar value other than 0; its character goes to
+        // out.
+        bool entity (std::string& out)
+        {
+            static constexpr struct
+            {
+                const char* text;
+                char character;
+            } named[] = { { "&amp;", '&' }, { "&quot;", '"' }, { "&apos;", '\'' }, { "&lt;", '<' }, { "&gt;", '>' } };
+
+            for (const auto& e : named)
+            {
+                if (startsWith (e.text))
                 {
-                    i += std::strlen (named);
+                    i += std::strlen (e.text);
+                    out += e.character;
                     return true;
                 }
             }
@@ -174,7 +221,7 @@ namespace
             if (hex)
                 ++j;
 
-            juce::int64 code = 0;
+            juce::uint32 code = 0;
             int digits = 0;
             for (; j < n && t[j] != ';'; ++j)
             {
@@ -182,14 +229,82 @@ namespace
                                   : (t[j] >= '0' && t[j] <= '9' ? t[j] - '0' : -1);
                 if (v < 0 || ++digits > (hex ? 6 : 7))
                     return false;
-                code = code * (hex ? 16 : 10) + v;
+                code = code * (hex ? 16u : 10u) + (juce::uint32) v;
             }
 
             if (j >= n || digits == 0 || code < 1 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
                 return false;
 
+            appendUtf8 (out, code);
             i = j + 1;
             return true;
+        }
+
+        static bool holdsMoreThanSpace (const char* text, size_t length)
+        {
+            for (size_t k = 0; k < length; ++k)
+                if (! isSpace (text[k]) && text[k] != '\v' && text[k] != '\f')
+                    return true;
+            return false;
+        }
+
+        // A CDATA section, or text between elements that holds more than
+        // whitespace, counts as an element and becomes a text element of the
+        // innermost open element when text is kept (the latter only when it
+        // holds more than what JUCE counts as whitespace, as JUCE's parser
+        // does).
+        bool addText (const char* text, size_t length, bool isCData)
+        {
+            if (! isCData && ! holdsMoreThanSpace (text, length))
+                return true;
+
+            if (++elements > maximumElements)
+                return false;
+
+            if (build && keepText)
+            {
+                const auto content = juce::String::fromUTF8 (text, (int) length);
+                if (isCData || content.containsNonWhitespaceChars())
+                    open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
+            }
+            return true;
+        }
+
+        // Text up to the next markup other than a comment, starting at the
+        // whitespace that came before it.
+        bool textRun()
+        {
+            textBuffer.clear();
+            while (i < n)
+            {
+                const char c = t[i];
+                if (c == '<')
+                {
+                    if (! startsWith ("<!--"))
+                        break;
+                    if (! skipPast (4, "-->"))
+                        return false;
+                    continue;
+                }
+                if (c == '&')
+                {
+                    if (! entity (textBuffer))
+                        return false;
+                    continue;
+                }
+                if (c == '\r')
+                {
+                    // CR LF and a lone CR are read as LF.
+                    ++i;
+                    if (i < n && t[i] == '\n')
+                        continue;
+                    textBuffer += '\n';
+                    continue;
+                }
+                textBuffer += c;
+                ++i;
+            }
+            return addText (textBuffer.data(), textBuffer.size(), false);
         }
 
         // "<name", attributes name="value" or name='value', then ">" or "/>".
@@ -199,34 +314,43 @@ namespace
                 return false;
 
             ++i;
-            if (i >= n || ! isNameChar (t[i]))
+            const auto nameStart = i;
+            if (i >= n || ! isNameStartChar (t[i]))
                 return false;
             while (i < n && isNameChar (t[i]))
                 ++i;
 
+            std::unique_ptr<juce::XmlElement> element;
+            if (build)
+                element =
+                    std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (t + nameStart, (int) (i - nameStart)));
+
+            attributeNames.clear();
             for (;;)
             {
                 const auto before = i;
                 skipSpace();
-                if (startsWith ("/>"))
+                if (startsWith ("/>") || startsWith (">"))
                 {
-                    i += 2;
-                    opens = false;
-                    return true;
-                }
-                if (startsWith (">"))
-                {
-                    i += 1;
-                    opens = true;
+                    opens = t[i] == '>';
+                    i += opens ? 1 : 2;
+                    place (std::move (element), opens);
                     return true;
                 }
 
-                if (i == before || i >= n || ! isNameChar (t[i]))
+                if (i == before || i >= n || ! isNameStartChar (t[i]))
                     return false; // attributes are separated by whitespace
                 if (++attributes > maximumAttributes)
                     return false;
+
+                const auto attributeStart = i;
                 while (i < n && isNameChar (t[i]))
                     ++i;
+                const std::string_view name (t + attributeStart, i - attributeStart);
+                if (! attributeNames.insert (name).second)
+                    return false; // a name twice: no XML, and JUCE would keep both
+                if (nameRule != nullptr && ! nameRule (name))
+                    return false;
 
                 skipSpace();
                 if (i >= n || t[i] != '=')
@@ -237,6 +361,7 @@ namespace
                     return false;
 
                 const char quote = t[i++];
+                valueBuffer.clear();
                 for (;;)
                 {
                     if (i >= n || t[i] == '<')
@@ -248,20 +373,66 @@ namespace
                     }
                     if (t[i] == '&')
                     {
-                        if (! entity())
+                        if (! entity (valueBuffer))
                             return false;
                         continue;
                     }
-                    ++i;
+
+                    // A run of plain characters in one step.
+                    const auto runStart = i;
+                    while (i < n && t[i] != quote && t[i] != '&' && t[i] != '<')
+                        ++i;
+                    valueBuffer.append (t + runStart, i - runStart);
                 }
+
+                if (element != nullptr)
+                    element->setAttribute (juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())),
+                                           juce::String::fromUTF8 (valueBuffer.data(), (int) valueBuffer.size()));
             }
         }
+
+        // A new element goes to the open element's children, or becomes the
+        // root; an element that opens is then the one its children go to.
+        void place (std::unique_ptr<juce::XmlElement> element, bool opens)
+        {
+            auto* e = element.get();
+            if (open.empty())
+                root = std::move (element);
+            else
+                open.back().children.push_back (std::move (element));
+
+            if (opens)
+                open.push_back ({ e, {} });
+        }
+
+        // The innermost open element gets its children, in their order; each
+        // is put in front, which takes no walk along the list.
+        void close()
+        {
+            auto& closing = open.back();
+            if (closing.element != nullptr)
+                for (auto c = closing.children.rbegin(); c != closing.children.rend(); ++c)
+                    closing.element->insertChildElement (c->release(), 0);
+            open.pop_back();
+        }
+
+        struct OpenElement
+        {
+            juce::XmlElement* element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+        };
 
         const char* t;
         size_t n;
         size_t i = 0;
+        const bool build, keepText;
+        const AttributeNameRule& nameRule;
         int elements = 0;
         int attributes = 0;
+        std::vector<OpenElement> open;
+        std::unique_ptr<juce::XmlElement> root;
+        std::unordered_set<std::string_view> attributeNames;
+        std::string valueBuffer, textBuffer;
     };
 
     // Strict UTF-8: every sequence in its shortest form, naming a Unicode
@@ -314,29 +485,50 @@ namespace
 
     // The UTF-8 byte-order mark, which JUCE's file reader skips.
     constexpr char byteOrderMark[] = { '\xef', '\xbb', '\xbf' };
+
+    // The reading of a text: the byte-level checks, then the grammar in one
+    // pass, building the elements when asked.
+    bool read (const char* text, size_t numBytes, size_t maximumBytes, bool build, XmlText textSections,
+               const AttributeNameRule& nameRule, std::unique_ptr<juce::XmlElement>& root)
+    {
+        if (text == nullptr || numBytes == 0 || numBytes > maximumBytes)
+            return false;
+
+        // JUCE's strings end at a zero byte, and they assert on text that is
+        // not UTF-8.
+        if (std::memchr (text, 0, numBytes) != nullptr || ! isStrictUtf8 (text, numBytes))
+            return false;
+
+        PlainXmlReader reader (text, numBytes, build, textSections, nameRule);
+        if (! reader.run())
+            return false;
+
+        root = reader.takeRoot();
+        return true;
+    }
 }
 
-bool isPlainXmlText (const char* text, size_t numBytes)
+bool isPlainXmlText (const char* text, size_t numBytes, size_t maximumBytes)
 {
-    if (text == nullptr || numBytes == 0 || numBytes > ReaderLimits::maximumBytes)
-        return false;
-
-    // JUCE's reader would stop at a zero byte and take what comes before it,
-    // and it asserts on text that is not UTF-8.
-    return std::memchr (text, 0, numBytes) == nullptr && isStrictUtf8 (text, numBytes)
-        && PlainXmlCheck (text, numBytes).run();
+    std::unique_ptr<juce::XmlElement> none;
+    return read (text, numBytes, maximumBytes, false, XmlText::drop, {}, none);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, size_t numBytes, size_t maximumBytes,
+                                                   XmlText textSections, const AttributeNameRule& nameRule)
 {
-    const auto* utf8 = text.toRawUTF8();
-    if (! isPlainXmlText (utf8, std::strlen (utf8)))
+    std::unique_ptr<juce::XmlElement> root;
+    if (! read (text, numBytes, maximumBytes, true, textSections, nameRule, root))
         return {};
-
-    return juce::parseXML (text);
+    return root;
 }
 
-bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest)
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, size_t maximumBytes, XmlText textSections)
+{
+    return parseXmlChecked (text.toRawUTF8(), text.getNumBytesAsUTF8(), maximumBytes, textSections);
+}
+
+bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest, size_t maximumBytes)
 {
     dest.reset();
     const auto path = file.getFullPathName();
@@ -364,7 +556,7 @@ bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest)
         ok = true;
         for (;;)
         {
-            const auto wanted = std::min (chunk, ReaderLimits::maximumBytes + 1 - total);
+            const auto wanted = std::min (chunk, maximumBytes + 1 - total);
             const auto got = ::read (fd, buffer, wanted);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -377,7 +569,7 @@ bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest)
                 break;
 
             total += (size_t) got;
-            if (total > ReaderLimits::maximumBytes)
+            if (total > maximumBytes)
             {
                 ok = false;
                 break;
@@ -393,44 +585,17 @@ bool readFileWithinLimit (const juce::File& file, juce::MemoryBlock& dest)
     return ok;
 }
 
-namespace
-{
-    // The file's text without a leading byte-order mark; false when the file
-    // can't be read as readFileWithinLimit reads or is empty.
-    bool readText (const juce::File& file, juce::MemoryBlock& bytes, size_t& offset)
-    {
-        offset = 0;
-        if (! readFileWithinLimit (file, bytes) || bytes.isEmpty())
-            return false;
-
-        if (bytes.getSize() >= 3 && std::memcmp (bytes.getData(), byteOrderMark, 3) == 0)
-            offset = 3;
-        return true;
-    }
-}
-
-std::unique_ptr<juce::XmlElement> parseXmlFileChecked (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseXmlFileChecked (const juce::File& file, size_t maximumBytes,
+                                                       XmlText textSections)
 {
     juce::MemoryBlock bytes;
-    size_t offset = 0;
-    if (! readText (file, bytes, offset))
+    if (! readFileWithinLimit (file, bytes, maximumBytes) || bytes.isEmpty())
         return {};
 
-    const auto* text = static_cast<const char*> (bytes.getData()) + offset;
-    const auto length = bytes.getSize() - offset;
-    if (! isPlainXmlText (text, length))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
-}
-
-bool isXmlFileSafeToParse (const juce::File& file)
-{
-    if (! file.exists())
-        return true;
-
-    juce::MemoryBlock bytes;
     size_t offset = 0;
-    return readText (file, bytes, offset)
-        && isPlainXmlText (static_cast<const char*> (bytes.getData()) + offset, bytes.getSize() - offset);
+    if (bytes.getSize() >= 3 && std::memcmp (bytes.getData(), byteOrderMark, 3) == 0)
+        offset = 3;
+
+    return parseXmlChecked (static_cast<const char*> (bytes.getData()) + offset, bytes.getSize() - offset, maximumBytes,
+                            textSections);
 }

@@ -111,32 +111,3 @@ bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock&
 
     return flushToDisk (folder, true);
 }
-
-bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& target,
-                            juce::PropertiesFile::Options options)
-{
-    // JUCE writes the format; a hidden file beside the target takes it, and
-    // its bytes then replace the target durably.
-    const auto stagingFile = temporaryFileBeside (target);
-    if (stagingFile == juce::File())
-        return false;
-
-    juce::TemporaryFile staging (target, stagingFile);
-    options.processLock = nullptr;
-    options.millisecondsBeforeSaving = -1;
-    options.doNotSave = false;
-
-    juce::MemoryBlock bytes;
-    {
-        juce::PropertiesFile copy (staging.getFile(), options);
-        copy.addAllPropertiesFrom (properties);
-        if (! copy.save() || ! staging.getFile().loadFileAsData (bytes))
-            return false;
-    }
-
-    if (! replaceFileContentDurably (target, bytes))
-        return false;
-
-    properties.setNeedsToBeSaved (false);
-    return true;
-}

@@ -15,10 +15,3 @@
 // although the new content is in place. No temporary file is left behind. An empty block is refused (JUCE's
 // own replace would delete the file), and so is a folder as the target.
 bool replaceFileContentDurably (const juce::File& file, const juce::MemoryBlock& bytes);
-
-// Saves the properties of a juce::PropertiesFile into the target in the
-// format the options give (as JUCE writes it), through
-// replaceFileContentDurably, and marks the properties as saved. JUCE's own
-// save renames without flushing.
-bool savePropertiesDurably (juce::PropertiesFile& properties, const juce::File& target,
-                            juce::PropertiesFile::Options options);

@@ -1,8 +1,7 @@
 #include "processor/GlobalSettings.h"
-#include "processor/CheckedXml.h"
-#include "processor/DurableFileWrite.h"
 #include "processor/Identifiers.h"
 #include "processor/PlatformPaths.h"
+#include "processor/SettingsFile.h"
 
 #include <mutex>
 
@@ -35,26 +34,13 @@ juce::File GlobalSettings::getSettingsFile()
 
 void GlobalSettings::readFromFile()
 {
-    // JUCE's properties file parses its file as it opens; a file that its
-    // recursive parser must not see reads as a malformed one: the defaults.
-    const auto settings = getSettingsFile();
-    if (! isXmlFileSafeToParse (settings))
-    {
-        ioMeterMode.store (1);
-        helpBarOn.store (0);
-        return;
-    }
-
-    {
-        juce::PropertiesFile file (settings, makeGlobalSettingsOptions());
-        const int mode = file.getIntValue (ioMeterModeKey, 1);
-        ioMeterMode.store (mode == 1 || mode == 2 ? mode : 1);
-    }
-    {
-        juce::PropertiesFile file (settings, makeGlobalSettingsOptions());
-        const int on = file.getIntValue (tooltipKey, 0);
-        helpBarOn.store ((unsigned int) on <= 1u ? on : 0);
-    }
+    // Read once by the checked reader; a file it refuses reads as a
+    // malformed one: the defaults.
+    const auto file = SettingsFile::open (getSettingsFile(), makeGlobalSettingsOptions());
+    const int mode = file != nullptr ? file->getIntValue (ioMeterModeKey, 1) : 1;
+    const int on = file != nullptr ? file->getIntValue (tooltipKey, 0) : 0;
+    ioMeterMode.store (mode == 1 || mode == 2 ? mode : 1);
+    helpBarOn.store ((unsigned int) on <= 1u ? on : 0);
 }
 
 void readGlobalSettingsOnce()
@@ -65,17 +51,20 @@ void readGlobalSettingsOnce()
 
 void GlobalSettings::writeValue (const char* key, int value)
 {
-    // A file the parser must not see is replaced by one with this key alone,
-    // as a malformed file is replaced by JUCE's next save.
+    // A file the reader refuses is replaced by one with this key alone, as a
+    // malformed file is replaced by JUCE's next save.
     const auto settings = getSettingsFile();
     const auto options = makeGlobalSettingsOptions();
-    juce::PropertiesFile file (isXmlFileSafeToParse (settings) ? settings : juce::File(), options);
-    file.setValue (key, value);
-    if (file.needsToBeSaved() && settings.getParentDirectory().createDirectory())
-        savePropertiesDurably (file, settings, options);
+    auto file = SettingsFile::open (settings, options);
+    if (file == nullptr)
+        file = std::make_unique<juce::PropertiesFile> (juce::File(), options);
 
-    // Whatever happened, this object never writes the file on its own.
-    file.setNeedsToBeSaved (false);
+    file->setValue (key, value);
+    if (file->needsToBeSaved() && settings.getParentDirectory().createDirectory())
+        SettingsFile::save (*file, settings);
+
+    // Whatever happened, this object never writes on its own.
+    file->setNeedsToBeSaved (false);
 }
 
 int GlobalSettings::toggleHelpBar()

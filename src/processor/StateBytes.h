@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "processor/CheckedXml.h"
+
 // Removes the first child whose "id" is the gain-reduction parameter, whatever
 // its tag: that parameter is an output and never belongs to a stored state.
 // Later children with the same id stay. Null is allowed.
@@ -21,21 +23,34 @@ namespace StateBytes
     // Writes an element as it is.
     void write (const juce::XmlElement& root, juce::MemoryBlock& dest);
 
+    // The most bytes of a whole state: the magic, the length, a text of
+    // ReaderLimits::maximumStateBytes (CheckedXml.h) and the zero byte.
+    constexpr size_t maximumSize = 8 + ReaderLimits::maximumStateBytes + 1;
+
+    // The most characters of a note that the preset browser's note field takes.
+    constexpr int longestTypedNote = 175;
+
     // The root element of a whole state, or null for: 8 or fewer bytes, more
-    // than ReaderLimits::maximumBytes (CheckedXml.h) in all, another magic, a
-    // length of 0, fewer text bytes than the length says (a truncated chunk),
-    // a text that the checked XML parse refuses, a root tag that is not "K417"
-    // in any letter case, or an attribute named "base64:..." anywhere (a
-    // binary value, which no state of this plug-in holds and whose size
-    // prefix JUCE would trust). Text content between elements is dropped
-    // from the result. A cut text is refused rather than handed to JUCE's
-    // lenient parser, which could accept part of a state and reset everything
-    // it lost to the defaults.
+    // than maximumSize in all, another magic, a length of 0, fewer text bytes
+    // than the length says (a truncated chunk), a text that the checked XML
+    // parse refuses (CheckedXml.h, with the state's byte limit), a root tag
+    // that is not "K417" in any letter case, or an attribute named
+    // "base64:..." anywhere (a binary value, which no state of this plug-in
+    // holds and whose size prefix JUCE would trust). Text content between
+    // elements is left out of the result. A cut text is refused as a whole:
+    // taken in part, everything it lost would reset to the defaults. A state
+    // is also refused when the largest save this plug-in can make of it
+    // (every entry it sets at the largest value it may give it, every entry
+    // it may append appended, escaped as JUCE writes it) would not pass the
+    // same check: whatever is accepted reads back after it is saved.
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
-    // The same for a whole file, read as readFileWithinLimit (CheckedXml.h)
-    // reads: null also for a missing file, a folder, a FIFO or device, and a
-    // file larger than the limit.
+    // A whole file of at most maximumSize bytes, read as readFileWithinLimit
+    // (CheckedXml.h) reads: false for a missing file, a folder, a FIFO or
+    // device, and a larger file.
+    bool readFileBytes (const juce::File& file, juce::MemoryBlock& dest);
+
+    // A file read so, then as read reads it.
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     // A parameter value as text: a decimal number (an optional sign, digits
@@ -47,7 +62,7 @@ namespace StateBytes
 
     // The value tree of an accepted root, always of the type "K417", so that a
     // root tag accepted in another letter case is saved canonically next time.
-    // Text content between elements (never written by this plug-in) is dropped.
+    // It holds no text content (read leaves none, and a value tree can keep none).
     // Every property is a text.
     juce::ValueTree toStateTree (const juce::XmlElement& root);
 
@@ -72,7 +87,10 @@ namespace StateBytes
     // single precision), so that the parameter takes its default instead of
     // a NaN, an infinity or a value made up from a text, and the entry is not
     // saved again. Then, of several children whose "id" names one parameter,
-    // only the last stays: it is the one the value tree state applies.
+    // only the last stays: it is the one the value tree state applies. A
+    // value that JUCE's number reader, which the value tree state uses, would
+    // read as another number is written again in a form that it reads as
+    // parseParameterValue does, so the number checked is the number applied.
     void dropUnusableParameterEntries (juce::ValueTree& state,
                                        const std::function<bool (const juce::String&)>& namesParameter);
 }

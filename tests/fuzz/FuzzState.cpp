@@ -1,14 +1,36 @@
 // Host chunks, A/B blocks and preset bytes as setStateInformation gets them.
 // Every input must leave finite parameters, and whatever state results must
 // save, be accepted when it is loaded again, and save again to the same bytes:
-// what the reader accepts is written in a form that it reads back.
+// what the reader accepts is written in a form that it reads back. An
+// accepted input is saved again once the plug-in has set its own entries to
+// the largest values it may give them, and that save must read back too.
 
 #include "FuzzSupport.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+
+namespace
+{
+    // The state saves, loads again and saves again to the same bytes.
+    void checkSaveReadsBack (PluginProcessor& p)
+    {
+        juce::MemoryBlock saved, savedAgain, preset;
+        p.getStateInformation (saved);
+        p.copyStateToMemory (preset);
+        if (! p.loadStateBytes (preset.getData(), (int) preset.getSize()))
+            FuzzSupport::fail ("the preset bytes saved were refused when loaded again", preset);
+        if (! p.loadStateBytes (saved.getData(), (int) saved.getSize()))
+            FuzzSupport::fail ("the saved state was refused when loaded again", saved);
+        FuzzSupport::checkParametersAreFinite (p);
+
+        p.getStateInformation (savedAgain);
+        if (saved != savedAgain)
+        {
+            FuzzSupport::fail ("the state changed between two saves, this is the second", savedAgain);
+        }
+    }
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -16,30 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
-    p.setStateInformation (data, (int) size);
+    const bool accepted = p.loadStateBytes (data, (int) size);
     FuzzSupport::checkParametersAreFinite (p);
+    checkSaveReadsBack (p);
 
-    juce::MemoryBlock saved, savedAgain;
-    p.getStateInformation (saved);
-    if (! p.loadStateBytes (saved.getData(), (int) saved.getSize()))
+    if (accepted)
     {
-        std::fprintf (stderr, "the saved state was refused when loaded again:\n%s\n",
-                      juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9)
-                          .toRawUTF8());
-        std::abort();
-    }
-    FuzzSupport::checkParametersAreFinite (p);
-    p.getStateInformation (savedAgain);
-
-    if (saved != savedAgain)
-    {
-        std::fprintf (
-            stderr, "the state changed between two saves:\n%s\n%s\n",
-            juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9)
-                .toRawUTF8(),
-            juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8, (int) savedAgain.getSize() - 9)
-                .toRawUTF8());
-        std::abort();
+        FuzzSupport::setOwnEntriesAtTheirLargest (p);
+        checkSaveReadsBack (p);
     }
 
     return 0;

@@ -1,8 +1,9 @@
 #pragma once
 
-// What both fuzz targets share: a JUCE environment in a throw-away home
-// folder, one processor that every input is loaded into, and the check that
-// no parameter is left with a value that is not finite.
+// What the fuzz targets share: a JUCE environment in a throw-away home
+// folder, one processor that every state is loaded into, the check that no
+// parameter is left with a value that is not finite, and the largest entries
+// the plug-in writes itself.
 
 #include <JuceHeader.h>
 
@@ -10,10 +11,26 @@
 
 namespace FuzzSupport
 {
-    // Sets up JUCE and the processor once per process (the first call).
+    // Sets up JUCE in the throw-away home once per process (the first call).
+    void setUpEnvironment();
+
+    // Sets up the environment and the processor once per process (the first call).
     PluginProcessor& processor();
 
     // Aborts, so that libFuzzer records the input, when a parameter, its
     // plain value or the engine's copy of it is NaN or infinite.
     void checkParametersAreFinite (PluginProcessor& p);
+
+    // Sets every entry the plug-in itself sets in a state to the largest value
+    // it may give it (a knob's text as long as a float's, a preset path as
+    // long as a path may be in characters escaped to six bytes, a full note,
+    // the per-instance properties), as an editor and a host would.
+    void setOwnEntriesAtTheirLargest (PluginProcessor& p);
+
+    // The longest preset path and note the plug-in writes.
+    juce::String longestPresetName();
+    juce::String longestNote();
+
+    // Aborts with the text of the state bytes.
+    [[noreturn]] void fail (const char* what, const juce::MemoryBlock& stateBytes);
 }

@@ -2,8 +2,9 @@
 # Runs each fuzz target for a fixed time, starting from the seed corpus kept in
 # the repository (new inputs go to the build folder, never into the repository).
 # A crash, a sanitizer report, an input that takes more than 5 s (a hang), a
-# non-finite parameter after a load or a saved state that does not read back
-# fails the run; the input that did it is kept in the artifacts folder.
+# non-finite parameter after a load, or a saved state or settings file that
+# does not read back fails the run; the input that did it is kept in the
+# artifacts folder.
 #
 #   bash tests/fuzz/run.sh BUILD_DIR [SECONDS]
 set -uo pipefail
@@ -16,7 +17,7 @@ rm -rf "$work"
 mkdir -p "$work/tmp"
 
 status=0
-for target in state:state preset_file:preset; do
+for target in state:state preset_file:preset global_settings:global-settings presets_settings:presets-settings; do
     name=${target%%:*}
     seeds=$here/corpus/${target##*:}
     binary=$build/tests/fuzz/k417_fuzz_$name

@@ -4,12 +4,29 @@
 
 #include "TestEnvironment.h"
 #include "processor/CheckedXml.h"
+#include "processor/SettingsFile.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
 namespace
 {
+    constexpr auto settingsLimit = ReaderLimits::maximumSettingsBytes;
+
+    bool isPlain (const char* text, size_t numBytes) { return isPlainXmlText (text, numBytes, settingsLimit); }
+
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    {
+        return parseXmlChecked (text, settingsLimit, XmlText::keep);
+    }
+
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+    {
+        return parseXmlFileChecked (file, settingsLimit, XmlText::keep);
+    }
+
     juce::String nested (int depth)
     {
         juce::String open, close;
@@ -44,13 +61,55 @@ TEST (CheckedXml, PlainXmlIsParsedAndEverythingElseRefused)
     };
     for (const auto& c : cases)
     {
-        const auto xml = parseXmlChecked (c.text);
+        const auto xml = parse (c.text);
         EXPECT_EQ (xml != nullptr, c.accepted) << c.text.substring (0, 80);
     }
 
-    const auto xml = parseXmlChecked (properties);
+    const auto xml = parse (properties);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByName ("VALUE")->getStringAttribute ("val"), "Drums/Kick\nBass & Keys");
+}
+
+// What is accepted is read into the very elements JUCE's parser makes of it,
+// text sections included; without them when they are left out.
+TEST (CheckedXml, ElementsAreThoseJucesParserMakes)
+{
+    const char* const texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"favoritePresets\" "
+        "val=\"/p/A&#10;/p/B &amp; &lt;C&gt; &quot;D&quot; &apos;E&apos;\"/>\n</PROPERTIES>\n",
+        "<a b='1' c=\"2\"><!-- c --><d/>  text &amp; more\r\nline\rnext <!-- inside --> tail "
+        "<![CDATA[<raw> & ]]><![CDATA[]]>  <e f=\"&#x1F600;&#233;\tx\ny\"/>\n </a>",
+        "<a>\n  <b>\n    <c>deep</c>\n  </b>\n</a><after/>",
+        "<VALUE name=\"k\"><x y=\"1\">t</x>tail</VALUE >",
+        "\n <!-- before --><a/>",
+    };
+
+    const auto withoutText = [] (juce::XmlElement& e)
+    {
+        const std::function<void (juce::XmlElement&)> strip = [&] (juce::XmlElement& x)
+        {
+            x.deleteAllTextElements();
+            for (auto* child : x.getChildIterator())
+                strip (*child);
+        };
+        strip (e);
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        const auto juces = juce::parseXML (juce::String::fromUTF8 (text));
+        const auto mine = parse (juce::String::fromUTF8 (text));
+        ASSERT_NE (juces, nullptr);
+        ASSERT_NE (mine, nullptr);
+        EXPECT_TRUE (mine->isEquivalentTo (juces.get(), false));
+        EXPECT_EQ (mine->toString(), juces->toString());
+
+        const auto dropped = parseXmlChecked (juce::String::fromUTF8 (text), settingsLimit, XmlText::drop);
+        ASSERT_NE (dropped, nullptr);
+        withoutText (*juces);
+        EXPECT_TRUE (dropped->isEquivalentTo (juces.get(), false));
+    }
 }
 
 TEST (CheckedXml, FilesAreCheckedBeforeAnyParserSeesThem)
@@ -69,17 +128,17 @@ TEST (CheckedXml, FilesAreCheckedBeforeAnyParserSeesThem)
     ASSERT_TRUE (binary.replaceWithData ("<a>\0</a>", 8));
     const auto missing = folder.getChildFile ("missing.settings");
 
-    EXPECT_NE (parseXmlFileChecked (plain), nullptr);
-    EXPECT_NE (parseXmlFileChecked (withMark), nullptr);
-    EXPECT_EQ (parseXmlFileChecked (deep), nullptr);
-    EXPECT_EQ (parseXmlFileChecked (binary), nullptr);
-    EXPECT_EQ (parseXmlFileChecked (missing), nullptr);
-    EXPECT_EQ (parseXmlFileChecked (folder), nullptr);
+    EXPECT_NE (parseFile (plain), nullptr);
+    EXPECT_NE (parseFile (withMark), nullptr);
+    EXPECT_EQ (parseFile (deep), nullptr);
+    EXPECT_EQ (parseFile (binary), nullptr);
+    EXPECT_EQ (parseFile (missing), nullptr);
+    EXPECT_EQ (parseFile (folder), nullptr);
 
-    EXPECT_TRUE (isXmlFileSafeToParse (plain));
-    EXPECT_TRUE (isXmlFileSafeToParse (missing)) << "nothing to parse";
-    EXPECT_FALSE (isXmlFileSafeToParse (deep));
-    EXPECT_FALSE (isXmlFileSafeToParse (binary));
+    EXPECT_TRUE (SettingsFile::read (plain).has_value());
+    EXPECT_TRUE (SettingsFile::read (missing).has_value()) << "nothing to parse";
+    EXPECT_FALSE (SettingsFile::read (deep).has_value());
+    EXPECT_FALSE (SettingsFile::read (binary).has_value());
 }
 
 TEST (CheckedXml, ProcessingInstructionsOnlyAsTheDeclarationAtTheStart)
@@ -103,7 +162,31 @@ TEST (CheckedXml, ProcessingInstructionsOnlyAsTheDeclarationAtTheStart)
         { "<a/>", true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (isPlainXmlText (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()), c.accepted) << c.text;
+        EXPECT_EQ (isPlain (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()), c.accepted) << c.text;
+}
+
+TEST (CheckedXml, ElementAndAttributeNamesAreXmlNames)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "<1x/>", false },
+        { "<-x/>", false },
+        { "<.x/>", false },
+        { "<a 1b=\"\"/>", false },
+        { "<a -b=\"\"/>", false },
+        { "<a .b=\"\"/>", false },
+        { "<a><9/></a>", false },
+        { "<_a/>", true },
+        { "<:a/>", true },
+        { "<a1.-:_ b1.-:_=\"\"/>", true },
+        { "<a _b=\"\" :c=\"\"/>", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isPlain (c.text, std::strlen (c.text)), c.accepted) << c.text;
 }
 
 TEST (CheckedXml, OnlyUnicodeScalarValuesInShortestFormAreAccepted)
@@ -137,16 +220,16 @@ TEST (CheckedXml, OnlyUnicodeScalarValuesInShortestFormAreAccepted)
     {
         SCOPED_TRACE (c.what);
         const auto text = std::string ("<a v=\"") + c.bytes + "\">" + c.bytes + "</a>";
-        EXPECT_EQ (isPlainXmlText (text.data(), text.size()), c.accepted);
+        EXPECT_EQ (isPlain (text.data(), text.size()), c.accepted);
         if (! c.accepted)
             continue;
 
         // What is accepted is written in a form that is accepted again and
         // reads back to the same value.
-        const auto xml = parseXmlChecked (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        const auto xml = parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
         ASSERT_NE (xml, nullptr);
         const auto written = xml->toString (juce::XmlElement::TextFormat().singleLine());
-        const auto again = parseXmlChecked (written);
+        const auto again = parse (written);
         ASSERT_NE (again, nullptr) << written;
         EXPECT_EQ (again->getStringAttribute ("v"), xml->getStringAttribute ("v"));
         EXPECT_EQ (again->getAllSubText(), xml->getAllSubText());
@@ -155,8 +238,7 @@ TEST (CheckedXml, OnlyUnicodeScalarValuesInShortestFormAreAccepted)
 
 TEST (CheckedXml, SizeAndCountsAreLimited)
 {
-    const auto check = [] (const juce::String& text)
-    { return isPlainXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    const auto check = [] (const juce::String& text) { return isPlain (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
 
     const auto children = [] (int n) { return "<K417>" + juce::String::repeatedString ("<p/>", n) + "</K417>"; };
     EXPECT_TRUE (check (children (ReaderLimits::maximumElements - 1)));
@@ -174,12 +256,28 @@ TEST (CheckedXml, SizeAndCountsAreLimited)
     EXPECT_FALSE (check (attributes (50000)));
 
     // Spread over many elements, the attributes count together.
-    const auto spread = "<K417>" + juce::String::repeatedString ("<p a=\"\" b=\"\" c=\"\"/>", 2731) + "</K417>";
-    EXPECT_FALSE (check (spread));
+    const auto spread = [] (int n)
+    { return "<K417>" + juce::String::repeatedString ("<p a=\"\" b=\"\" c=\"\"/>", n) + "</K417>"; };
+    EXPECT_TRUE (check (spread (ReaderLimits::maximumAttributes / 3)));
+    EXPECT_FALSE (check (spread (ReaderLimits::maximumAttributes / 3 + 1)));
 
+    // Text sections count as elements, CDATA always, text between elements
+    // when it is more than whitespace.
+    const auto withText = [] (int n, const juce::String& text)
+    { return "<K417>" + juce::String::repeatedString ("<p/>" + text, n / 2) + "</K417>"; };
+    EXPECT_TRUE (check (withText (ReaderLimits::maximumElements - 2, "<![CDATA[]]>")));
+    EXPECT_FALSE (check (withText (ReaderLimits::maximumElements, "<![CDATA[]]>")));
+    EXPECT_FALSE (check (withText (ReaderLimits::maximumElements, "x")));
+    EXPECT_TRUE (check (withText (ReaderLimits::maximumElements, "\n ")));
+
+    // Each reader gives its own byte limit.
     const auto ofSize = [] (size_t n) { return "<a v=\"" + juce::String::repeatedString ("x", (int) n - 9) + "\"/>"; };
-    EXPECT_TRUE (check (ofSize (ReaderLimits::maximumBytes)));
-    EXPECT_FALSE (check (ofSize (ReaderLimits::maximumBytes + 1)));
+    for (const auto limit : { ReaderLimits::maximumStateBytes, ReaderLimits::maximumSettingsBytes })
+    {
+        const auto atLimit = ofSize (limit), beyond = ofSize (limit + 1);
+        EXPECT_TRUE (isPlainXmlText (atLimit.toRawUTF8(), atLimit.getNumBytesAsUTF8(), limit));
+        EXPECT_FALSE (isPlainXmlText (beyond.toRawUTF8(), beyond.getNumBytesAsUTF8(), limit));
+    }
 }
 
 TEST (CheckedXml, OnlyRegularFilesAreReadAndNoneBeyondTheLimit)
@@ -197,7 +295,7 @@ TEST (CheckedXml, OnlyRegularFilesAreReadAndNoneBeyondTheLimit)
     const auto atLimit = folder.getChildFile ("limit.settings");
     {
         juce::String text ("<a v=\"");
-        text << juce::String::repeatedString ("x", (int) ReaderLimits::maximumBytes - 9) << "\"/>";
+        text << juce::String::repeatedString ("x", (int) settingsLimit - 9) << "\"/>";
         ASSERT_TRUE (atLimit.replaceWithText (text));
     }
     const auto beyond = folder.getChildFile ("beyond.settings");
@@ -212,19 +310,18 @@ TEST (CheckedXml, OnlyRegularFilesAreReadAndNoneBeyondTheLimit)
     {
         SCOPED_TRACE (f.getFileName());
         juce::MemoryBlock bytes ("x", 1);
-        EXPECT_FALSE (readFileWithinLimit (f, bytes));
+        EXPECT_FALSE (readFileWithinLimit (f, bytes, settingsLimit));
         EXPECT_TRUE (bytes.isEmpty());
-        EXPECT_EQ (parseXmlFileChecked (f), nullptr);
-        EXPECT_FALSE (isXmlFileSafeToParse (f));
+        EXPECT_EQ (parseFile (f), nullptr);
+        EXPECT_FALSE (SettingsFile::read (f).has_value());
     }
 
     for (const auto& f : { atLimit, linked })
     {
         SCOPED_TRACE (f.getFileName());
         juce::MemoryBlock bytes;
-        EXPECT_TRUE (readFileWithinLimit (f, bytes));
-        EXPECT_EQ (bytes.getSize(), ReaderLimits::maximumBytes);
-        EXPECT_NE (parseXmlFileChecked (f), nullptr);
-        EXPECT_TRUE (isXmlFileSafeToParse (f));
+        EXPECT_TRUE (readFileWithinLimit (f, bytes, settingsLimit));
+        EXPECT_EQ (bytes.getSize(), settingsLimit);
+        EXPECT_NE (parseFile (f), nullptr);
     }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
+#include "processor/CheckedXml.h"
 #include "processor/GlobalSettings.h"
 
 #include <functional>
@@ -210,4 +212,100 @@ TEST_F (GlobalSettingsTest, FilesThatWouldHangTheReadGiveTheDefaults)
         GlobalSettings::readFromFile();
         EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
     }
+}
+
+namespace
+{
+    // A settings file with the meter face 2 and the given further entries.
+    juce::String settingsWith (const juce::String& entries)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"iometer_mode\" val=\"2\"/>\n"
+            + entries + "</PROPERTIES>\n";
+    }
+
+    juce::String entry (const juce::String& name, const juce::String& value)
+    {
+        return "  <VALUE name=\"" + name + "\" val=\"" + value + "\"/>\n";
+    }
+
+    juce::String keys (int count, int bytes)
+    {
+        juce::StringArray entries;
+        for (int i = 1; i < count; ++i)
+            entries.add (entry (juce::String::repeatedString ("k", bytes - 5) + juce::String (10000 + i), "1"));
+        return entries.joinIntoString ({});
+    }
+}
+
+// JUCE's properties file looks each key up in a plain list, comparing it with
+// every key before it: their number and length are limited. What would crash
+// the reading is refused as well.
+TEST_F (GlobalSettingsTest, FilesBeyondTheLimitsReadAsMalformed)
+{
+    constexpr int most = ReaderLimits::maximumSettingsKeys, longest = ReaderLimits::maximumSettingsKeyBytes;
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int mode;
+    };
+    const Case cases[] = {
+        { "as many keys as allowed, each as long as allowed", settingsWith (keys (most, longest)), 2 },
+        { "one key too many", settingsWith (keys (most + 1, 10)), 1 },
+        { "a key too long", settingsWith (keys (2, longest + 1)), 1 },
+        { "the issue's form: 4094 long keys", settingsWith (keys (4094, 955)), 1 },
+        // JUCE's single-line writer, which makes the text of a value held as
+        // XML, crashes on an element after a text section.
+        { "a value held as XML with text before an element",
+          settingsWith ("  <VALUE name=\"xml\"><a>text<b><c/></b></a></VALUE>\n"), 1 },
+        { "a value held as XML with text after the elements",
+          settingsWith ("  <VALUE name=\"xml\"><a><b><c/></b>text</a></VALUE>\n"), 2 },
+        { "a file beyond the byte limit",
+          settingsWith (entry ("x", juce::String::repeatedString ("x", (int) ReaderLimits::maximumSettingsBytes))), 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestEnvironment::wipeHome();
+        writeSettings (c.text);
+        GlobalSettings::ioMeterMode = 99;
+        GlobalSettings::readFromFile();
+        EXPECT_EQ (GlobalSettings::ioMeterMode.load(), c.mode);
+    }
+}
+
+// Reading takes time in proportion to the file: counted in allocations, which
+// do not depend on the machine, entities cost none of their own. JUCE's
+// parser reallocated a value for every entity in it, and the file was parsed
+// twice.
+TEST_F (GlobalSettingsTest, ValuesAreReadInOnePass)
+{
+    if (! AllocationCounter::isActive())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
+
+    const auto allocationsToRead = [] (const juce::String& value)
+    {
+        writeSettings (settingsWith (entry ("other", value)));
+        AllocationCounter::Scope scope;
+        GlobalSettings::readFromFile();
+        EXPECT_EQ (GlobalSettings::ioMeterMode.load(), 2);
+        return scope.allocations();
+    };
+
+    EXPECT_LE (allocationsToRead (juce::String::repeatedString ("&lt;&#233;", 10000)),
+               allocationsToRead (juce::String::repeatedString ("xy", 10000)) + 50);
+}
+
+// JUCE's save parsed every value that looked like XML and stored what it
+// parsed: the rest of the value was lost.
+TEST_F (GlobalSettingsTest, OtherValuesAreWrittenBackAsTheyAre)
+{
+    const juce::String value ("<a/> and more\n<b>");
+    writeSettings (settingsWith (entry ("other", "&lt;a/&gt; and more&#10;&lt;b&gt;")));
+    GlobalSettings::writeIoMeterMode (1);
+
+    juce::PropertiesFile file (GlobalSettings::getSettingsFile(), makeGlobalSettingsOptions());
+    EXPECT_EQ (file.getValue ("other"), value);
+    EXPECT_EQ (file.getIntValue ("iometer_mode"), 1);
 }

@@ -9,6 +9,7 @@
 #include "presets/PresetList.h"
 #include "processor/CheckedXml.h"
 #include "processor/Identifiers.h"
+#include "processor/StateBytes.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -451,7 +452,7 @@ TEST_F (PresetListTest, DefaultPresetThatIsNoRegularFileInsideIsNeitherReadNorWr
           [&]
           {
               auto big = mine;
-              big.setSize (ReaderLimits::maximumBytes + 1, true);
+              big.setSize (StateBytes::maximumSize + 1, true);
               write (defaultFile(), big);
           } },
     };

@@ -1,6 +1,8 @@
 // The preset bar and browser: layout, panels, list and favourites, loading
 // and navigation, the unsaved-changes marker and preset notes.
 #include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
 #include <JuceHeader.h>
 
 #include "ProcessorFactory.h"
@@ -675,6 +677,66 @@ TEST_F (FavouritesFixture, TwoInstancesKeepEachOthersFavourites)
     c.settings = third.get();
     c.loadFavourites();
     EXPECT_EQ (c.favourites.joinIntoString ("|"), "/p/One.K417Preset|/p/Two.K417Preset");
+}
+
+// JUCE's save parsed a value that looked like XML and stored only what it
+// parsed: the favourites after the first were lost.
+TEST_F (FavouritesFixture, FavouritesThatLookLikeXmlAreSavedAsTheyAre)
+{
+    ASSERT_TRUE (
+        settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                      "  <VALUE name=\"favoritePresets\" val=\"&lt;a/&gt;&#10;/p/B.K417Preset\"/>\n"
+                                      "</PROPERTIES>\n"));
+    auto settings = open();
+    MListBoxModel model;
+    model.settings = settings.get();
+    model.loadFavourites();
+    model.addFavourite ("/p/C.K417Preset");
+
+    auto again = open();
+    MListBoxModel other;
+    other.settings = again.get();
+    other.loadFavourites();
+    EXPECT_EQ (other.favourites.joinIntoString ("|"), "<a/>|/p/B.K417Preset|/p/C.K417Preset");
+}
+
+// A few thousand favourites are read again and written at every star click.
+// Counted in allocations, which do not depend on the machine: names that are
+// written as character references cost none of their own. JUCE's parser
+// reallocated the value for every reference in it.
+TEST_F (FavouritesFixture, AFewThousandFavouritesAreReadInOnePass)
+{
+    if (! AllocationCounter::isActive())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
+
+    const auto allocationsToAddOneTo = [this] (const juce::String& folderName)
+    {
+        // Opened while there is no file yet, so that only the click reads it.
+        settingsFile.deleteFile();
+        auto settings = open();
+
+        juce::StringArray paths;
+        for (int i = 0; i < 3000; ++i)
+            paths.add ("/presets/" + folderName + "/" + folderName + " " + juce::String (i) + ".K417Preset");
+        juce::XmlElement doc ("PROPERTIES");
+        auto* value = doc.createNewChildElement ("VALUE");
+        value->setAttribute ("name", MListBoxModel::favouritesKey);
+        value->setAttribute ("val", paths.joinIntoString ("\n"));
+        EXPECT_TRUE (doc.writeTo (settingsFile));
+
+        MListBoxModel model;
+        model.settings = settings.get();
+        AllocationCounter::Scope scope;
+        model.addFavourite ("/presets/new.K417Preset");
+        const auto allocations = scope.allocations();
+        EXPECT_EQ (model.favourites.size(), 3001);
+        return allocations;
+    };
+
+    // Japanese folder names, each character written as "&#12354;" and the like.
+    const auto japanese = juce::String (juce::CharPointer_UTF8 ("\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88"
+                                                                "\xe3\x81\x8a\xe3\x81\x8b\xe3\x81\x8d\xe3\x81\x8f"));
+    EXPECT_LE (allocationsToAddOneTo (japanese), allocationsToAddOneTo ("abcdefgh") + 100);
 }
 
 TEST_F (FavouritesFixture, FavouritesModeListsExistingPresetsSortedWithoutDefaultFirst)

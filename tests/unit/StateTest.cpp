@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "FileTestHelpers.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/DefaultPresetFile.h"
+#include "presets/PresetFileOperations.h"
 #include "processor/Identifiers.h"
 #include "processor/CheckedXml.h"
 #include "processor/StateBytes.h"
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -335,6 +339,35 @@ TEST_F (StateTest, ForeignXmlContentLoadsWithoutAssertions)
     EXPECT_FALSE (textOf (chunkOf (*p)).contains ("stray"));
 }
 
+// JUCE asserts that every element and attribute name it makes, reads or
+// saves is an XML name; a state with another name is refused before it.
+TEST_F (StateTest, NamesThatAreNoXmlNamesAreRefused)
+{
+    setPlain (*p, qx_k417_rls_s, 222.0f);
+    const auto before = chunkOf (*p);
+    const int assertionsBefore = TestEnvironment::assertionCount();
+
+    const juce::String release ("<PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/>");
+    for (const juce::String inside : { "<1x/>", "<-x/>", "<.x/>", "<EXTRA id=\"n\" 1a=\"x\"/>",
+                                       "<EXTRA id=\"n\" -a=\"x\"/>", "<EXTRA id=\"n\" .a=\"x\"/>" })
+    {
+        SCOPED_TRACE (inside);
+        const auto bytes = bytesOf (header + "<K417>" + release + inside + "</K417>");
+        EXPECT_FALSE (p->loadStateBytes (bytes.getData(), (int) bytes.getSize()));
+        EXPECT_EQ (chunkOf (*p), before);
+    }
+
+    const auto root = bytesOf (header + "<1K417>" + release + "</1K417>");
+    EXPECT_FALSE (p->loadStateBytes (root.getData(), (int) root.getSize()));
+    EXPECT_EQ (TestEnvironment::assertionCount(), assertionsBefore);
+
+    // Names may start with a letter, "_" or ":", and go on with digits, "-" and ".".
+    const auto good = bytesOf (header + "<K417>" + release + "<_x-1.a:b c-2.d_=\"1\" :e=\"2\"/></K417>");
+    EXPECT_TRUE (p->loadStateBytes (good.getData(), (int) good.getSize()));
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<_x-1.a:b c-2.d_=\"1\" :e=\"2\"/>"));
+    EXPECT_EQ (TestEnvironment::assertionCount(), assertionsBefore);
+}
+
 TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
 {
     setPlain (*p, qx_k417_rls_s, 222.0f);
@@ -375,7 +408,7 @@ TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
           bytesOf (state (release + juce::String::repeatedString ("<EXTRA/>", ReaderLimits::maximumElements))) },
         { "a state beyond the size limit",
           bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
-                          + juce::String::repeatedString ("x", (int) ReaderLimits::maximumBytes) + "\"/>")) },
+                          + juce::String::repeatedString ("x", (int) ReaderLimits::maximumStateBytes) + "\"/>")) },
         // JUCE writes it back as a reference to no character.
         { "an encoded surrogate",
           bytesOf (state (release + "<EXTRA id=\"qx_k417_presetnote\" value=\""
@@ -393,9 +426,190 @@ TEST_F (StateTest, UntrustedTextsAreRefusedAndChangeNothing)
 
     // A chunk far larger than any state, even with a short text, is refused.
     auto huge = bytesOf (state (release));
-    huge.setSize (ReaderLimits::maximumBytes + 1, true);
+    huge.setSize (StateBytes::maximumSize + 1, true);
     EXPECT_FALSE (p->loadStateBytes (huge.getData(), (int) huge.getSize()));
     EXPECT_EQ (chunkOf (*p), before);
+}
+
+// Reading takes time in proportion to the text, whatever it holds. Counted in
+// allocations, which do not depend on the machine: entities and text sections
+// cost none of their own (the output buffers of the longer written form grow a
+// few times more). JUCE's parser reallocated a value for every entity
+// in it and made an element of every text section, which the state then had
+// to remove one by one from the start of its list.
+TEST (StateBytes, EntitiesAndTextSectionsAreReadInOnePass)
+{
+    if (! AllocationCounter::isActive())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
+
+    const auto allocationsToRead = [] (const juce::String& inside)
+    {
+        const auto bytes = bytesOf (header + "<K417>" + inside + "</K417>");
+        AllocationCounter::Scope scope;
+        const auto xml = StateBytes::read (bytes.getData(), (int) bytes.getSize());
+        EXPECT_NE (xml, nullptr);
+        return scope.allocations();
+    };
+    const auto note = [] (const juce::String& value)
+    { return "<EXTRA id=\"qx_k417_presetnote\" value=\"" + value + "\"/>"; };
+    const juce::String release ("<PARAM id=\"qx_k417_rls_s\" value=\"50.0\"/>");
+
+    struct Case
+    {
+        const char* what;
+        juce::String inside, same;
+    };
+    const Case cases[] = {
+        { "a note of 20000 entities", note (juce::String::repeatedString ("&lt;", 20000)),
+          note (juce::String::repeatedString ("x", 20000)) },
+        { "a note of 20000 numeric references", note (juce::String::repeatedString ("a&#233;", 20000)),
+          note (juce::String::repeatedString ("ab", 20000)) },
+        { "500 text sections between entries", juce::String::repeatedString (release + "<![CDATA[x]]>text&amp;", 250),
+          juce::String::repeatedString (release, 250) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_LE (allocationsToRead (c.inside), allocationsToRead (c.same) + 50);
+    }
+}
+
+namespace
+{
+    // Every entry this plug-in sets in a state, at the largest value it may
+    // give it: a parameter text as long as a float's, a window size with many
+    // digits, a preset path as long as a path may be in characters that are
+    // escaped to six bytes, a full note in characters escaped to ten.
+    void setOwnEntriesAtTheirLargest (PluginProcessor& p)
+    {
+        setPlain (p, qx_k417_inout_s, -12.34f);
+        setPlain (p, qx_k417_drvamt_s, 33.33f);
+        p.setIoMeterMode (2);
+        p.setVuSpeed (-100);
+        p.setStateChildValue ("1.0.12", qx_k417_version, extraTypeName);
+        p.setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
+        p.setStateChildValue (1234.5678901234567, qx_k417_wwidth, extraTypeName);
+        p.setStateChildValue (-987.65432109876543, qx_k417_wheight, extraTypeName);
+        p.setStateChildValue (-2147483647, "qx_k417_glbl_btn", extraTypeName);
+        p.setStateChildValue (juce::String::repeatedString ("\"", 4096), "qx_k417_presetname", extraTypeName);
+        p.setStateChildValue (
+            juce::String::repeatedString (juce::String::charToString (0x10ffff), StateBytes::longestTypedNote),
+            qx_k417_presetnote, extraTypeName);
+    }
+
+    // Hostile states near each limit, as a damaged or crafted project brings them.
+    std::vector<std::pair<juce::String, juce::String>> statesNearTheLimits()
+    {
+        std::vector<std::pair<juce::String, juce::String>> states;
+        const auto add = [&] (const juce::String& what, const juce::String& text) {
+            states.push_back ({ what, text });
+        };
+
+        constexpr int elements = ReaderLimits::maximumElements, attributes = ReaderLimits::maximumAttributes;
+        const auto bytes = (int) ReaderLimits::maximumStateBytes;
+
+        for (const int k : { elements - 60, elements - 40, elements - 30, elements - 24, elements - 10, elements - 2 })
+            add (juce::String (k) + " foreign elements",
+                 "<K417>" + juce::String::repeatedString ("<X/>", k) + "</K417>");
+
+        for (const int k : { attributes - 120, attributes - 70, attributes - 50, attributes - 10, attributes })
+        {
+            juce::String root ("<K417");
+            for (int i = 0; i < k; ++i)
+                root << " a" << i << "=\"\"";
+            add (juce::String (k) + " root attributes", root + "/>");
+        }
+
+        for (const int k : { bytes - 40000, bytes - 30000, bytes - 10000, bytes - 1000, bytes - 200 })
+            add ("a note of " + juce::String (k) + " bytes",
+                 "<K417><EXTRA id=\"qx_k417_presetnote\" value=\"" + juce::String::repeatedString ("x", k)
+                     + "\"/></K417>");
+
+        for (const int k : { bytes / 12, bytes / 8, bytes / 7, bytes / 6 - 100, bytes / 5 })
+            add (juce::String (k) + " quotes, written as six bytes each",
+                 "<K417 a='" + juce::String::repeatedString ("\"", k) + "'/>");
+
+        for (const int k : { bytes / 8, bytes / 5, bytes / 4 - 100, bytes / 3 })
+            add ("a preset name of " + juce::String (k) + " angle brackets",
+                 "<K417><EXTRA id=\"qx_k417_presetname\" value=\"" + juce::String::repeatedString (">", k)
+                     + "\"/></K417>");
+        return states;
+    }
+}
+
+// Whatever a reader accepts reads back after this plug-in has saved it, with
+// its own entries set to anything it may set them to: host chunks, preset
+// files (and their entries written directly) and the Default preset.
+TEST_F (StateTest, WhatIsAcceptedReadsBackAfterItIsSaved)
+{
+    int accepted = 0, refused = 0;
+    for (const auto& [what, text] : statesNearTheLimits())
+    {
+        SCOPED_TRACE (what);
+        const auto bytes = bytesOf (header + text);
+        auto instance = makeProcessor();
+        if (! instance->loadStateBytes (bytes.getData(), (int) bytes.getSize()))
+        {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+
+        setOwnEntriesAtTheirLargest (*instance);
+        juce::MemoryBlock preset;
+        instance->copyStateToMemory (preset);
+        const auto chunk = chunkOf (*instance);
+        EXPECT_TRUE (p->loadStateBytes (chunk.getData(), (int) chunk.getSize())) << chunk.getSize() << " bytes";
+        EXPECT_TRUE (p->loadStateBytes (preset.getData(), (int) preset.getSize())) << preset.getSize() << " bytes";
+
+        // The same text as a preset file whose entries are written directly.
+        const auto file = p->getPresetList().getPresetsFolder().getChildFile ("Near.K417Preset");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto longName = juce::String::repeatedString ("\"", 4096);
+        EXPECT_NE (StateBytes::read (PresetFileOperations::withPresetName (bytes, longName).getData(),
+                                     (int) PresetFileOperations::withPresetName (bytes, longName).getSize()),
+                   nullptr);
+        EXPECT_TRUE (PresetFileOperations::writeNote (
+            file, juce::String::repeatedString (juce::String::charToString (0x10ffff), StateBytes::longestTypedNote)));
+        EXPECT_TRUE (DefaultPresetFile (file).setValue (-2147483647, "qx_k417_glbl_btn", extraTypeName, 1));
+        EXPECT_NE (StateBytes::readFile (file), nullptr);
+    }
+
+    // Each form is both accepted and refused at some size.
+    EXPECT_GT (accepted, 10);
+    EXPECT_GT (refused, 5);
+}
+
+TEST_F (StateTest, DefaultPresetThatLoadsIsNeverLost)
+{
+    const auto top = p->getPresetList().findDefaultPresetFile();
+    for (const auto& [what, text] : statesNearTheLimits())
+    {
+        SCOPED_TRACE (what);
+        const auto bytes = bytesOf (header + text);
+        ASSERT_TRUE (top.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        auto instance = makeProcessor();
+        if (StateBytes::readFile (top) == nullptr)
+        {
+            // Refused: the instance keeps its defaults and the file stays as it is.
+            EXPECT_FALSE (instance->stateHasExtra());
+            EXPECT_FALSE (instance->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 2));
+            EXPECT_TRUE (sameBytes (contentOf (top), bytes));
+            continue;
+        }
+
+        // The label switch rewrites the Default preset; the next instance still loads it.
+        setOwnEntriesAtTheirLargest (*instance);
+        EXPECT_TRUE (instance->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 2));
+        const auto rewritten = StateBytes::readFile (top);
+        ASSERT_NE (rewritten, nullptr);
+        auto next = makeProcessor();
+        EXPECT_EQ (next->getDefaultPresetValue ("qx_k417_glbl_btn", extraTypeName).toString(), "2");
+        const auto chunk = chunkOf (*instance);
+        EXPECT_TRUE (next->loadStateBytes (chunk.getData(), (int) chunk.getSize()));
+    }
 }
 
 TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
@@ -448,6 +662,74 @@ TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
         if (c.expected == byDefault)
             EXPECT_FALSE (chunk.contains ("value=\"" + juce::String (c.value) + "\"")) << "the text is not saved";
     }
+}
+
+// The number a parameter entry is checked as is the number the parameter
+// gets, however the text writes it. JUCE's own number reader keeps only the
+// first 18 digits, the zeros of a fraction among them.
+TEST_F (StateTest, ParameterValuesAreAppliedAsTheyAreChecked)
+{
+    // Each text names the number of a plain one, which the parameter must get.
+    struct Case
+    {
+        const juce::String& id;
+        const char* value;
+        const char* plainText;
+    };
+    const Case cases[] = {
+        { qx_k417_ratio_s, "0.00000000000000000003e20", "3" },
+        { qx_k417_link_s, "0.00000000000000000005e21", "50" },
+        { qx_k417_vth_s, "-0.00000000000000000002e21", "-20" },
+        { qx_k417_drvamt_s, "0.00000000000000000501e19", "50.1" },
+        { qx_k417_drvamt_s, "50.0000000000000000009", "50" },
+        { qx_k417_os_s, "0.0000000000000000000000000000000001e34", "1" },
+        { qx_k417_mix_s, "0.000000000000000000000000000000000000000000000000000000000001", "0" },
+        { qx_k417_rls_s, "000000000000000000000000000000000000000000000000000000000120", "120" },
+        { qx_k417_rls_s, "120.00000000000000000000000000000000000000000000000000000001", "120" },
+        { qx_k417_inout_s, "-1234e-2", "-12.34" },
+        { qx_k417_inout_s, "-0.0000000000000000001234e20", "-12.34" },
+        { qx_k417_trimout_s, "3.14159265358979323846264338327950288", "3.1415926535897932" },
+        { qx_k417_out_s, "+6E0", "6" },
+    };
+
+    const auto stateWith = [] (const juce::String& id, const juce::String& value)
+    { return bytesOf (header + "<K417><PARAM id=\"" + id + "\" value=\"" + value + "\"/></K417>"); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " = " + c.value);
+        const auto checked = StateBytes::parseParameterValue (c.value);
+        ASSERT_TRUE (checked.has_value());
+        EXPECT_EQ ((float) *checked, (float) *StateBytes::parseParameterValue (c.plainText))
+            << "the check's own reading";
+
+        load (*p, stateWith (c.id, c.plainText));
+        const float expected = plain (*p, c.id);
+        load (*p, stateWith (qx_k417_rls_s, "333"));
+        load (*p, stateWith (c.id, c.value));
+        EXPECT_EQ (plain (*p, c.id), expected) << "the value applied";
+
+        // The state saved reads back to the same value, by either reader.
+        const auto saved = chunkOf (*p);
+        const auto xml = StateBytes::read (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (const auto* entry : xml->getChildIterator())
+        {
+            if (entry->getStringAttribute ("id") != c.id)
+                continue;
+            const auto text = entry->getStringAttribute ("value");
+            EXPECT_EQ ((float) text.getDoubleValue(), (float) StateBytes::parseParameterValue (text).value_or (-1.0e6))
+                << text;
+        }
+        load (*p, stateWith (qx_k417_rls_s, "333"));
+        load (*p, saved);
+        EXPECT_EQ (plain (*p, c.id), expected);
+        EXPECT_EQ (chunkOf (*p), saved);
+    }
+
+    // A text that both readers read alike is kept as it was written.
+    load (*p, stateWith (qx_k417_rls_s, "120.00"));
+    EXPECT_TRUE (textOf (chunkOf (*p)).contains ("<PARAM id=\"qx_k417_rls_s\" value=\"120.00\"/>"));
 }
 
 TEST_F (StateTest, OfRepeatedParameterEntriesOnlyTheAppliedOneIsKept)
