@@ -8,6 +8,7 @@
 // values it may give them.
 
 #include "FuzzSupport.h"
+#include "LargestOwnEntries.h"
 #include "presets/PresetFileOperations.h"
 #include "processor/StateBytes.h"
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const bool wasState = StateBytes::readFile (file) != nullptr;
     if (wasState)
     {
-        FuzzSupport::setOwnEntriesAtTheirLargest (p);
+        LargestOwnEntries::set (p);
         checkStateReadsBack (p);
     }
 
@@ -84,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (wasState && replaceContent (preset, data, size))
     {
         const juce::MemoryBlock original (data, size);
-        const auto named = PresetFileOperations::withPresetName (original, FuzzSupport::longestPresetName());
+        const auto named = PresetFileOperations::withPresetName (original, LargestOwnEntries::presetName());
         if (StateBytes::read (named.getData(), (int) named.getSize()) == nullptr)
             FuzzSupport::fail ("the preset with its name set was refused", named);
 
-        if (! PresetFileOperations::writeNote (preset, FuzzSupport::longestNote()))
+        if (! PresetFileOperations::writeNote (preset, LargestOwnEntries::note()))
             FuzzSupport::fail ("the note could not be written into an accepted preset", original);
         juce::MemoryBlock noted;
         StateBytes::readFileBytes (preset, noted);

@@ -5,6 +5,7 @@
 // reader's limits, holds the favourites it held before.
 
 #include "FuzzSupport.h"
+#include "LargestOwnEntries.h"
 #include "browser/MListBoxModel.h"
 #include "processor/SettingsFile.h"
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto first = model.favourites.isEmpty() ? juce::String ("/p/A.K417Preset") : model.favourites[0];
     const std::function<void()> changes[] = {
-        [&] { model.addFavourite ("/p/" + FuzzSupport::longestPresetName() + ".K417Preset"); },
+        [&] { model.addFavourite ("/p/" + LargestOwnEntries::presetName() + ".K417Preset"); },
         [&] { model.addFavourite ("/p/B.K417Preset"); },
         [&] { model.removeFavourite (first); },
         [&] { model.moveFavourites (juce::File ("/p"), juce::File ("/q/r")); },

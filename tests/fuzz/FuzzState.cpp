@@ -6,6 +6,7 @@
 // the largest values it may give them, and that save must read back too.
 
 #include "FuzzSupport.h"
+#include "LargestOwnEntries.h"
 
 #include <cstdint>
 #include <limits>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (accepted)
     {
-        FuzzSupport::setOwnEntriesAtTheirLargest (p);
+        LargestOwnEntries::set (p);
         checkSaveReadsBack (p);
     }
 

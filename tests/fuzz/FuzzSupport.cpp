@@ -98,33 +98,6 @@ namespace FuzzSupport
         }
     }
 
-    juce::String longestPresetName() { return juce::String::repeatedString ("\"", 4096); }
-
-    juce::String longestNote()
-    {
-        return juce::String::repeatedString (juce::String::charToString (0x10ffff), StateBytes::longestTypedNote);
-    }
-
-    void setOwnEntriesAtTheirLargest (PluginProcessor& p)
-    {
-        for (const auto& [id, plain] : { std::pair<juce::String, float> { qx_k417_inout_s, -12.34f },
-                                         std::pair<juce::String, float> { qx_k417_drvamt_s, 33.33f } })
-        {
-            if (auto* param = p.getValueTreeState().getParameter (id))
-                param->setValueNotifyingHost (param->convertTo0to1 (plain));
-        }
-
-        p.setIoMeterMode (2);
-        p.setVuSpeed (-100);
-        p.setStateChildValue ("1.0.12", qx_k417_version, extraTypeName);
-        p.setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
-        p.setStateChildValue (1234.5678901234567, qx_k417_wwidth, extraTypeName);
-        p.setStateChildValue (-987.65432109876543, qx_k417_wheight, extraTypeName);
-        p.setStateChildValue (-2147483647, "qx_k417_glbl_btn", extraTypeName);
-        p.setStateChildValue (longestPresetName(), "qx_k417_presetname", extraTypeName);
-        p.setStateChildValue (longestNote(), qx_k417_presetnote, extraTypeName);
-    }
-
     void fail (const char* what, const juce::MemoryBlock& bytes)
     {
         const auto* text = static_cast<const char*> (bytes.getData());

@@ -21,16 +21,6 @@ namespace FuzzSupport
     // plain value or the engine's copy of it is NaN or infinite.
     void checkParametersAreFinite (PluginProcessor& p);
 
-    // Sets every entry the plug-in itself sets in a state to the largest value
-    // it may give it (a knob's text as long as a float's, a preset path as
-    // long as a path may be in characters escaped to six bytes, a full note,
-    // the per-instance properties), as an editor and a host would.
-    void setOwnEntriesAtTheirLargest (PluginProcessor& p);
-
-    // The longest preset path and note the plug-in writes.
-    juce::String longestPresetName();
-    juce::String longestNote();
-
     // Aborts with the text of the state bytes.
     [[noreturn]] void fail (const char* what, const juce::MemoryBlock& stateBytes);
 }

@@ -443,14 +443,20 @@ TEST_F (FolderTree, AFolderLinkedFromOutsideOpensOneLevelAtATime)
     bass->getSubItem (0)->restoreToDefaultOpenness();
     EXPECT_FALSE (bass->getSubItem (0)->isOpen());
 
-    // The refresh after a drop keeps what the user opened, and no more.
+    // The rescan of the refresh after a drop, which keeps the openness.
+    const auto rescanAsAfterADrop = [&tree]
     {
-        MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
-        tree.presetsItem->setOpen (true);
-        tree.presetsItem->clearSubItems();
-        tree.presetsItem->itemOpennessChanged (true);
-    }
-    linked = findChild (*tree.presetsItem, "Library");
+        {
+            MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
+            tree.presetsItem->setOpen (true);
+            tree.presetsItem->clearSubItems();
+            tree.presetsItem->itemOpennessChanged (true);
+        }
+        return findChild (*tree.presetsItem, "Library");
+    };
+
+    // The refresh after a drop keeps what the user opened, and no more.
+    linked = rescanAsAfterADrop();
     ASSERT_NE (linked, nullptr);
     EXPECT_TRUE (linked->isOpen());
     bass = findChild (*linked, "Bass");
@@ -466,13 +472,7 @@ TEST_F (FolderTree, AFolderLinkedFromOutsideOpensOneLevelAtATime)
     ASSERT_NE (deepest, nullptr);
     for (auto* item : { findChild (*linked, "Keys"), deepest })
         item->setOpen (true); // folders without sub-folders, opened all the same
-    {
-        MTreeViewItem::OpennessRestorer restorer (*tree.presetsItem);
-        tree.presetsItem->setOpen (true);
-        tree.presetsItem->clearSubItems();
-        tree.presetsItem->itemOpennessChanged (true);
-    }
-    linked = findChild (*tree.presetsItem, "Library");
+    linked = rescanAsAfterADrop();
     ASSERT_NE (linked, nullptr);
     EXPECT_TRUE (linked->isOpen());
     EXPECT_TRUE (findChild (*linked, "Keys")->isOpen());

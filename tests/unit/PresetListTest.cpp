@@ -471,6 +471,8 @@ TEST_F (PresetListTest, DefaultPresetThatIsNoRegularFileInsideIsNeitherReadNorWr
         EXPECT_EQ (p->getDefaultPresetValue ("qx_k417_presetname", extraTypeName).toString(), "InvalidTree");
         EXPECT_FALSE (p->setDefaultPresetValue (1, "qx_k417_presetname", extraTypeName, 0));
         if (outside.existsAsFile())
+        {
             EXPECT_TRUE (sameBytes (contentOf (outside), mine)) << "the preset outside kept its bytes";
+        }
     }
 }

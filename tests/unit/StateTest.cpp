@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "FileTestHelpers.h"
+#include "LargestOwnEntries.h"
 #include "ProcessorFactory.h"
 #include "TestEnvironment.h"
 #include "presets/DefaultPresetFile.h"
@@ -477,27 +478,6 @@ TEST (StateBytes, EntitiesAndTextSectionsAreReadInOnePass)
 
 namespace
 {
-    // Every entry this plug-in sets in a state, at the largest value it may
-    // give it: a parameter text as long as a float's, a window size with many
-    // digits, a preset path as long as a path may be in characters that are
-    // escaped to six bytes, a full note in characters escaped to ten.
-    void setOwnEntriesAtTheirLargest (PluginProcessor& p)
-    {
-        setPlain (p, qx_k417_inout_s, -12.34f);
-        setPlain (p, qx_k417_drvamt_s, 33.33f);
-        p.setIoMeterMode (2);
-        p.setVuSpeed (-100);
-        p.setStateChildValue ("1.0.12", qx_k417_version, extraTypeName);
-        p.setStateChildValue (1, qx_k417_reddotstate, extraTypeName);
-        p.setStateChildValue (1234.5678901234567, qx_k417_wwidth, extraTypeName);
-        p.setStateChildValue (-987.65432109876543, qx_k417_wheight, extraTypeName);
-        p.setStateChildValue (-2147483647, "qx_k417_glbl_btn", extraTypeName);
-        p.setStateChildValue (juce::String::repeatedString ("\"", 4096), "qx_k417_presetname", extraTypeName);
-        p.setStateChildValue (
-            juce::String::repeatedString (juce::String::charToString (0x10ffff), StateBytes::longestTypedNote),
-            qx_k417_presetnote, extraTypeName);
-    }
-
     // Hostile states near each limit, as a damaged or crafted project brings them.
     std::vector<std::pair<juce::String, juce::String>> statesNearTheLimits()
     {
@@ -556,7 +536,7 @@ TEST_F (StateTest, WhatIsAcceptedReadsBackAfterItIsSaved)
         }
         ++accepted;
 
-        setOwnEntriesAtTheirLargest (*instance);
+        LargestOwnEntries::set (*instance);
         juce::MemoryBlock preset;
         instance->copyStateToMemory (preset);
         const auto chunk = chunkOf (*instance);
@@ -601,7 +581,7 @@ TEST_F (StateTest, DefaultPresetThatLoadsIsNeverLost)
         }
 
         // The label switch rewrites the Default preset; the next instance still loads it.
-        setOwnEntriesAtTheirLargest (*instance);
+        LargestOwnEntries::set (*instance);
         EXPECT_TRUE (instance->setDefaultPresetValue (2, "qx_k417_glbl_btn", extraTypeName, 2));
         const auto rewritten = StateBytes::readFile (top);
         ASSERT_NE (rewritten, nullptr);
@@ -660,7 +640,9 @@ TEST_F (StateTest, ParameterValuesThatAreNoNumberTakeTheDefaultAndAreNotSaved)
         const auto chunk = textOf (chunkOf (*p));
         EXPECT_EQ (chunk.indexOf (idAttribute), chunk.lastIndexOf (idAttribute)) << "one entry";
         if (c.expected == byDefault)
+        {
             EXPECT_FALSE (chunk.contains ("value=\"" + juce::String (c.value) + "\"")) << "the text is not saved";
+        }
     }
 }
 
