@@ -37,13 +37,19 @@ namespace
         return out.getMemoryBlock();
     }
 
-    juce::String repeated (const juce::String& s, int n)
+    // The n parts part (0) to part (n - 1), one after the other.
+    juce::String joined (int n, const std::function<juce::String (int)>& part)
     {
         juce::StringArray parts;
         parts.ensureStorageAllocated (n);
         for (int i = 0; i < n; ++i)
-            parts.add (s);
+            parts.add (part (i));
         return parts.joinIntoString ({});
+    }
+
+    juce::String repeated (const juce::String& s, int n)
+    {
+        return joined (n, [&s] (int) { return s; });
     }
 
     bool accepted (const juce::MemoryBlock& b) { return StateBytes::read (b.getData(), (int) b.getSize()) != nullptr; }
@@ -69,19 +75,16 @@ namespace
         { "attributes on one element",
           [] (int n)
           {
-              juce::StringArray parts { "<K417" };
-              for (int i = 0; i < n; ++i)
-                  parts.add (" a" + juce::String (i) + "=\"" + juce::String (i) + "\"");
-              return parts.joinIntoString ({}) + "/>";
+              return "<K417"
+                  + joined (n, [] (int i) { return " a" + juce::String (i) + "=\"" + juce::String (i) + "\""; }) + "/>";
           } },
         // Every new name goes into JUCE's process-wide sorted pool of names.
         { "distinct names",
           [] (int n)
           {
-              juce::StringArray parts { "<K417>" };
-              for (int i = 0; i < n; ++i)
-                  parts.add ("<E" + juce::String (i) + " n" + juce::String (i) + "=\"1\"/>");
-              return parts.joinIntoString ({}) + "</K417>";
+              return "<K417>"
+                  + joined (n, [] (int i) { return "<E" + juce::String (i) + " n" + juce::String (i) + "=\"1\"/>"; })
+                  + "</K417>";
           } },
         // The deepest nesting, as often as it fits.
         { "nesting 32 deep",

@@ -14,6 +14,7 @@
 #include "presets/MPresetManager.h"
 #include "presets/PresetNotifier.h"
 #include "processor/Identifiers.h"
+#include "processor/SettingsFile.h"
 #include "processor/StateBytes.h"
 
 #include <functional>
@@ -630,9 +631,27 @@ namespace
             settingsFile.getParentDirectory().createDirectory();
         }
 
+        // A settings object as the browser opens it.
         std::unique_ptr<juce::PropertiesFile> open()
         {
-            return std::make_unique<juce::PropertiesFile> (settingsFile, makePresetsSettingsOptions());
+            return SettingsFile::open (settingsFile, makePresetsSettingsOptions());
+        }
+
+        // A list model over a settings object of its own, its favourites
+        // loaded, as an open browser holds them.
+        struct OpenModel
+        {
+            std::unique_ptr<juce::PropertiesFile> settings;
+            MListBoxModel model;
+        };
+
+        std::unique_ptr<OpenModel> openModel()
+        {
+            auto m = std::make_unique<OpenModel>();
+            m->settings = open();
+            m->model.settings = m->settings.get();
+            m->model.loadFavourites();
+            return m;
         }
 
         juce::File settingsFile;
@@ -660,23 +679,12 @@ TEST_F (FavouritesFixture, LoadOfMixedLineEndsBlanksAndCaseVariants)
 
 TEST_F (FavouritesFixture, TwoInstancesKeepEachOthersFavourites)
 {
-    auto first = open();
-    auto second = open();
-    MListBoxModel a, b;
-    a.settings = first.get();
-    b.settings = second.get();
-    a.loadFavourites();
-    b.loadFavourites();
+    auto a = openModel(), b = openModel();
+    a->model.addFavourite ("/p/One.K417Preset");
+    b->model.addFavourite ("/p/Two.K417Preset");
+    a->model.removeFavourite ("/p/Nothing.K417Preset");
 
-    a.addFavourite ("/p/One.K417Preset");
-    b.addFavourite ("/p/Two.K417Preset");
-    a.removeFavourite ("/p/Nothing.K417Preset");
-
-    auto third = open();
-    MListBoxModel c;
-    c.settings = third.get();
-    c.loadFavourites();
-    EXPECT_EQ (c.favourites.joinIntoString ("|"), "/p/One.K417Preset|/p/Two.K417Preset");
+    EXPECT_EQ (openModel()->model.favourites.joinIntoString ("|"), "/p/One.K417Preset|/p/Two.K417Preset");
 }
 
 // JUCE's save parsed a value that looked like XML and stored only what it
@@ -687,17 +695,8 @@ TEST_F (FavouritesFixture, FavouritesThatLookLikeXmlAreSavedAsTheyAre)
         settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                       "  <VALUE name=\"favoritePresets\" val=\"&lt;a/&gt;&#10;/p/B.K417Preset\"/>\n"
                                       "</PROPERTIES>\n"));
-    auto settings = open();
-    MListBoxModel model;
-    model.settings = settings.get();
-    model.loadFavourites();
-    model.addFavourite ("/p/C.K417Preset");
-
-    auto again = open();
-    MListBoxModel other;
-    other.settings = again.get();
-    other.loadFavourites();
-    EXPECT_EQ (other.favourites.joinIntoString ("|"), "<a/>|/p/B.K417Preset|/p/C.K417Preset");
+    openModel()->model.addFavourite ("/p/C.K417Preset");
+    EXPECT_EQ (openModel()->model.favourites.joinIntoString ("|"), "<a/>|/p/B.K417Preset|/p/C.K417Preset");
 }
 
 // A few thousand favourites are read again and written at every star click.
